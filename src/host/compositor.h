@@ -1,0 +1,26 @@
+// The picture a person sees: the graphics planes through the analog palette
+// (or black while the layer is off), the text layer over it with its
+// attributes, blink phase and cursor, and the function-key line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "host_settings.h"
+#include "machine.h"
+
+namespace host {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 400;
+
+// 640 x 400 pixels, 0x00RRGGBB each, row by row.
+struct Frame {
+  std::array<uint32_t, kScreenWidth * kScreenHeight> pixels{};
+};
+
+// Composites the machine's state at emulated time nowMs (which sets the blink
+// and cursor phase) into frame.
+void Composite(const platform::Machine& machine, double nowMs, ScanlineChoice scanlines, Frame& frame);
+
+}  // namespace host

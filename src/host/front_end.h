@@ -1,0 +1,63 @@
+// A front-end runs the emulated machine for a person or a script: it answers
+// the machine's waits, shows its state and carries the program's output.
+// HostSession holds what all front-ends share: the key script, the
+// transcript, the snapshots, the trace file and the machine's set-up.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host_port.h"
+#include "host_settings.h"
+
+namespace host {
+
+class HostSession {
+ public:
+  explicit HostSession(const HostSettings& settings);
+  ~HostSession();
+
+  const HostSettings& Settings() const { return settings_; }
+
+  // Applies the settings to a new machine: drive mappings, the resident
+  // palette keeper, the trace file.
+  void SetUpMachine(platform::Machine& machine);
+
+  // The next key of ZEDEZO_KEYS, or nothing when the script has run out.
+  std::optional<platform::KeyPress> NextScriptedKey();
+  bool ScriptRanOut() const;
+
+  // Called each time the program starts to wait for a key, and once at exit:
+  // writes NNNN.png and NNNN.txt when ZEDEZO_SNAPSHOT is set.
+  void Snapshot(const platform::Machine& machine, double nowMs);
+
+  // The program's standard output bytes. Kept for the transcript; with
+  // passThrough the transcript goes to the host's standard output at once.
+  void StandardOutput(std::string_view dosBytes, bool passThrough);
+  // Writes what is still held of the transcript to the host's standard
+  // output (UTF-8 filtered, or the exact bytes with ZEDEZO_STDOUT=sjis).
+  void FlushTranscript();
+
+ private:
+  struct Impl;
+  HostSettings settings_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A front-end is a HostPort with a session.
+class FrontEnd : public platform::HostPort {
+ public:
+  explicit FrontEnd(HostSession& session) : session_(session) {}
+  HostSession& Session() { return session_; }
+
+ protected:
+  HostSession& session_;
+};
+
+// Picks the front-end the settings ask for (auto: a window when a display is
+// reachable, else the terminal when standard output is one, else none).
+std::unique_ptr<FrontEnd> ChooseFrontEnd(HostSession& session);
+
+}  // namespace host

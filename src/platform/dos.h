@@ -1,0 +1,131 @@
+// MS-DOS as the program sees it, played on the host: files opened by DOS path
+// (drive C: is the host root, the current directory the host's, other drives
+// only when mapped), directory search with the DOS wildcard rules and short
+// names, standard output as a text stream, heap blocks, the memory arena in
+// emulated conventional memory, and the one exit path.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Machine;
+
+enum class DosOpenMode {
+  kBinary,  // "rb": bytes as they are
+  kText,    // "rt": carriage returns dropped, the byte 1Ah ends the file
+};
+
+struct DosReadResult {
+  bool error = false;   // the read request failed
+  uint16_t count = 0;   // bytes delivered; below the request at the end of the file
+};
+
+struct FarPointer {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  bool IsNull() const { return segment == 0 && offset == 0; }
+};
+
+// The directory-search record (the DTA of find-first / find-next). name is
+// the match's DOS name, upper-case Shift-JIS 8.3, NUL-terminated.
+struct DosFindRecord {
+  uint32_t search = 0;  // which search of the platform's this record continues
+  uint32_t next = 0;    // index of the next match to deliver
+  uint8_t attribute = 0;
+  uint32_t size = 0;
+  char name[13] = {};
+};
+
+// An open host file behind a DOS handle.
+struct DosOpenFile;
+
+class Dos {
+ public:
+  explicit Dos(Machine& machine);
+  ~Dos();
+
+  // Drive mapping: drive letter to a host directory (ZEDEZO_DRIVE_X).
+  void MapDrive(char letter, const std::string& hostDirectory);
+  // Resolves a DOS path (Shift-JIS) to a host path: drive, "\" or "/",
+  // case-insensitive names, short aliases. Empty when it does not resolve.
+  std::string HostPath(const char* dosPath);
+
+  int Open(const char* dosPath, DosOpenMode mode);  // handle, or -1
+  DosReadResult Read(int handle, void* buffer, uint16_t count);
+  // fgets on a text-mode file: up to size - 1 bytes, through the first LF.
+  // nullptr when nothing could be read.
+  char* ReadLine(int handle, char* buffer, int size);
+  void Close(int handle);
+
+  bool FindFirst(const char* pattern, uint8_t attribute, DosFindRecord* record);
+  bool FindNext(DosFindRecord* record);
+
+  // Heap blocks of 1 to 65535 bytes, zero-filled; nullptr for 0 or when the
+  // heap limit (unlimited unless a test sets one) would be passed.
+  void* Alloc(uint16_t size);
+  void Free(void* block);
+  void SetHeapLimit(size_t bytes) { heapLimit_ = bytes; }
+
+  // Conventional memory and the arena of 16-byte headers in it.
+  uint8_t* Memory() { return memory_.data(); }
+  uint8_t PeekByte(FarPointer at) const;
+  uint16_t PeekWord(FarPointer at) const;
+  void PokeByte(FarPointer at, uint8_t value);
+  void PokeBytes(FarPointer at, const uint8_t* bytes, size_t count);
+  FarPointer ListOfLists() const;  // DOS function 52h: ES:BX
+  // Adds a resident palette keeper's block (signature "pal98 grb") to the
+  // chain, as ZEDEZO_RESIDENT_PALETTE=1 asks.
+  void InstallResidentPaletteKeeper();
+  // The keeper block's data, or a null pointer when none is installed.
+  FarPointer ResidentPaletteKeeper() const { return keeper_; }
+
+  // Standard output: a text stream, LF goes out as CR LF.
+  void WriteStandardOutput(const char* bytes, size_t length);
+
+ private:
+  void BuildArena();
+
+  Machine& machine_;
+  std::map<char, std::string> drives_;
+  std::vector<std::unique_ptr<DosOpenFile>> files_;
+  struct Search;
+  std::vector<std::unique_ptr<Search>> searches_;
+  struct AliasTable;
+  std::unique_ptr<AliasTable> aliases_;
+  size_t heapLimit_ = SIZE_MAX;
+  size_t heapUsed_ = 0;
+  std::vector<uint8_t> memory_;
+  uint16_t firstArenaSegment_ = 0;
+  FarPointer keeper_{};
+};
+
+}  // namespace platform
+
+// The DOS services the program calls.
+int DosOpen(const char* path, platform::DosOpenMode mode);
+platform::DosReadResult DosRead(int handle, void* buffer, uint16_t count);
+char* DosReadLine(int handle, char* buffer, int size);
+void DosClose(int handle);
+bool DosFindFirst(const char* pattern, uint8_t attribute, platform::DosFindRecord* record);
+bool DosFindNext(platform::DosFindRecord* record);
+void* DosAlloc(uint16_t size);
+void DosFree(void* block);
+platform::FarPointer DosGetListOfLists();
+uint8_t PeekByte(platform::FarPointer at);
+uint16_t PeekWord(platform::FarPointer at);
+void PokeByte(platform::FarPointer at, uint8_t value);
+void PokeBytes(platform::FarPointer at, const uint8_t* bytes, size_t count);
+// Standard output: formatted, a byte, a block.
+int DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DosPutChar(uint8_t byte);
+void DosWrite(const void* bytes, size_t length);
+// Ends the program with the status: the host presents the last state and
+// flushes, then the process ends. Nothing is unwound.
+[[noreturn]] void DosExit(int status);

@@ -1,0 +1,81 @@
+// The emulated PC-9801 with MS-DOS: graphics, text screen and console, DOS,
+// the event trace, and the host that runs it. One machine is installed at a
+// time; the program's operations reach it through TheMachine().
+#pragma once
+
+#include <cstdint>
+
+#include "dos.h"
+#include "graphics_hardware.h"
+#include "host_port.h"
+#include "pc98_facts.h"
+#include "text_console.h"
+#include "text_screen.h"
+#include "trace.h"
+
+namespace platform {
+
+// The registers an int 18h call passes and returns.
+struct BiosRegisters {
+  uint8_t ah = 0, al = 0, ch = 0;
+};
+
+class Machine {
+ public:
+  explicit Machine(HostPort& host);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  HostPort& host;
+  GraphicsHardware graphics;
+  TextScreen text;
+  Trace trace;
+  TextConsole console;
+  Dos dos;
+
+  double Now() const { return host.Now(); }
+
+  // Port output. The tile register is the hot one and stays inline.
+  void Out(uint16_t port, uint8_t value) {
+    if (port == pc98::kPortGrcgTile) {
+      graphics.WriteTileRegister(value);
+    } else {
+      OutSlow(port, value);
+    }
+  }
+  uint8_t In(uint16_t port);
+
+  // A CPU store into graphics memory at segment:offset (A800h, B000h, B800h,
+  // E000h address the four planes).
+  void StoreGraphics(uint16_t segment, uint16_t offset, uint8_t value) {
+    graphics.Store(PlaneOfSegment(segment), offset, value);
+  }
+
+  // CRT and keyboard BIOS. AH=00h waits for a key (AH key code, AL character).
+  void Int18(BiosRegisters& registers);
+
+  // Where the retrace bit of the GDC status stands at emulated time ms.
+  static bool InRetrace(double ms);
+
+  [[noreturn]] void Exit(int status);
+
+ private:
+  void OutSlow(uint16_t port, uint8_t value);
+  static int PlaneOfSegment(uint16_t segment) {
+    switch (segment) {
+      case pc98::kSegmentPlane1: return 1;
+      case pc98::kSegmentPlane2: return 2;
+      case pc98::kSegmentPlane3: return 3;
+      default: return 0;
+    }
+  }
+
+  bool retraceSeen_ = false;  // last status read saw the retrace bit set
+};
+
+// The installed machine. Hosts and tests install one before the program runs.
+extern Machine* gMachine;
+inline Machine& TheMachine() { return *gMachine; }
+inline void InstallMachine(Machine* machine) { gMachine = machine; }
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// The text console over the PC-9801 text screen: a window, an attribute and
+// the output position (shared with DOS standard output), formatted output
+// with Shift-JIS double-byte characters, line insert and delete, rectangle
+// save and restore. Positions are 1-based and window-relative except in
+// SetWindow and the rectangles, which take screen cells.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text_screen.h"
+
+namespace platform {
+
+class Machine;
+
+// The console's state record, as GetTextInfo fills it.
+struct TextInfo {
+  uint8_t winLeft = 1, winTop = 1, winRight = 80, winBottom = 25;  // screen cells
+  uint16_t attribute = 7;        // attribute code for later output
+  uint16_t normalAttribute = 7;  // the system console's at start (white)
+  uint8_t currentMode = 0;
+  uint8_t screenHeight = 25;
+  uint8_t screenWidth = 80;
+  uint8_t curX = 1, curY = 1;  // output position, window-relative
+};
+
+class TextConsole {
+ public:
+  explicit TextConsole(Machine& machine);
+
+  void SetWindow(int left, int top, int right, int bottom);
+  void ClearWindow();
+  void MoveCursor(int x, int y);
+  int CursorRow() const;
+  void SetTextAttr(uint16_t code);
+  // Writes bytes inside the window in the current attribute (BEL, BS, TAB,
+  // LF, CR act; a right-edge wrap moves down wrapAdvance rows).
+  void Write(const char* bytes, size_t length);
+  void InsertLine();
+  void DeleteLine();
+  int SaveTextRect(int left, int top, int right, int bottom, void* buffer) const;
+  int RestoreTextRect(int left, int top, int right, int bottom, const void* buffer);
+  void GetTextInfo(TextInfo* info) const;
+  void SetCursorType(int type);
+  void SetWrapAdvance(int rows) { wrapAdvance_ = rows; }
+  int WrapAdvance() const { return wrapAdvance_; }
+
+  // DOS standard output as the system console shows it: the whole screen
+  // (its console rows), wrap by one row, escape sequences acted on.
+  void WriteStandardOutput(const char* bytes, size_t length);
+
+ private:
+  void PutCell(int column, int row, uint16_t word, uint8_t attribute);
+  void ScrollUp(int top, int bottom, int left, int right);
+  void ActOnEscape(const std::string& sequence);
+
+  Machine& machine_;
+  TextInfo info_;
+  int wrapAdvance_ = 1;
+  // Partial state carried between writes: a Shift-JIS lead byte waiting for
+  // its second byte, an escape sequence being collected.
+  int pendingLead_ = -1;
+  int pendingStdoutLead_ = -1;
+  bool inEscape_ = false;
+  std::string escape_;
+};
+
+}  // namespace platform
+
+// The console operations the program calls.
+void SetWindow(int left, int top, int right, int bottom);
+void ClearWindow();
+void MoveCursor(int x, int y);
+int CursorRow();
+void SetTextAttr(uint16_t code);
+int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void InsertLine();
+void DeleteLine();
+int SaveTextRect(int left, int top, int right, int bottom, void* buffer);
+int RestoreTextRect(int left, int top, int right, int bottom, const void* buffer);
+void GetTextInfo(platform::TextInfo* info);
+void SetCursorType(int type);
+// wrapAdvance: rows by which console output moves down when it wraps at the
+// right edge of the window (1 at start).
+void SetWrapAdvance(int rows);
