@@ -21,6 +21,12 @@ class HostSession {
 
   const HostSettings& Settings() const { return settings_; }
 
+  // What keeps the session from running, for a message on standard error
+  // and exit status 2 before the program starts: a key script it cannot
+  // read, a snapshot directory or trace file it cannot create. Empty when
+  // all is well. Checked after SetUpMachine.
+  const std::string& Problem() const;
+
   // Applies the settings to a new machine: drive mappings, the resident
   // palette keeper, the trace file.
   void SetUpMachine(platform::Machine& machine);

@@ -19,6 +19,10 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<host::FrontEnd> frontEnd = host::ChooseFrontEnd(session);
   static platform::Machine* machine = new platform::Machine(*frontEnd);
   session.SetUpMachine(*machine);
+  if (!session.Problem().empty()) {
+    std::fprintf(stderr, "zedezo: %s\n", session.Problem().c_str());
+    return 2;
+  }
   platform::InstallMachine(machine);
 
   // The DOS command line is Shift-JIS: convert the host's UTF-8 arguments.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "mag_decoder.h"
+
 // Opens and checks the file, programs its palette at full brightness,
 // records it in the resident palette block, selects the line mode and draws
 // the picture. Every failure prints its message and ends the program.
@@ -11,3 +13,9 @@ void ShowMagFile(const char* path);
 void* AllocOrExit(uint16_t size);
 // One DOS read of up to count bytes; a read error ends the program.
 uint16_t ReadBlockOrExit(int file, void* buffer, uint16_t count);
+
+// The decoder's program-wide state: the flag line and the ring of the last 16
+// lines, never cleared between pictures, so a copy that reaches above a
+// picture's first line reads what the pictures before left there.
+extern LineRing lineRing;
+extern FlagLine flagLine;

@@ -11,11 +11,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 class Machine;
+namespace dosnames {
+class DirectoryNames;
+}
 
 enum class DosOpenMode {
   kBinary,  // "rb": bytes as they are
@@ -90,19 +94,38 @@ class Dos {
   void WriteStandardOutput(const char* bytes, size_t length);
 
  private:
+  struct Search;
+  // A host directory as a list of components from the root, and how many of
+  // them the drive's root takes (".." never climbs above it).
+  struct HostLocation {
+    std::vector<std::string> components;
+    size_t rootDepth = 0;
+    std::string Path() const;
+  };
+
+  bool StartOf(std::string_view dosPath, HostLocation* location, std::string_view* rest) const;
+  bool Walk(const std::vector<std::string>& components, HostLocation* location);
+  bool ResolveDirectory(std::string_view dosDirectory, std::string* hostDirectory);
+  // The host entry whose DOS name is dosName (any case) in a host directory.
+  bool FindHostName(const std::string& hostDirectory, const std::string& dosName, std::string* hostName);
+  dosnames::DirectoryNames& NamesOf(const std::string& hostDirectory);
+  DosOpenFile* FileOf(int handle);
+  void Deliver(Search& search, DosFindRecord* record);
+
   void BuildArena();
+  uint32_t Linear(FarPointer at) const;
+  void TraceKeeperWrite();
 
   Machine& machine_;
   std::map<char, std::string> drives_;
   std::vector<std::unique_ptr<DosOpenFile>> files_;
-  struct Search;
   std::vector<std::unique_ptr<Search>> searches_;
-  struct AliasTable;
-  std::unique_ptr<AliasTable> aliases_;
+  std::map<std::string, std::unique_ptr<dosnames::DirectoryNames>> directories_;
   size_t heapLimit_ = SIZE_MAX;
   size_t heapUsed_ = 0;
   std::vector<uint8_t> memory_;
   uint16_t firstArenaSegment_ = 0;
+  bool keeperInstalled_ = false;
   FarPointer keeper_{};
 };
 

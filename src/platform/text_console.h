@@ -37,7 +37,8 @@ class TextConsole {
   int CursorRow() const;
   void SetTextAttr(uint16_t code);
   // Writes bytes inside the window in the current attribute (BEL, BS, TAB,
-  // LF, CR act; a right-edge wrap moves down wrapAdvance rows).
+  // LF, CR act; every other byte, ESC included, shows as a character; a
+  // right-edge wrap moves down wrapAdvance rows).
   void Write(const char* bytes, size_t length);
   void InsertLine();
   void DeleteLine();
@@ -53,19 +54,60 @@ class TextConsole {
   void WriteStandardOutput(const char* bytes, size_t length);
 
  private:
+  // A rectangle of screen cells, 0-based, edges included.
+  struct Area {
+    int left, top, right, bottom;
+  };
+  // How one output path places characters: inside which area, in which
+  // attribute byte, and how many rows a wrap at the right edge moves down.
+  struct Output {
+    Area area;
+    uint8_t attribute;
+    int wrapRows;
+  };
+
+  Area WindowArea() const;
+  Area ConsoleArea() const;
+  // The output position moved to the nearest cell of area: standard output
+  // may have left it outside the window.
+  void ClampPosition(const Area& area);
+  void Feed(const Output& output, uint8_t byte, int* pendingLead);
+  void PutGlyph(const Output& output, uint16_t word, int cells);
+  void ActOnControlByte(const Output& output, uint8_t byte);
+  void Wrap(const Output& output, int rows);
+  void MoveDown(const Area& area, int rows);
+
   void PutCell(int column, int row, uint16_t word, uint8_t attribute);
-  void ScrollUp(int top, int bottom, int left, int right);
-  void ActOnEscape(const std::string& sequence);
+  void BlankCells(int row, int left, int right);
+  void CopyRow(int fromRow, int toRow, int left, int right);
+  void ScrollUp(const Area& area);
+
+  void FeedStandardOutput(uint8_t byte);
+  void CollectEscape(uint8_t byte);
+  void EndEscape();
+  bool ActOnEscape(const std::string& sequence);
+  bool ActOnControlSequence(const std::string& sequence);
+  void SetFunctionKeyLine(bool shown);
+  void SelectRendition(const int* parameters, int count);
+  void EraseScreen(int mode);
+  void EraseLine(int mode);
+  void MoveTo(int column, int row);
 
   Machine& machine_;
+  TextScreen& screen_;
   TextInfo info_;
   int wrapAdvance_ = 1;
-  // Partial state carried between writes: a Shift-JIS lead byte waiting for
-  // its second byte, an escape sequence being collected.
-  int pendingLead_ = -1;
+  // Standard output's state carried between writes (DOS writes a byte at a
+  // time): a Shift-JIS lead byte waiting for its second byte, an escape
+  // sequence being collected, the attribute the escapes set, the position
+  // ESC [s saved.
   int pendingStdoutLead_ = -1;
   bool inEscape_ = false;
+  bool escapeOverlong_ = false;
   std::string escape_;
+  uint8_t consoleAttribute_;
+  int savedColumn_ = 0;
+  int savedRow_ = 0;
 };
 
 }  // namespace platform

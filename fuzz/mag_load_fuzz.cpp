@@ -1,0 +1,17 @@
+// The MAG loading path as the viewer runs it: the input is a file that
+// ShowMagFile opens through the DOS layer, shown twice in a row so that the
+// second load starts on the header, palette and line ring the first left.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_host.h"
+#include "show_mag_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzing::WriteFile("FUZZ.MAG", data, size);
+  fuzzing::FuzzMachine run;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (fuzzing::StatusOf([] { ShowMagFile("FUZZ.MAG"); }) != -1) break;
+  }
+  return 0;
+}

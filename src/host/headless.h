@@ -1,0 +1,29 @@
+// The headless front-end (ZEDEZO_DISPLAY=none): no screen, a virtual clock
+// unless a real one is asked for, the scripted keys and then ESC, snapshots
+// and the transcript on standard output as it comes.
+#pragma once
+
+#include <chrono>
+
+#include "front_end.h"
+
+namespace host {
+
+class HeadlessFrontEnd : public FrontEnd {
+ public:
+  explicit HeadlessFrontEnd(HostSession& session);
+
+  double Now() const override;
+  void WaitUntil(double ms) override;
+  platform::KeyPress WaitKey(platform::Machine& machine) override;
+  void StandardOutput(std::string_view dosBytes) override;
+  void Ending(platform::Machine& machine, int status) override;
+
+ private:
+  bool realClock_;
+  double virtualNow_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  int escapesAfterScript_ = 0;
+};
+
+}  // namespace host

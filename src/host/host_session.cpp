@@ -1,0 +1,107 @@
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+
+#include "compositor.h"
+#include "front_end.h"
+#include "key_script.h"
+#include "machine.h"
+#include "png_writer.h"
+#include "text_dump.h"
+#include "transcript.h"
+
+namespace host {
+
+struct HostSession::Impl {
+  std::string problem;
+  std::deque<platform::KeyPress> keys;
+  TranscriptFilter filter;
+  std::string heldTranscript;  // what is not yet on the host's standard output
+  int snapshotsWritten = 0;
+  bool snapshotFailed = false;  // said once; later snapshots fail the same way
+  Frame frame;
+};
+
+HostSession::HostSession(const HostSettings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
+  KeyScript script = ParseKeyScript(settings.keys);
+  if (!script.Ok()) {
+    impl_->problem = script.error;
+  } else {
+    impl_->keys.assign(script.keys.begin(), script.keys.end());
+  }
+  if (!settings.snapshotDirectory.empty() && impl_->problem.empty()) {
+    std::error_code failure;
+    std::filesystem::create_directories(settings.snapshotDirectory, failure);
+    if (failure || !std::filesystem::is_directory(settings.snapshotDirectory)) {
+      impl_->problem = "ZEDEZO_SNAPSHOT: cannot make the directory " + settings.snapshotDirectory;
+    }
+  }
+}
+
+HostSession::~HostSession() = default;
+
+const std::string& HostSession::Problem() const { return impl_->problem; }
+
+void HostSession::SetUpMachine(platform::Machine& machine) {
+  if (!impl_->problem.empty()) return;  // the run will not start
+  for (const auto& [letter, directory] : settings_.drives) machine.dos.MapDrive(letter, directory);
+  if (settings_.residentPalette) machine.dos.InstallResidentPaletteKeeper();
+  if (!settings_.tracePath.empty() && !machine.trace.Open(settings_.tracePath.c_str())) {
+    impl_->problem = "ZEDEZO_TRACE: cannot create the file " + settings_.tracePath;
+  }
+}
+
+std::optional<platform::KeyPress> HostSession::NextScriptedKey() {
+  if (impl_->keys.empty()) return std::nullopt;
+  const platform::KeyPress key = impl_->keys.front();
+  impl_->keys.pop_front();
+  return key;
+}
+
+bool HostSession::ScriptRanOut() const { return impl_->keys.empty(); }
+
+void HostSession::Snapshot(const platform::Machine& machine, double nowMs) {
+  if (settings_.snapshotDirectory.empty()) return;
+  ++impl_->snapshotsWritten;
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", impl_->snapshotsWritten);
+  const std::filesystem::path base = std::filesystem::path(settings_.snapshotDirectory) / number;
+
+  Composite(machine, nowMs, settings_.scanlines, impl_->frame);
+  std::string error;
+  bool ok = WritePng(base.string() + ".png", impl_->frame.pixels.data(), kScreenWidth, kScreenHeight, &error);
+  if (ok) {
+    const std::string dump = TextDump(machine.text);
+    const std::string path = base.string() + ".txt";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ok = file != nullptr && std::fwrite(dump.data(), 1, dump.size(), file) == dump.size();
+    if (file != nullptr && std::fclose(file) != 0) ok = false;
+    if (!ok) error = path + ": cannot be written";
+  }
+  if (!ok && !impl_->snapshotFailed) {
+    impl_->snapshotFailed = true;
+    std::fprintf(stderr, "zedezo: snapshot %s\n", error.c_str());
+  }
+}
+
+void HostSession::StandardOutput(std::string_view dosBytes, bool passThrough) {
+  if (settings_.stdoutMode == StdoutChoice::kSjis) {
+    impl_->heldTranscript.append(dosBytes);
+  } else {
+    impl_->heldTranscript += impl_->filter.Feed(dosBytes);
+  }
+  if (passThrough) {
+    std::fwrite(impl_->heldTranscript.data(), 1, impl_->heldTranscript.size(), stdout);
+    impl_->heldTranscript.clear();
+  }
+}
+
+void HostSession::FlushTranscript() {
+  if (settings_.stdoutMode == StdoutChoice::kUtf8) impl_->heldTranscript += impl_->filter.Finish();
+  std::fwrite(impl_->heldTranscript.data(), 1, impl_->heldTranscript.size(), stdout);
+  impl_->heldTranscript.clear();
+  std::fflush(stdout);
+}
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// The keyboard as a terminal reports it, decoded to PC-98 keys: plain bytes
+// and UTF-8 characters through the PC-98 keyboard's table, the escape
+// sequences of the cursor, edit, function and keypad keys (xterm, VT220,
+// rxvt and the Linux console forms) to their PC-98 keys. Replies of the
+// terminal to queries and sequences that name no key are dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_port.h"
+
+namespace host::terminal {
+
+struct TerminalInput {
+  enum class Kind { kKey, kInterrupt };  // kInterrupt: Ctrl-C, raw mode's SIGINT
+  Kind kind = Kind::kKey;
+  platform::KeyPress key;
+};
+
+class InputDecoder {
+ public:
+  // Decodes what these bytes complete; an unfinished sequence is held.
+  std::vector<TerminalInput> Feed(std::string_view bytes);
+  // True while a sequence waits for its rest. A lone ESC is the ESC key only
+  // once no more bytes have come for a moment.
+  bool Waiting() const { return !held_.empty(); }
+  // No more bytes came: a held ESC is the ESC key, an unfinished sequence
+  // is dropped.
+  std::vector<TerminalInput> Expire();
+
+ private:
+  // Decodes from the front of held_; the number of bytes taken, or 0 when
+  // the front is an unfinished sequence.
+  size_t DecodeOne(std::vector<TerminalInput>& out) const;
+
+  std::string held_;
+};
+
+}  // namespace host::terminal

@@ -1,0 +1,316 @@
+#include "terminal_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "compositor.h"
+#include "text_cells.h"
+
+namespace host::terminal {
+namespace {
+
+constexpr char kUpperHalfBlock[] = "\u2580";
+
+// The text layer's digital colours: bit 2 green, 1 red, 0 blue, each full on.
+uint32_t DigitalRgb(int colour) {
+  return ((colour & 2) ? 0xFF0000u : 0) | ((colour & 4) ? 0x00FF00u : 0) | ((colour & 1) ? 0x0000FFu : 0);
+}
+
+uint32_t Mean(const uint32_t* pixels, int stride, int x0, int y0, int x1, int y1) {
+  uint64_t red = 0, green = 0, blue = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * stride + x];
+      red += p >> 16, green += (p >> 8) & 0xFF, blue += p & 0xFF;
+    }
+  }
+  const uint64_t count = static_cast<uint64_t>(x1 - x0) * (y1 - y0);
+  if (count == 0) return 0;
+  return static_cast<uint32_t>(((red / count) << 16) | ((green / count) << 8) | (blue / count));
+}
+
+void AppendNumber(std::string& out, unsigned value) { out += std::to_string(value); }
+
+void AppendColour(std::string& out, const char* prefix, uint32_t rgb) {
+  out += prefix;
+  AppendNumber(out, rgb >> 16);
+  out += ';';
+  AppendNumber(out, (rgb >> 8) & 0xFF);
+  out += ';';
+  AppendNumber(out, rgb & 0xFF);
+}
+
+std::string StyleOf(const Cell& cell) {
+  std::string style = "\x1b[0";
+  if (!cell.defaultForeground) AppendColour(style, ";38;2;", cell.foreground);
+  if (!cell.defaultBackground) AppendColour(style, ";48;2;", cell.background);
+  if (cell.underline) style += ";4";
+  if (cell.blink) style += ";5";
+  style += 'm';
+  return style;
+}
+
+bool IsDefaultBlank(const Cell& cell) { return cell.glyph == " " && cell.defaultBackground && !cell.underline; }
+
+void AppendCursorMove(std::string& out, int column, int row) {
+  out += "\x1b[";
+  AppendNumber(out, row + 1);
+  out += ';';
+  AppendNumber(out, column + 1);
+  out += 'H';
+}
+
+void AppendBase64(std::string& out, const uint8_t* bytes, size_t length) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < length; i += 3) {
+    const uint32_t a = bytes[i], b = i + 1 < length ? bytes[i + 1] : 0, c = i + 2 < length ? bytes[i + 2] : 0;
+    const uint32_t triple = (a << 16) | (b << 8) | c;
+    out += kDigits[(triple >> 18) & 63];
+    out += kDigits[(triple >> 12) & 63];
+    out += i + 1 < length ? kDigits[(triple >> 6) & 63] : '=';
+    out += i + 2 < length ? kDigits[triple & 63] : '=';
+  }
+}
+
+}  // namespace
+
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight) {
+  PictureLayout layout;
+  layout.cellWidth = std::max(1, cellWidth);
+  layout.cellHeight = std::max(1, cellHeight);
+  const double across = static_cast<double>(columns) * layout.cellWidth / kScreenWidth;
+  const double down = static_cast<double>(rows) * layout.cellHeight / kScreenHeight;
+  const double scale = std::min(across, down);
+  if (scale >= 1) {
+    const int whole = static_cast<int>(scale);
+    layout.width = kScreenWidth * whole, layout.height = kScreenHeight * whole;
+  } else {
+    layout.reduced = true;
+    // Whole cells down, so no cell is half picture and half blank.
+    const int cellRows = static_cast<int>(kScreenHeight * scale / layout.cellHeight);
+    layout.height = cellRows * layout.cellHeight;
+    layout.width = std::min(columns * layout.cellWidth,
+                            static_cast<int>(std::lround(layout.height * double{kScreenWidth} / kScreenHeight)));
+  }
+  if (layout.width < 1 || layout.height < 1) return PictureLayout{};
+  layout.columns = (layout.width + layout.cellWidth - 1) / layout.cellWidth;
+  layout.rows = (layout.height + layout.cellHeight - 1) / layout.cellHeight;
+  layout.left = (columns - layout.columns) / 2;
+  layout.top = (rows - layout.rows) / 2;
+  return layout;
+}
+
+std::vector<uint32_t> Resample(const uint32_t* frame, int width, int height, bool average) {
+  std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const int y0 = y * kScreenHeight / height;
+    const int y1 = std::max(y0 + 1, (y + 1) * kScreenHeight / height);
+    for (int x = 0; x < width; ++x) {
+      uint32_t& pixel = out[static_cast<size_t>(y) * width + x];
+      if (average) {
+        const int x0 = x * kScreenWidth / width;
+        const int x1 = std::max(x0 + 1, (x + 1) * kScreenWidth / width);
+        pixel = Mean(frame, kScreenWidth, x0, y0, x1, y1);
+      } else {
+        const int cx = (2 * x + 1) * kScreenWidth / (2 * width), cy = (2 * y + 1) * kScreenHeight / (2 * height);
+        pixel = frame[static_cast<size_t>(cy) * kScreenWidth + cx];
+      }
+    }
+  }
+  return out;
+}
+
+void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid) {
+  for (int row = 0; row < layout.rows; ++row) {
+    for (int column = 0; column < layout.columns; ++column) {
+      const int x = column, upper = 2 * row, lower = std::min(2 * row + 1, layout.height - 1);
+      Cell& cell = grid.At(layout.left + column, layout.top + row);
+      cell = Cell{};
+      cell.glyph = kUpperHalfBlock;
+      cell.foreground = pixels[static_cast<size_t>(upper) * layout.width + x];
+      cell.background = pixels[static_cast<size_t>(lower) * layout.width + x];
+      cell.defaultForeground = cell.defaultBackground = false;
+    }
+  }
+}
+
+std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout, PictureMode mode) {
+  (void)mode;
+  std::vector<uint32_t> colours(static_cast<size_t>(layout.columns) * layout.rows);
+  for (int row = 0; row < layout.rows; ++row) {
+    for (int column = 0; column < layout.columns; ++column) {
+      const int x0 = column * layout.cellWidth, y0 = row * layout.cellHeight;
+      const int x1 = std::min(layout.width, x0 + layout.cellWidth), y1 = std::min(layout.height, y0 + layout.cellHeight);
+      colours[static_cast<size_t>(row) * layout.columns + column] = Mean(pixels.data(), layout.width, x0, y0, x1, y1);
+    }
+  }
+  return colours;
+}
+
+void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout,
+                   const std::vector<uint32_t>& cellColours, Grid& grid) {
+  if (!text.shown || layout.columns == 0) return;
+  std::vector<bool> taken(grid.cells.size(), false);
+  for (int row = 0; row < pc98::kTextRows; ++row) {
+    const DisplayedRow displayed = DisplayedTextRow(text, row);
+    const int terminalRow = layout.top + row * layout.rows / pc98::kTextRows;
+    for (int column = 0; column < pc98::kTextColumns; ++column) {
+      if (displayed.parts[column] == CellPart::kRightHalf) continue;
+      const platform::TextAttribute attribute{displayed.attributes[column]};
+      if (!attribute.Visible()) continue;
+      Cell cell;
+      cell.glyph = CellUtf8(displayed.words[column]);
+      if (cell.glyph == " " && !attribute.Reverse() && !attribute.Underline()) continue;
+      const bool wide = displayed.parts[column] == CellPart::kLeftHalf;
+      const int terminalColumn = layout.left + column * layout.columns / pc98::kTextColumns;
+      const int lastColumn = terminalColumn + (wide ? 1 : 0);
+      if (lastColumn >= layout.left + layout.columns) continue;
+      const size_t index = static_cast<size_t>(terminalRow) * grid.columns + terminalColumn;
+      if (taken[index] || (wide && taken[index + 1])) continue;
+
+      const uint32_t ink = DigitalRgb(attribute.Colour());
+      const bool seeThrough = cellColours.empty();
+      const uint32_t behind =
+          seeThrough ? 0
+                     : cellColours[static_cast<size_t>(terminalRow - layout.top) * layout.columns +
+                                   (terminalColumn - layout.left)];
+      // Reverse fills the cell with the colour; the glyph's dots show what
+      // is behind.
+      cell.foreground = attribute.Reverse() ? behind : ink;
+      cell.background = attribute.Reverse() ? ink : behind;
+      cell.defaultForeground = false;
+      cell.defaultBackground = seeThrough && !attribute.Reverse();
+      cell.underline = attribute.Underline();
+      cell.blink = attribute.Blink();
+      grid.At(terminalColumn, terminalRow) = cell;
+      taken[index] = true;
+      if (wide) {
+        Cell rightHalf = cell;
+        rightHalf.glyph.clear();
+        grid.At(terminalColumn + 1, terminalRow) = rightHalf;
+        taken[index + 1] = true;
+      }
+    }
+  }
+}
+
+CursorPlace TextCursorPlace(const platform::TextScreen& text, const PictureLayout& layout) {
+  if (!text.shown || !text.cursorShown || layout.columns == 0) return {};
+  const int column = std::clamp(text.cursorColumn, 0, pc98::kTextColumns - 1);
+  const int row = std::clamp(text.cursorRow, 0, pc98::kTextRows - 1);
+  return CursorPlace{true, layout.left + column * layout.columns / pc98::kTextColumns,
+                     layout.top + row * layout.rows / pc98::kTextRows};
+}
+
+std::string GridUpdate(const Grid& now, const Grid& before, bool skipDefault) {
+  const bool compare = before.columns == now.columns && before.rows == now.rows;
+  std::string out;
+  std::string style;
+  int cursorColumn = -1, cursorRow = -1;
+  for (int row = 0; row < now.rows; ++row) {
+    for (int column = 0; column < now.columns; ++column) {
+      const Cell& cell = now.At(column, row);
+      if (cell.glyph.empty()) continue;  // the right half of a wide character, drawn with its left
+      const bool wide = column + 1 < now.columns && now.At(column + 1, row).glyph.empty();
+      if (compare && cell == before.At(column, row) && (!wide || now.At(column + 1, row) == before.At(column + 1, row))) {
+        continue;
+      }
+      if (skipDefault && IsDefaultBlank(cell)) continue;
+      if (cursorRow != row || cursorColumn != column) AppendCursorMove(out, column, row);
+      const std::string cellStyle = StyleOf(cell);
+      if (cellStyle != style) out += cellStyle, style = cellStyle;
+      out += cell.glyph;
+      cursorRow = row, cursorColumn = column + (wide ? 2 : 1);
+    }
+  }
+  if (!style.empty()) out += "\x1b[0m";
+  return out;
+}
+
+std::string KittyImage(const std::vector<uint32_t>& pixels, int width, int height, const PictureLayout& layout) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(pixels.size() * 3);
+  for (uint32_t p : pixels) {
+    rgb.push_back(static_cast<uint8_t>(p >> 16));
+    rgb.push_back(static_cast<uint8_t>(p >> 8));
+    rgb.push_back(static_cast<uint8_t>(p));
+  }
+  std::string payload;
+  AppendBase64(payload, rgb.data(), rgb.size());
+
+  std::string out;
+  AppendCursorMove(out, layout.left, layout.top);
+  // The protocol takes the data in chunks of at most 4096 bytes of base64.
+  constexpr size_t kChunk = 4096;
+  for (size_t offset = 0; offset < payload.size() || offset == 0; offset += kChunk) {
+    const bool last = offset + kChunk >= payload.size();
+    out += "\x1b_G";
+    if (offset == 0) {
+      out += "a=T,f=24,i=1,p=1,q=2,C=1,z=-1,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
+             ",c=" + std::to_string(layout.columns) + ",r=" + std::to_string(layout.rows) + ",";
+    }
+    out += last ? "m=0;" : "m=1;";
+    out.append(payload, offset, kChunk);
+    out += "\x1b\\";
+  }
+  return out;
+}
+
+std::string SixelImage(const std::vector<uint32_t>& pixels, int width, int height, const PictureLayout& layout) {
+  // Registers for the colours the image has: a frame has at most the 16 of
+  // the palette, the 8 of the text and black, but take no more than 256.
+  std::vector<uint32_t> image = pixels;
+  std::map<uint32_t, int> registers;
+  for (uint32_t p : image) registers.emplace(p, 0);
+  if (registers.size() > 256) {
+    registers.clear();
+    for (uint32_t& p : image) p &= 0xE0E0C0;  // 3-3-2 bits: 256 colours at most
+    for (uint32_t p : image) registers.emplace(p, 0);
+  }
+  std::string out;
+  AppendCursorMove(out, layout.left, layout.top);
+  out += "\x1bP0;1q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+  int number = 0;
+  for (auto& [rgb, index] : registers) {
+    index = number++;
+    out += "#" + std::to_string(index) + ";2;" + std::to_string(((rgb >> 16) * 100 + 127) / 255) + ";" +
+           std::to_string((((rgb >> 8) & 0xFF) * 100 + 127) / 255) + ";" + std::to_string(((rgb & 0xFF) * 100 + 127) / 255);
+  }
+  std::vector<uint8_t> bits(static_cast<size_t>(width));
+  for (int band = 0; band < height; band += 6) {
+    const int bandRows = std::min(6, height - band);
+    bool firstColour = true;
+    for (const auto& [rgb, index] : registers) {
+      bool present = false;
+      for (int x = 0; x < width; ++x) {
+        uint8_t sixel = 0;
+        for (int k = 0; k < bandRows; ++k) {
+          if (image[static_cast<size_t>(band + k) * width + x] == rgb) sixel |= static_cast<uint8_t>(1u << k);
+        }
+        bits[x] = sixel;
+        present = present || sixel != 0;
+      }
+      if (!present) continue;
+      if (!firstColour) out += '$';
+      firstColour = false;
+      out += "#" + std::to_string(index);
+      for (int x = 0; x < width;) {
+        int run = 1;
+        while (x + run < width && bits[x + run] == bits[x]) ++run;
+        const char symbol = static_cast<char>(63 + bits[x]);
+        if (run > 3) {
+          out += "!" + std::to_string(run) + symbol;
+        } else {
+          out.append(static_cast<size_t>(run), symbol);
+        }
+        x += run;
+      }
+    }
+    out += '-';
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,321 @@
+#include "window_front_end.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "compositor.h"
+#include "machine.h"
+#include "pc98_facts.h"
+#include "pc98_keyboard.h"
+#include "png_writer.h"
+#include "utf8.h"
+#include "window_keys.h"
+
+namespace host::window {
+namespace {
+
+// The text layer's blink and cursor move on every 24th frame; between those
+// steps the picture of a machine that waits does not change.
+constexpr double kBlinkStepMs = 24 * pc98::kFrameMs;
+// The keyboard BIOS holds 16 keys; keys typed beyond that are lost, as on
+// the machine.
+constexpr size_t kKeyBufferSize = 16;
+// Room left on the desktop for the window's frame and title.
+constexpr int kDecorationMargin = 48;
+
+int LogicalHeight(AspectChoice aspect) { return aspect == AspectChoice::kFourThree ? 480 : 400; }
+
+class WindowFrontEnd final : public FrontEnd {
+ public:
+  explicit WindowFrontEnd(HostSession& session)
+      : FrontEnd(session),
+        virtualClock_(session.Settings().clock == ClockChoice::kVirtual),
+        start_(std::chrono::steady_clock::now()) {}
+
+  ~WindowFrontEnd() override { Close(); }
+
+  double Now() const override {
+    if (virtualClock_) return virtualNow_;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  void WaitUntil(double ms) override {
+    Open();
+    if (virtualClock_) {
+      virtualNow_ = std::max(virtualNow_, ms);
+      HandlePendingEvents();
+    } else {
+      for (;;) {
+        HandlePendingEvents();
+        const double now = Now();
+        if (now >= ms) break;
+        PresentIfStale(now);
+        SleepInEventLoop(std::min(ms, NextBlinkStepAt(now)) - now);
+      }
+    }
+    // A retrace wait passes through here twice a frame (to the start of the
+    // retrace and to its end): show what the program has set up once per
+    // frame, so each step of a fade is seen.
+    if (Now() - lastPresentedAt_ >= pc98::kFrameMs / 2 || needsPresent_) Present();
+  }
+
+  platform::KeyPress WaitKey(platform::Machine& machine) override {
+    session_.Snapshot(machine, Now());
+    Open();
+    HandlePendingEvents();
+    Present();
+    if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) return *scripted;
+    for (;;) {
+      HandlePendingEvents();
+      if (!keys_.empty()) {
+        const platform::KeyPress key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      const double now = Now();
+      PresentIfStale(now);
+      SleepInEventLoop(NextBlinkStepAt(now) - now);
+    }
+  }
+
+  void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, true); }
+
+  void Ending(platform::Machine& machine, int status) override {
+    (void)status;
+    if (window_ != nullptr) Present();
+    session_.Snapshot(machine, Now());
+    session_.FlushTranscript();
+    Close();
+  }
+
+ private:
+  static int64_t BlinkStep(double ms) { return static_cast<int64_t>(ms / kBlinkStepMs); }
+  static double NextBlinkStepAt(double ms) { return (static_cast<double>(BlinkStep(ms)) + 1) * kBlinkStepMs; }
+
+  // Opens the window on the program's first wait.
+  void Open() {
+    if (window_ != nullptr) return;
+    const AspectChoice aspect = session_.Settings().aspect;
+    SDL_Rect desktop{0, 0, 640, 400};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
+    scale_ = StartingScale(session_.Settings().scale, desktop.w, desktop.h - kDecorationMargin, aspect);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    window_ = SDL_CreateWindow("ZEDEZO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale_,
+                               LogicalHeight(aspect) * scale_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ != nullptr) {
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                   kScreenHeight);
+    }
+    if (texture_ == nullptr) {
+      std::fprintf(stderr, "zedezo: cannot open a window: %s\n", SDL_GetError());
+      Close();
+      platform::TheMachine().Exit(1);
+    }
+    SDL_StartTextInput();
+  }
+
+  void Close() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void Present() {
+    const double now = Now();
+    Composite(platform::TheMachine(), now, session_.Settings().scanlines, frame_);
+    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), kScreenWidth * sizeof(uint32_t));
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const SDL_Rect target = PictureRect(width, height, session_.Settings().aspect);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+    lastPresentedAt_ = now;
+    lastPresentedBlinkStep_ = BlinkStep(now);
+    needsPresent_ = false;
+  }
+
+  // While the machine waits its state stays; only the blink phase and the
+  // window itself (exposed, resized) call for a new picture.
+  void PresentIfStale(double now) {
+    if (needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_) Present();
+  }
+
+  // Sleeps until an event comes or the time is up, without spinning.
+  void SleepInEventLoop(double ms) {
+    SDL_Event event;
+    const int timeout = std::max(1, static_cast<int>(std::ceil(ms)));
+    if (SDL_WaitEventTimeout(&event, timeout) == 1) HandleEvent(event);
+    HandlePendingEvents();
+  }
+
+  void HandlePendingEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+    // Closing the window ends the program at once, wherever it waits; its
+    // own screen restore does not run, as when a PC-98 is switched off.
+    if (quitRequested_) platform::TheMachine().Exit(1);
+  }
+
+  void HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT: quitRequested_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested_ = true;
+        needsPresent_ = true;
+        break;
+      case SDL_KEYDOWN: HandleKeyDown(event.key); break;
+      case SDL_TEXTINPUT: HandleText(event.text.text); break;
+      default: break;
+    }
+  }
+
+  void HandleKeyDown(const SDL_KeyboardEvent& key) {
+    const HostModifiers modifiers = ModifiersOf(key.keysym.mod);
+    // A key handled here must not also arrive as the text it types.
+    textOfLastKeyTaken_ = true;
+    const Hotkey hotkey = HotkeyFor(key.keysym.sym, modifiers);
+    if (hotkey != Hotkey::kNone) {
+      if (key.repeat == 0) RunHotkey(hotkey);
+      return;
+    }
+    if (std::optional<platform::KeyPress> pc98 = Pc98KeyForScancode(key.keysym.scancode, modifiers)) {
+      Buffer(*pc98);
+      return;
+    }
+    textOfLastKeyTaken_ = false;
+  }
+
+  void HandleText(const char* text) {
+    if (textOfLastKeyTaken_) {
+      textOfLastKeyTaken_ = false;
+      return;
+    }
+    // A PC-98 key types one character; text of several at once (an input
+    // method's composition) has no key to give.
+    if (std::optional<platform::KeyPress> pc98 = Pc98KeyForCharacter(SoleCodePoint(text))) Buffer(*pc98);
+  }
+
+  void Buffer(platform::KeyPress key) {
+    if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
+  }
+
+  void RunHotkey(Hotkey hotkey) {
+    switch (hotkey) {
+      case Hotkey::kFullScreen: {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+      }
+      case Hotkey::kScaleUp: Rescale(scale_ + 1); break;
+      case Hotkey::kScaleDown: Rescale(scale_ - 1); break;
+      case Hotkey::kSaveScreen: SaveScreen(); break;
+      case Hotkey::kNone: break;
+    }
+    needsPresent_ = true;
+  }
+
+  void Rescale(int scale) {
+    if (scale < 1 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    SDL_Rect desktop;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &desktop) == 0 &&
+        kScreenWidth * scale > desktop.w && scale > scale_) {
+      return;
+    }
+    scale_ = scale;
+    SDL_SetWindowSize(window_, kScreenWidth * scale_, LogicalHeight(session_.Settings().aspect) * scale_);
+  }
+
+  // Saves the screen as shown (640 x 400, whatever the window's size) to the
+  // first free zedezo-NNNN.png of the current directory.
+  void SaveScreen() {
+    for (int number = 1; number <= 9999; ++number) {
+      char name[32];
+      std::snprintf(name, sizeof name, "zedezo-%04d.png", number);
+      if (std::FILE* existing = std::fopen(name, "rb")) {
+        std::fclose(existing);
+        continue;
+      }
+      std::string error;
+      if (WritePng(name, frame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
+        std::fprintf(stderr, "zedezo: saved the screen as %s\n", name);
+      } else {
+        std::fprintf(stderr, "zedezo: cannot save the screen: %s\n", error.c_str());
+      }
+      return;
+    }
+    std::fputs("zedezo: no free name for a screen picture\n", stderr);
+  }
+
+  const bool virtualClock_;
+  const std::chrono::steady_clock::time_point start_;
+  double virtualNow_ = 0;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int scale_ = 1;
+  Frame frame_;
+  double lastPresentedAt_ = -pc98::kFrameMs;
+  int64_t lastPresentedBlinkStep_ = -1;
+  bool needsPresent_ = false;
+  bool quitRequested_ = false;
+  bool textOfLastKeyTaken_ = false;
+  std::deque<platform::KeyPress> keys_;
+};
+
+bool StartVideo() {
+  // SIGINT and SIGTERM keep ending the process at once: SDL would turn them
+  // into quit events that are read only when the program next waits.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+}  // namespace
+
+bool DisplayReachable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool named = (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
+  return named && StartVideo();
+}
+
+std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session) {
+  if (!StartVideo()) {
+    std::fprintf(stderr, "zedezo: no display for a window: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  return std::make_unique<WindowFrontEnd>(session);
+}
+
+SDL_Rect PictureRect(int width, int height, AspectChoice aspect) {
+  const int logicalHeight = LogicalHeight(aspect);
+  const int scale = std::min(width / kScreenWidth, height / logicalHeight);
+  int w = kScreenWidth * scale, h = logicalHeight * scale;
+  if (scale < 1) {
+    // Smaller than one scale: shrink to fit, keeping the shape.
+    if (static_cast<int64_t>(width) * logicalHeight <= static_cast<int64_t>(height) * kScreenWidth) {
+      w = width, h = static_cast<int>(static_cast<int64_t>(width) * logicalHeight / kScreenWidth);
+    } else {
+      h = height, w = static_cast<int>(static_cast<int64_t>(height) * kScreenWidth / logicalHeight);
+    }
+  }
+  return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect) {
+  if (asked > 0) return asked;
+  return std::max(1, std::min(desktopWidth / kScreenWidth, desktopHeight / LogicalHeight(aspect)));
+}
+
+}  // namespace host::window

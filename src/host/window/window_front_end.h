@@ -1,0 +1,33 @@
+// The window front-end: the composited screen in an SDL window, scaled by
+// whole numbers, the host keyboard as a PC-98 keyboard, real time.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "front_end.h"
+#include "host_settings.h"
+
+namespace host::window {
+
+// True when a window can be opened: DISPLAY or WAYLAND_DISPLAY is set and
+// SDL's video starts. Leaves the video started when it answers true.
+bool DisplayReachable();
+
+// The window front-end, or nothing (with the reason on standard error) when
+// SDL's video does not start. Opens no window yet: that waits for the
+// program's first wait, so the usage text and command-line errors never
+// open one.
+std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session);
+
+// Where the 640 x 400 picture goes in an output of width x height pixels:
+// the largest whole scale that fits (of 640 x 480 with 4:3), centred, the
+// rest black; an output smaller than one scale shrinks it to fit.
+SDL_Rect PictureRect(int width, int height, AspectChoice aspect);
+
+// The window's starting scale: the one asked for, or else the largest whole
+// scale whose window fits a desktop area of width x height.
+int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect);
+
+}  // namespace host::window

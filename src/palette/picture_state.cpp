@@ -1,0 +1,3 @@
+#include "picture_state.h"
+
+PictureState currentPicture{};

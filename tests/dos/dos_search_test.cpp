@@ -1,0 +1,148 @@
+// Find-first / find-next over real host directories: what is listed, in
+// which order, under which names; and DOS paths resolved on the host.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dos_fixture.h"
+
+namespace {
+
+using dos_test::DosTest;
+using Names = std::vector<std::string>;
+
+TEST_F(DosTest, DeliversInCreationOrderNotByName) {
+  WriteInOrder({"B.MAG", "C.MAG", "A.MAG"});
+  EXPECT_EQ(Search("D:\\*.MAG"), (Names{"B.MAG", "C.MAG", "A.MAG"}));
+}
+
+TEST_F(DosTest, ListsOnlyOrdinaryFilesThatMatch) {
+  Write("PIC.MAG");
+  Write("README");
+  Write(".HIDDEN.MAG");
+  MakeDirectory("DIR.MAG");
+  Write("ro.mag");
+  chmod(HostPathOf("ro.mag").c_str(), 0444);
+  EXPECT_EQ(Search("D:\\*.MAG"), (Names{"PIC.MAG", "RO.MAG"}));
+  EXPECT_EQ(Search("D:\\*"), (Names{"README"}));
+  EXPECT_EQ(Search("D:\\*.TXT"), Names{});
+}
+
+TEST_F(DosTest, FollowsLinksToFilesButNotToDirectories) {
+  Write("TARGET.BIN");
+  MakeDirectory("SUB");
+  std::filesystem::create_symlink(HostPathOf("TARGET.BIN"), HostPathOf("TOFILE.MAG"));
+  std::filesystem::create_symlink(HostPathOf("SUB"), HostPathOf("TODIR.MAG"));
+  std::filesystem::create_symlink(HostPathOf("GONE"), HostPathOf("DANGLING.MAG"));
+  EXPECT_EQ(Search("D:\\*.MAG"), (Names{"TOFILE.MAG"}));
+}
+
+TEST_F(DosTest, ReportsSizeAndReadOnly) {
+  Write("A.MAG", "12345");
+  Write("B.MAG", "");
+  chmod(HostPathOf("B.MAG").c_str(), 0444);
+  platform::DosFindRecord record;
+  ASSERT_TRUE(dos().FindFirst("D:\\A.MAG", 0, &record));
+  EXPECT_EQ(record.size, 5u);
+  EXPECT_EQ(record.attribute & 0x01, 0);
+  ASSERT_TRUE(dos().FindFirst("D:\\B.MAG", 0, &record));
+  EXPECT_EQ(record.size, 0u);
+  EXPECT_EQ(record.attribute & 0x01, 0x01);
+}
+
+TEST_F(DosTest, ShowsShortNamesUpperCaseShiftJis) {
+  WriteInOrder({"long file name.mag", "画像.mag", "한글.mag", "a.b.mag", "small.mag"});
+  EXPECT_EQ(Search("D:\\*.MAG"),
+            (Names{"LONG_F~1.MAG", ToSjis("画像.MAG"), "__~1.MAG", "AB~1.MAG", "SMALL.MAG"}));
+}
+
+TEST_F(DosTest, TakesASnapshotAtFindFirst) {
+  WriteInOrder({"A.MAG", "B.MAG"});
+  platform::DosFindRecord record;
+  ASSERT_TRUE(dos().FindFirst("D:\\*.MAG", 0, &record));
+  EXPECT_STREQ(record.name, "A.MAG");
+  Write("C.MAG");
+  std::filesystem::remove(HostPathOf("B.MAG"));
+  ASSERT_TRUE(dos().FindNext(&record));
+  EXPECT_STREQ(record.name, "B.MAG");  // listed at find-first, gone now
+  EXPECT_FALSE(dos().FindNext(&record));
+  EXPECT_FALSE(dos().FindNext(&record)) << "a finished search stays finished";
+  EXPECT_EQ(ReadAll("D:\\B.MAG"), "<open failed>") << "a name that vanished since the listing";
+}
+
+TEST_F(DosTest, KeepsAnAliasWhenItsNeighbourGoes) {
+  WriteInOrder({"longname1.mag", "longname2.mag"});
+  EXPECT_EQ(Search("D:\\*.MAG"), (Names{"LONGNA~1.MAG", "LONGNA~2.MAG"}));
+  std::filesystem::remove(HostPathOf("longname1.mag"));
+  Write("longname3.mag");
+  EXPECT_EQ(Search("D:\\*.MAG"), (Names{"LONGNA~2.MAG", "LONGNA~3.MAG"}));
+}
+
+TEST_F(DosTest, SearchesThePatternsDirectory) {
+  MakeDirectory("sub");
+  MakeDirectory("long directory");
+  Write("sub/IN.MAG");
+  Write("long directory/DEEP.MAG");
+  Write("OUT.MAG");
+  const struct {
+    const char* pattern;
+    Names want;
+  } cases[] = {
+      {"D:\\SUB\\*.MAG", {"IN.MAG"}},
+      {"d:/sub/*.mag", {"IN.MAG"}},
+      {"D:\\SUB\\..\\*.MAG", {"OUT.MAG"}},
+      {"D:\\.\\SUB\\.\\*.MAG", {"IN.MAG"}},
+      {"D:\\..\\*.MAG", {"OUT.MAG"}},  // ".." stops at the drive's root
+      {"D:*.MAG", {"OUT.MAG"}},
+      {"D:\\LONG_D~1\\*.*", {"DEEP.MAG"}},
+      {"D:\\NOSUCH\\*.MAG", {}},
+      {"E:\\*.MAG", {}},  // not mapped
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Search(c.pattern), c.want) << c.pattern;
+  }
+}
+
+TEST_F(DosTest, PathsWithDoubleByteNamesResolve) {
+  // 表 ends in 5Ch, the byte of "\": it must not split the directory name.
+  MakeDirectory("表");
+  Write("表/A.MAG", "inside");
+  const std::string dosPath = "D:\\" + ToSjis("表") + "\\A.MAG";
+  EXPECT_EQ(Search("D:\\" + ToSjis("表") + "\\*.MAG"), (Names{"A.MAG"}));
+  EXPECT_EQ(ReadAll(dosPath), "inside");
+  EXPECT_EQ(dos().HostPath(dosPath.c_str()), HostPathOf("表/A.MAG"));
+}
+
+TEST_F(DosTest, ResolvesDrivesAndTheCurrentDirectory) {
+  Write("A.MAG");
+  const std::string previous = std::filesystem::current_path();
+  std::filesystem::current_path(Root());
+  const std::string inRoot = dos().HostPath("A.MAG");
+  const Names relative = Search("*.MAG");
+  std::filesystem::current_path(previous);
+
+  EXPECT_EQ(inRoot, HostPathOf("A.MAG"));
+  EXPECT_EQ(relative, (Names{"A.MAG"}));
+  EXPECT_EQ(dos().HostPath("C:\\"), "/");
+  EXPECT_EQ(dos().HostPath("c:/"), "/");
+  EXPECT_EQ(dos().HostPath("C:\\.."), "/");
+  EXPECT_EQ(dos().HostPath("\\"), "/");
+  EXPECT_EQ(dos().HostPath("D:\\a.mag"), HostPathOf("A.MAG"));
+  EXPECT_EQ(dos().HostPath("Q:\\A.MAG"), "");
+  EXPECT_EQ(dos().HostPath(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosTest, DriveCIsTheHostRoot) {
+  Write("A.MAG", "via c");
+  // The scratch directory's host path, as DOS writes it: upper-case, "\".
+  std::string dosPath = "C:";
+  for (char c : Root() + "/a.mag") dosPath += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  EXPECT_EQ(ReadAll(dosPath), "via c") << dosPath;
+}
+
+}  // namespace

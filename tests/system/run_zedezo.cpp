@@ -1,0 +1,68 @@
+#include "run_zedezo.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sjis.h"
+
+namespace system_run {
+
+Result RunZedezo(const std::string& directory, const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::string>>& environment) {
+  const std::string binary = ZEDEZO_BINARY_DIR "/zedezo";
+  std::vector<std::string> argumentTexts = {binary};
+  argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environmentTexts = {"ZEDEZO_DISPLAY=none", "ZEDEZO_STDOUT=sjis"};
+  for (const auto& [name, value] : environment) environmentTexts.push_back(name + "=" + value);
+
+  std::vector<char*> argv, envp;
+  for (std::string& text : argumentTexts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (std::string& text : environmentTexts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    execve(binary.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  Result result;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, got);
+  close(pipeEnds[0]);
+  int waitStatus = 0;
+  waitpid(child, &waitStatus, 0);
+  if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
+  return result;
+}
+
+std::string DosText(const std::string& utf8) {
+  std::string text;
+  for (const char c : std::string(Sjis(utf8.c_str()))) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace system_run

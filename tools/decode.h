@@ -1,0 +1,39 @@
+// Decoding a MAG file into colour numbers: the 16-colour pictures through
+// the viewer's own decoder core, so the tool sees the pixels the viewer
+// draws, and the 256-colour pictures, which the viewer refuses, through a
+// decoder of their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mag_file.h"
+
+namespace magtool {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenLines = 400;
+inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 25;
+
+struct DecodedPicture {
+  int width = 0;   // the picture's own rectangle, x0..x1
+  int height = 0;  // y0..y1, in plane lines
+  std::vector<uint8_t> pixels;  // colour numbers, row by row
+  // When asked for: the 640 x 400 plane lines as the viewer leaves them after
+  // drawing this file on a screen of colour 0, wrap-arounds and all.
+  std::vector<uint8_t> screen;
+  bool lines200 = false;
+  bool colours256 = false;
+  std::vector<Rgb> palette;  // the file's palette bytes
+};
+
+// Decodes the picture; with withScreen also fills picture->screen. False,
+// with the reason, for a picture the decoder cannot lay out.
+bool DecodeMag(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);
+
+// The two decoders behind DecodeMag.
+bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);
+bool Decode256(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);
+
+}  // namespace magtool

@@ -1,0 +1,132 @@
+// 16-colour pictures through the viewer's decoder core: the same flag and
+// copy machinery, the same line ring starting from zero as on a fresh start
+// of the viewer, and the same plane offsets, read back into colour numbers.
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "decode.h"
+#include "mag_decoder.h"
+#include "pc98_facts.h"
+
+namespace magtool {
+
+namespace {
+
+// Byte i of entry v is bit 7 - i of v: a plane byte spread to 8 pixels, the
+// leftmost first, each holding that plane's bit in bit 0.
+constexpr std::array<uint64_t, 256> BuildBitSpread() {
+  std::array<uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    uint64_t spread = 0;
+    for (int i = 0; i < 8; ++i) spread |= static_cast<uint64_t>((value >> (7 - i)) & 1) << (8 * i);
+    table[value] = spread;
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> kBitSpread = BuildBitSpread();
+
+static_assert(std::endian::native == std::endian::little, "the spread pixels are stored in host byte order");
+
+inline void ColumnToPixels(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3, uint8_t* out) {
+  const uint64_t colours = kBitSpread[p0] | kBitSpread[p1] << 1 | kBitSpread[p2] << 2 | kBitSpread[p3] << 3;
+  std::memcpy(out, &colours, 8);
+}
+
+// Receives the columns in decoding order, line by line, and keeps them in
+// picture order; the viewer's planes are kept too when asked for.
+struct PictureSink {
+  uint8_t* columnPixels;  // columns * 8 pixels a line
+  int columns;
+  int column = 0;
+  size_t lineOffset = 0;
+  std::array<std::vector<uint8_t>, 4>* planes;  // null when the screen is not wanted
+
+  void Column(uint16_t offset, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
+    ColumnToPixels(p0, p1, p2, p3, columnPixels + lineOffset + 8 * column);
+    if (++column == columns) {
+      column = 0;
+      lineOffset += 8 * static_cast<size_t>(columns);
+    }
+    if (planes) {
+      // The core keeps offsets below 31999 + 128, inside the 32 KB planes.
+      (*planes)[0][offset] = p0;
+      (*planes)[1][offset] = p1;
+      (*planes)[2][offset] = p2;
+      (*planes)[3][offset] = p3;
+    }
+  }
+};
+
+std::vector<uint8_t> PlanesToScreen(const std::array<std::vector<uint8_t>, 4>& planes) {
+  std::vector<uint8_t> screen(kScreenWidth * kScreenLines);
+  for (int offset = 0; offset < kScreenWidth * kScreenLines / 8; ++offset) {
+    ColumnToPixels(planes[0][offset], planes[1][offset], planes[2][offset], planes[3][offset],
+                   screen.data() + 8 * offset);
+  }
+  return screen;
+}
+
+std::string GeometryProblem(const MagGeometry& geometry, const MagHeader& header) {
+  if (geometry.lastColumn >= kFlagLineBytes) {
+    return "the picture is " + std::to_string(geometry.lastColumn + 1) +
+           " columns of 8 pixels wide, more than the 128 a line can hold";
+  }
+  return "the picture starts below the screen (y0 = " + std::to_string(header.y0) + ")";
+}
+
+}  // namespace
+
+bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error) {
+  const MagGeometry geometry = GeometryOf(file.header);
+  if (!GeometryFits(geometry)) {
+    *error = GeometryProblem(geometry, file.header);
+    return false;
+  }
+  const Geometry shape = GeometryOfFile(file);
+  if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) {
+    *error = "the picture is empty (x1 lies left of x0 or y1 above y0)";
+    return false;
+  }
+  std::vector<uint8_t> columnPixels(static_cast<size_t>(shape.columns) * 8 * shape.lines);
+  std::array<std::vector<uint8_t>, 4> planes;
+  if (withScreen) {
+    for (auto& plane : planes) plane.assign(pc98::kPlaneBytes, 0);
+  }
+  PictureSink sink{columnPixels.data(), shape.columns, 0, 0, withScreen ? &planes : nullptr};
+  LineRing ring{};
+  FlagLine flagLine{};
+  const uint64_t body = file.BodyPosition();
+  DecodeMagBody(file.header, file.bytes.data() + body, file.bytes.size() - body, ring, flagLine, sink);
+
+  picture->width = shape.width;
+  picture->height = shape.lines;
+  const int left = file.header.x0 & 7;
+  const int stride = shape.columns * 8;
+  picture->pixels.resize(static_cast<size_t>(shape.width) * shape.lines);
+  for (int y = 0; y < shape.lines; ++y) {
+    std::memcpy(picture->pixels.data() + static_cast<size_t>(y) * shape.width,
+                columnPixels.data() + static_cast<size_t>(y) * stride + left, shape.width);
+  }
+  if (withScreen) picture->screen = PlanesToScreen(planes);
+  picture->lines200 = file.Lines200();
+  picture->colours256 = false;
+  picture->palette = file.palette;
+  return true;
+}
+
+bool DecodeMag(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error) {
+  // A header can claim a picture far larger than its data; past this size
+  // (more than 1024 x 32768, the most a 16-colour file can lay out) the
+  // tool refuses rather than allocate gigabytes for it.
+  const Geometry shape = GeometryOfFile(file);
+  if (static_cast<int64_t>(shape.columns) * shape.pixelsPerColumn * shape.lines > kMaxPicturePixels) {
+    *error = "the picture is too large to decode (" + std::to_string(shape.width) + " x " +
+             std::to_string(shape.height) + " pixels)";
+    return false;
+  }
+  return file.Colours256() ? Decode256(file, withScreen, picture, error)
+                           : Decode16(file, withScreen, picture, error);
+}
+
+}  // namespace magtool

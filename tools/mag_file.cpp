@@ -1,0 +1,160 @@
+#include "mag_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "mag_decoder.h"
+
+namespace magtool {
+
+bool LoadMagFile(const std::string& path, MagFile* file, std::string* error) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) {
+    *error = "cannot open the file";
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (stream.bad()) {
+    *error = "cannot read the file";
+    return false;
+  }
+  return ParseMagFile(std::move(bytes), file, error);
+}
+
+namespace {
+
+bool HasSignature(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= kMagSignature.size() &&
+         std::memcmp(bytes.data(), kMagSignature.data(), kMagSignature.size()) == 0;
+}
+
+// The older MAKI01 format shares the first five bytes; naming it saves an
+// archivist a search.
+std::string SignatureProblem(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() >= 6 && std::memcmp(bytes.data(), "MAKI01", 6) == 0) {
+    return "not a MAG file: an older MAKI01 picture";
+  }
+  return "not a MAG file: it does not begin with \"MAKI02  \"";
+}
+
+Span Clip(uint64_t start, uint64_t length, uint64_t size) {
+  const uint64_t clippedStart = std::min(start, size);
+  return {clippedStart, std::min(length, size - clippedStart)};
+}
+
+}  // namespace
+
+bool ParseMagFile(std::vector<uint8_t> bytes, MagFile* file, std::string* error) {
+  if (!HasSignature(bytes)) {
+    *error = SignatureProblem(bytes);
+    return false;
+  }
+  const auto commentBegin = bytes.begin() + kMagSignature.size();
+  const auto commentEnd = std::find(commentBegin, bytes.end(), kCommentEnd);
+  if (commentEnd == bytes.end()) {
+    *error = "the file ends inside the comment (no byte 1Ah ends it)";
+    return false;
+  }
+  file->comment.assign(commentBegin, commentEnd);
+  file->headerPosition = static_cast<uint64_t>(commentEnd - bytes.begin()) + 1;
+  if (bytes.size() - file->headerPosition < sizeof(MagHeader)) {
+    *error = "the file ends inside the header";
+    return false;
+  }
+  std::memcpy(&file->header, bytes.data() + file->headerPosition, sizeof(MagHeader));
+  file->palette.resize(file->Colours256() ? 256 : 16);
+  const uint64_t paletteAt = file->headerPosition + sizeof(MagHeader);
+  if (bytes.size() - paletteAt < file->PaletteBytes()) {
+    *error = "the file ends inside the palette";
+    return false;
+  }
+  // Palette entries are stored green, red, blue.
+  for (size_t i = 0; i < file->palette.size(); ++i) {
+    const uint8_t* entry = bytes.data() + paletteAt + 3 * i;
+    file->palette[i] = {entry[1], entry[0], entry[2]};
+  }
+  file->bytes = std::move(bytes);
+  return true;
+}
+
+Geometry GeometryOfFile(const MagFile& file) {
+  const MagHeader& header = file.header;
+  const int shift = file.Colours256() ? 2 : 3;
+  // Lines are counted in 16 bits as the decoder counts them, so y1 below y0
+  // gives none rather than a wrapped-around height.
+  const int16_t lastLine = static_cast<int16_t>(header.y1 - header.y0);
+  return {1 << shift,
+          header.x0 >> shift,
+          (header.x1 >> shift) - (header.x0 >> shift) + 1,
+          lastLine + 1,
+          header.x1 - header.x0 + 1,
+          lastLine + 1};
+}
+
+DataAreas AreasOf(const MagFile& file) {
+  const MagHeader& header = file.header;
+  const uint64_t size = file.bytes.size();
+  DataAreas areas;
+  if (!file.Colours256()) {
+    const uint64_t start = file.BodyPosition();
+    areas.flagADeclared = FlagALength(header);
+    areas.flagBDeclared = FlagBLength(header);
+    areas.flagA = Clip(start, areas.flagADeclared, size);
+    areas.flagB = Clip(start + areas.flagADeclared, areas.flagBDeclared, size);
+    const uint64_t pixelsAt = start + areas.flagADeclared + areas.flagBDeclared;
+    areas.pixels = Clip(pixelsAt, size, size);
+    return areas;
+  }
+  const uint64_t a = file.headerPosition + header.flagAOffset;
+  const uint64_t b = file.headerPosition + header.flagBOffset;
+  const uint64_t p = file.headerPosition + header.pixelOffset;
+  areas.inOrder = a <= b && b <= p && a >= file.BodyPosition();
+  areas.flagADeclared = b >= a ? b - a : 0;
+  areas.flagBDeclared = p >= b ? p - b : 0;
+  areas.flagA = Clip(a, areas.flagADeclared, size);
+  areas.flagB = Clip(b, areas.flagBDeclared, size);
+  areas.pixels = Clip(p, size, size);
+  return areas;
+}
+
+FlagNeeds NeedsOf(const MagFile& file, const DataAreas& areas) {
+  const Geometry geometry = GeometryOfFile(file);
+  FlagNeeds needs;
+  if (geometry.columns <= 0 || geometry.lines <= 0) return needs;
+  const uint64_t columns = geometry.columns;
+  const uint64_t bits = columns * static_cast<uint64_t>(geometry.lines);
+  needs.flagABytes = (bits + 7) / 8;
+
+  const uint8_t* flagA = file.bytes.data() + areas.flagA.start;
+  const uint8_t* flagB = file.bytes.data() + areas.flagB.start;
+  std::vector<uint8_t> flagLine(columns, 0);
+  auto literalNibbles = [&flagLine] {
+    uint64_t count = 0;
+    for (uint8_t flag : flagLine) count += ((flag >> 4) == 0) + ((flag & 15) == 0);
+    return count;
+  };
+  // Walk only the lines the flag A area reaches: past its end every bit
+  // reads 0, so the flag line, and with it each line's literal count, stays
+  // as it is. That keeps a header with a huge picture from costing time.
+  const uint64_t bitsPresent = std::min(bits, areas.flagA.length * 8);
+  uint64_t bit = 0;
+  uint64_t literals = 0;
+  uint64_t line = 0;
+  for (; bit < bitsPresent; ++line) {
+    for (uint64_t col = 0; col < columns; ++col, ++bit) {
+      if (bit < bitsPresent && (flagA[bit / 8] & (0x80 >> (bit % 8)))) {
+        const uint8_t change = needs.flagBBytes < areas.flagB.length ? flagB[needs.flagBBytes] : 0;
+        flagLine[col] ^= change;
+        ++needs.flagBBytes;
+      }
+    }
+    literals += literalNibbles();
+  }
+  literals += literalNibbles() * (static_cast<uint64_t>(geometry.lines) - line);
+  needs.pixelBytes = 2 * literals;
+  return needs;
+}
+
+}  // namespace magtool

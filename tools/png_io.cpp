@@ -1,0 +1,245 @@
+#include "png_io.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace magtool {
+
+namespace {
+
+// Picture sizes beyond this are refused while reading, before libpng
+// allocates for them: far above any screen, far below memory trouble.
+constexpr png_uint_32 kMaxPngSide = 16384;
+
+// libpng reports errors by calling this, which must not return: the message
+// is kept and control goes back to the setjmp of the call in progress.
+void OnPngError(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+void FlushNothing(png_structp) {}
+
+struct WriteJob {
+  const IndexedImage* image;
+  bool asColours;
+  int depth;
+  std::vector<uint8_t> packed;  // the rows as libpng takes them
+  size_t rowBytes;
+  std::vector<uint8_t>* out;
+  std::string message;
+};
+
+void PackRows(WriteJob* job) {
+  const IndexedImage& image = *job->image;
+  const size_t width = image.width;
+  job->rowBytes = job->asColours ? 3 * width : (job->depth == 4 ? (width + 1) / 2 : width);
+  job->packed.assign(job->rowBytes * image.height, 0);
+  for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
+    uint8_t* row = job->packed.data() + y * job->rowBytes;
+    for (size_t x = 0; x < width; ++x) {
+      const size_t i = y * width + x;
+      if (job->asColours) {
+        const Rgb c = image.rgb.empty() ? image.palette[image.indices[i]] : image.rgb[i];
+        row[3 * x] = c.r;
+        row[3 * x + 1] = c.g;
+        row[3 * x + 2] = c.b;
+      } else if (job->depth == 4) {
+        row[x / 2] |= static_cast<uint8_t>(image.indices[i] << (x % 2 ? 0 : 4));
+      } else {
+        row[x] = image.indices[i];
+      }
+    }
+  }
+}
+
+// Only plain locals set before setjmp live in this function, so nothing of
+// its own can be clobbered by the error's longjmp.
+bool RunPngWrite(WriteJob* job) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job->message, OnPngError, OnPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  const IndexedImage& image = *job->image;
+  png_set_write_fn(png, job->out, AppendBytes, FlushNothing);
+  // Level 6 with no row filter is what palette images compress best with
+  // for their time; the tool's pictures are flat colour.
+  png_set_compression_level(png, 6);
+  png_set_IHDR(png, info, image.width, image.height, job->depth,
+               job->asColours ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!job->asColours) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_color entries[256];
+    for (size_t i = 0; i < image.palette.size(); ++i) {
+      entries[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b};
+    }
+    png_set_PLTE(png, info, entries, static_cast<int>(image.palette.size()));
+  }
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) png_write_row(png, job->packed.data() + y * job->rowBytes);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+struct ReadJob {
+  const std::vector<uint8_t>* data;
+  size_t position = 0;
+  PngPicture* picture;
+  std::vector<uint8_t> pixels;
+  std::string message;
+};
+
+void TakeBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+  if (job->data->size() - job->position < length) png_error(png, "the file ends early");
+  std::copy_n(job->data->data() + job->position, length, out);
+  job->position += length;
+}
+
+// Palette entries with their tRNS alpha composited over black, as a picture
+// shown on the PC-98 has nothing behind it.
+void ReadPalette(png_structp png, png_infop info, PngPicture* picture) {
+  png_colorp entries = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &entries, &count);
+  png_bytep alpha = nullptr;
+  int alphaCount = 0;
+  png_get_tRNS(png, info, &alpha, &alphaCount, nullptr);
+  picture->palette.clear();
+  for (int i = 0; i < count; ++i) {
+    const unsigned a = i < alphaCount ? alpha[i] : 255;
+    picture->palette.push_back({static_cast<uint8_t>(entries[i].red * a / 255),
+                                static_cast<uint8_t>(entries[i].green * a / 255),
+                                static_cast<uint8_t>(entries[i].blue * a / 255)});
+  }
+}
+
+bool RunPngRead(ReadJob* job) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job->message, OnPngError, OnPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  PngPicture* picture = job->picture;
+  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  png_set_read_fn(png, job, TakeBytes);
+  png_read_info(png, info);
+  picture->width = static_cast<int>(png_get_image_width(png, info));
+  picture->height = static_cast<int>(png_get_image_height(png, info));
+  picture->indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  if (picture->indexed) {
+    ReadPalette(png, info, picture);
+    png_set_packing(png);  // one byte an index whatever the bit depth
+  } else {
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // always RGBA
+  }
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  job->pixels.assign(rowBytes * picture->height, 0);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < picture->height; ++y) png_read_row(png, job->pixels.data() + y * rowBytes, nullptr);
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error) {
+  WriteJob job{&image, false, 8, {}, 0, png, {}};
+  job.asColours = !image.rgb.empty() || image.palette.size() > 256;
+  job.depth = !job.asColours && image.palette.size() <= 16 ? 4 : 8;
+  PackRows(&job);
+  png->clear();
+  if (!RunPngWrite(&job)) {
+    *error = "cannot make the PNG: " + job.message;
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const std::string& path, const IndexedImage& image, std::string* error) {
+  std::vector<uint8_t> png;
+  if (!EncodePng(image, &png, error)) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(path.c_str());
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string* error) {
+  if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) {
+    *error = "not a PNG file";
+    return false;
+  }
+  ReadJob job{&png, 0, picture, {}, {}};
+  if (!RunPngRead(&job)) {
+    *error = "broken PNG file: " + job.message;
+    return false;
+  }
+  const size_t count = static_cast<size_t>(picture->width) * picture->height;
+  if (picture->indexed) {
+    picture->indices = std::move(job.pixels);
+    picture->rgb.clear();
+    return true;
+  }
+  picture->indices.clear();
+  picture->rgb.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = &job.pixels[4 * i];
+    const unsigned a = p[3];
+    picture->rgb[i] = {static_cast<uint8_t>(p[0] * a / 255), static_cast<uint8_t>(p[1] * a / 255),
+                       static_cast<uint8_t>(p[2] * a / 255)};
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& path, PngPicture* picture, std::string* error) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) {
+    *error = "cannot open the file";
+    return false;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  return DecodePng(bytes, picture, error);
+}
+
+std::vector<Rgb> PixelColours(const PngPicture& picture) {
+  if (!picture.indexed) return picture.rgb;
+  std::vector<Rgb> colours;
+  colours.reserve(picture.indices.size());
+  for (uint8_t index : picture.indices) {
+    colours.push_back(index < picture.palette.size() ? picture.palette[index] : Rgb{0, 0, 0});
+  }
+  return colours;
+}
+
+}  // namespace magtool

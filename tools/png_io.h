@@ -1,0 +1,34 @@
+// PNG files through libpng: writing the tool's indexed images, and reading
+// any PNG either as palette indices (a palette PNG, indices kept as the
+// picture's author numbered them) or as RGB.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render.h"
+
+namespace magtool {
+
+// Writes a palette PNG (4 bits a pixel for up to 16 colours) or, for an
+// image given as colours, an RGB PNG. The file appears whole or not at all.
+bool WritePng(const std::string& path, const IndexedImage& image, std::string* error);
+// The PNG file's bytes, for WritePng and for tests.
+bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error);
+
+struct PngPicture {
+  int width = 0;
+  int height = 0;
+  bool indexed = false;          // a palette PNG: indices and palette are filled
+  std::vector<uint8_t> indices;  // one a pixel
+  std::vector<Rgb> palette;      // the PNG's palette entries
+  std::vector<Rgb> rgb;          // for other PNGs: one a pixel; alpha composited over black
+};
+
+bool ReadPng(const std::string& path, PngPicture* picture, std::string* error);
+bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string* error);
+
+// The picture's pixels as colours, whatever its kind.
+std::vector<Rgb> PixelColours(const PngPicture& picture);
+
+}  // namespace magtool

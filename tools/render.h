@@ -1,0 +1,47 @@
+// Turning a decoded picture into the image a person sees: the colours as the
+// analog palette shows them or as the file stores them, 200-line pictures
+// doubled, with blank lines between, or as they are, and either the picture's
+// own rectangle or the whole screen.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "decode.h"
+
+namespace magtool {
+
+enum class PaletteMode {
+  kAuto,       // registers for 16 colours; the full bytes for 256, which have no 4-bit registers
+  kRegisters,  // the high four bits of each byte, scaled by 17
+  kFull,       // the file's bytes as they stand
+};
+
+enum class LineMode {
+  kDouble,  // each 200-line plane line shown twice
+  kBlank,   // each plane line followed by a black raster line, as the hardware shows them
+  kNative,  // one image line per plane line
+};
+
+struct RenderOptions {
+  PaletteMode palette = PaletteMode::kAuto;
+  LineMode lines = LineMode::kDouble;
+  bool screen = false;  // the whole 640 x 400 screen instead of the picture's rectangle
+};
+
+// Pixels as indices into a palette of at most 257 colours (a 256-colour
+// palette and the black of blank lines).
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> indices;  // only when palette.size() <= 256
+  std::vector<Rgb> palette;
+  std::vector<Rgb> rgb;  // instead of indices when the palette has 257 colours
+};
+
+IndexedImage Render(const DecodedPicture& picture, const RenderOptions& options);
+
+// RGBA bytes, four a pixel, row by row.
+std::vector<uint8_t> ToRgba(const IndexedImage& image);
+
+}  // namespace magtool
