@@ -1,7 +1,5 @@
 #include "fuzz_host.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,15 +21,24 @@ FuzzMachine::~FuzzMachine() { platform::InstallMachine(nullptr); }
 
 const std::string& WorkDirectory() {
   static const std::string directory = [] {
-    char pattern[] = "/tmp/zedezo-fuzz-XXXXXX";
+    // An 8.3 name, so the DOS path reaches it without an alias.
+    char pattern[] = "/tmp/zfXXXXXX";
     const char* made = mkdtemp(pattern);
-    if (made == nullptr || chdir(made) != 0) {
+    if (made == nullptr) {
       std::perror("zedezo fuzz work directory");
       std::abort();
     }
     return std::string(made);
   }();
   return directory;
+}
+
+std::string DosPathOf(const std::string& name) {
+  std::string path = "C:" + WorkDirectory() + "/" + name;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
 }
 
 void WriteFile(const std::string& name, const uint8_t* data, size_t size) {

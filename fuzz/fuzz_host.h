@@ -53,8 +53,9 @@ class FuzzMachine {
 };
 
 // A private working directory for the process, made once; the targets write
-// their inputs there as files for the DOS layer to open.
+// their inputs there as files for the DOS layer to open by DosPathOf(name).
 const std::string& WorkDirectory();
+std::string DosPathOf(const std::string& name);
 void WriteFile(const std::string& name, const uint8_t* data, size_t size);
 
 // Runs body and swallows the program's end; gives the status or -1.

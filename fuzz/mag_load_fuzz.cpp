@@ -3,15 +3,17 @@
 // second load starts on the header, palette and line ring the first left.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz_host.h"
 #include "show_mag_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::WriteFile("FUZZ.MAG", data, size);
+  static const std::string path = fuzzing::DosPathOf("FUZZ.MAG");
   fuzzing::FuzzMachine run;
   for (int pass = 0; pass < 2; ++pass) {
-    if (fuzzing::StatusOf([] { ShowMagFile("FUZZ.MAG"); }) != -1) break;
+    if (fuzzing::StatusOf([] { ShowMagFile(path.c_str()); }) != -1) break;
   }
   return 0;
 }

@@ -110,20 +110,26 @@ struct FlagArea {
 // kPixelChunkFill bytes at a time. The refill comes right after the chunk's
 // last two bytes are used. A short refill leaves the older bytes behind the
 // new ones, and they are decoded again. Refill is called as refill(chunk).
+//
+// The decode loop peeks at the next unit for every unit and takes it only
+// when the flag says literal, so that it needs no branch on the flag.
 template <class Refill>
 class PixelChunk {
  public:
   PixelChunk(uint8_t* chunk, Refill refill) : chunk_(chunk), refill_(refill) {}
 
-  uint16_t TakeLiteralUnit() {
-    const uint8_t first = chunk_[position_];
-    const uint8_t second = chunk_[position_ + 1];
-    position_ = static_cast<uint16_t>(position_ + 2);
+  // The literal unit at the read position, in plane form. The position is
+  // always below kPixelChunkFill, so both bytes lie inside the chunk.
+  uint16_t PeekLiteralUnit() const {
+    return static_cast<uint16_t>((PlaneSpreadTable[chunk_[position_]] << 2) + PlaneSpreadTable[chunk_[position_ + 1]]);
+  }
+  // Takes the peeked unit when take is true.
+  void Take(bool take) {
+    position_ = static_cast<uint16_t>(position_ + 2 * take);
     if (position_ >= kPixelChunkFill) {
       refill_(chunk_);
       position_ = 0;
     }
-    return static_cast<uint16_t>((PlaneSpreadTable[first] << 2) + PlaneSpreadTable[second]);
   }
 
  private:
@@ -145,9 +151,16 @@ void DecodePicture(const MagGeometry& geometry, FlagArea flagA, FlagArea flagB, 
   const int columns = std::max(geometry.lastColumn + 1, 0);
   std::fill_n(flagLine.begin(), columns, 0);
 
-  auto unitFrom = [&](unsigned nibble, unsigned index) -> uint16_t {
-    if (nibble == 0) return pixels.TakeLiteralUnit();
-    return ring[(index - CopyDistanceTable[nibble]) & (kRingUnits - 1)];
+  // A copy reads its source before the new unit is stored, so a distance of
+  // 4096 gives the unit stored at the same index 16 lines earlier. Both the
+  // copy and the literal are fetched and the flag picks one, branch-free:
+  // the flags of a real picture are too irregular to predict.
+  auto unitFor = [&](unsigned nibble, unsigned index) -> uint16_t {
+    const uint16_t copied = ring[(index - CopyDistanceTable[nibble]) & (kRingUnits - 1)];
+    const uint16_t literal = pixels.PeekLiteralUnit();
+    const bool isLiteral = nibble == 0;
+    pixels.Take(isLiteral);
+    return isLiteral ? literal : copied;
   };
 
   uint16_t lineStart = geometry.lineStart;
@@ -159,17 +172,20 @@ void DecodePicture(const MagGeometry& geometry, FlagArea flagA, FlagArea flagB, 
     uint16_t dst = lineStart;
     unsigned u = slotBase;
     for (int col = 0; col < columns; ++col) {
-      if (bitsA & mask) flagLine[col] ^= flagB.At(positionB++);
+      // A set flag A bit takes the next flag B byte into the column's flag.
+      const bool changed = (bitsA & mask) != 0;
+      flagLine[col] ^= static_cast<uint8_t>(flagB.At(positionB) & -static_cast<int>(changed));
+      positionB += changed;
       mask >>= 1;
       if (mask == 0) {
         mask = 0x80;
         bitsA = flagA.At(++positionA);
       }
       const uint8_t flag = flagLine[col];
-      // Each copy reads its source before the new unit is stored, so the
-      // right unit sees the left one already in place.
-      const uint16_t left = ring[u] = unitFrom(flag >> 4, u);
-      const uint16_t right = ring[u + 1] = unitFrom(flag & 15, u + 1);
+      // The left unit is stored before the right one is fetched, so nibble 1
+      // on the right copies the left unit of the same column.
+      const uint16_t left = ring[u] = unitFor(flag >> 4, u);
+      const uint16_t right = ring[u + 1] = unitFor(flag & 15, u + 1);
       const uint16_t w1 = (right & 0x0F0F) | ((left << 4) & 0xF0F0);
       const uint16_t w2 = ((right >> 4) & 0x0F0F) | (left & 0xF0F0);
       sink.Column(dst, static_cast<uint8_t>(w1), static_cast<uint8_t>(w2), static_cast<uint8_t>(w1 >> 8),

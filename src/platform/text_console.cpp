@@ -342,7 +342,7 @@ void TextConsole::CollectEscape(uint8_t byte) {
   }
 }
 
-bool TextConsole::ActOnEscape(const std::string& sequence) {
+void TextConsole::ActOnEscape(const std::string& sequence) {
   ClampPosition(ConsoleArea());
   bool acted = false;
   if (sequence == "*") {
@@ -357,7 +357,6 @@ bool TextConsole::ActOnEscape(const std::string& sequence) {
   if (acted && machine_.trace.On()) {
     machine_.trace.Emit(machine_.Now(), "console", Trace::TextField("seq", sequence));
   }
-  return acted;
 }
 
 bool TextConsole::ActOnControlSequence(const std::string& sequence) {

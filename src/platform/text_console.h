@@ -85,7 +85,7 @@ class TextConsole {
   void FeedStandardOutput(uint8_t byte);
   void CollectEscape(uint8_t byte);
   void EndEscape();
-  bool ActOnEscape(const std::string& sequence);
+  void ActOnEscape(const std::string& sequence);
   bool ActOnControlSequence(const std::string& sequence);
   void SetFunctionKeyLine(bool shown);
   void SelectRendition(const int* parameters, int count);

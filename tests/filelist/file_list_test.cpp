@@ -16,6 +16,10 @@
 #include "sjis.h"
 #include "test_host.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using testing_host::StatusOf;
@@ -175,6 +179,11 @@ TEST_F(FileListTest, NoStorageForANameEndsTheProgram) {
   MakeNumberedFiles(3);
   // Room for two name blocks of 15 bytes, not three.
   test_.machine().dos.SetHeapLimit(2 * FileList::kNameBlockBytes + 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // The program ends without freeing what it had, as on DOS; the two name
+  // blocks taken before the failure are not a leak of the test's.
+  __lsan::ScopedDisabler endingKeepsItsMemory;
+#endif
   EXPECT_EQ(StatusOf([] { FileList list("*.MAG", 3, 22, 5, 16); }), 1);
   EXPECT_EQ(test_.host.Output(), DosText("ファイルネーム用メモリの確保に失敗しました.\n"));
 }

@@ -22,7 +22,9 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 std::string CorpusFile(const char* name) { return std::string(ZEDEZO_CORPUS_DIR) + "/" + name; }
 
-// The planes through the palette registers, each 4-bit level times 17.
+// The screen as the display shows it: the planes through the palette
+// registers, each 4-bit level times 17; in 200-line mode plane lines 0 to 199,
+// each shown twice.
 void WritePlanesPng(const platform::GraphicsHardware& graphics, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
@@ -34,8 +36,9 @@ void WritePlanesPng(const platform::GraphicsHardware& graphics, const std::strin
   png_write_info(png, info);
   std::vector<png_byte> row(640 * 3);
   for (int y = 0; y < 400; ++y) {
+    const int planeLine = graphics.lines200 ? y / 2 : y;
     for (int x = 0; x < 640; ++x) {
-      const auto& entry = graphics.palette[graphics.PixelAt(x, y)];  // green, red, blue
+      const auto& entry = graphics.palette[graphics.PixelAt(x, planeLine)];  // green, red, blue
       row[3 * x] = static_cast<png_byte>(entry[1] * 17);
       row[3 * x + 1] = static_cast<png_byte>(entry[0] * 17);
       row[3 * x + 2] = static_cast<png_byte>(entry[2] * 17);
@@ -51,11 +54,10 @@ void WritePlanesPng(const platform::GraphicsHardware& graphics, const std::strin
 class CountingPixels {
  public:
   CountingPixels(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
-  uint16_t TakeLiteralUnit() {
-    const uint8_t first = At(taken_), second = At(taken_ + 1);
-    taken_ += 2;
-    return static_cast<uint16_t>((PlaneSpreadTable[first] << 2) + PlaneSpreadTable[second]);
+  uint16_t PeekLiteralUnit() const {
+    return static_cast<uint16_t>((PlaneSpreadTable[At(taken_)] << 2) + PlaneSpreadTable[At(taken_ + 1)]);
   }
+  void Take(bool take) { taken_ += 2 * take; }
   size_t taken() const { return taken_; }
 
  private:

@@ -56,6 +56,14 @@ TEST(TextConsole, WrapsAtTheRightEdgeByWrapAdvance) {
   }
 }
 
+TEST(TextConsole, LongOutputIsWrittenWhole) {
+  TestMachine test;
+  const std::string text = std::string(300, 'x') + "E";
+  EXPECT_EQ(ConsolePrintf("%s", text.c_str()), 301);
+  EXPECT_EQ(WordAt(test.machine(), 60, 3), 'E');
+  EXPECT_EQ(RowText(test.machine(), 2), std::string(80, 'x'));
+}
+
 TEST(TextConsole, LineFeedBelowTheWindowScrollsOnlyTheWindow) {
   TestMachine test;
   platform::Machine& machine = test.machine();

@@ -231,7 +231,10 @@ TEST_F(FileSelectTest, EntryHighlightsTheCurrentName) {
   EXPECT_EQ(SelectWith({}), nullptr);
   // Page 1 and its entry 89: the fifth column, row 2.
   ExpectHighlightOn(199, "entered on the 200th name");
-  EXPECT_EQ(CellIndex(89), platform::TextScreen::Index(64, 3));
+  const int cell = platform::TextScreen::Index(64, 3);  // column 65, row 4
+  EXPECT_EQ(machine_.text.characters[cell + 2], 'N');
+  EXPECT_EQ(machine_.text.characters[cell + 5], '9');
+  EXPECT_TRUE(platform::TextAttribute{machine_.text.attributes[cell]}.Reverse());
   for (int entry = 90; entry < kPerPage; ++entry) EXPECT_EQ(CellText(entry), std::string(kWidth, ' ')) << entry;
 }
 
@@ -259,6 +262,16 @@ TEST_F(FileSelectTest, ChoiceSetsPosAndCancelKeepsIt) {
     EXPECT_EQ(list_->Pos(), c.wantPos) << c.what;
     EXPECT_EQ(list_->Next(), NameOf(c.wantPos + 1)) << c.what;
   }
+}
+
+// Once Next has run past the last name, pos is one beyond it: the
+// highlight starts on the last name instead of a slot that holds none.
+TEST_F(FileSelectTest, EntryAfterTheEndStartsOnTheLastName) {
+  MakeList(3, 2);
+  ASSERT_EQ(list_->Next(), nullptr);
+  PrepareScreen();
+  EXPECT_EQ(SelectWith({kReturn}), NameOf(2));
+  EXPECT_EQ(list_->Pos(), 2);
 }
 
 // Names stand in the attribute found at entry, the highlight in it with the

@@ -135,8 +135,7 @@ void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& la
   }
 }
 
-std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout, PictureMode mode) {
-  (void)mode;
+std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout) {
   std::vector<uint32_t> colours(static_cast<size_t>(layout.columns) * layout.rows);
   for (int row = 0; row < layout.rows; ++row) {
     for (int column = 0; column < layout.columns; ++column) {

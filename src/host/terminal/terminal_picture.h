@@ -66,7 +66,7 @@ struct Grid {
 void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid);
 
 // The picture's colour under each cell of the layout, row by row.
-std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout, PictureMode mode);
+std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout);
 
 // Draws the text layer's visible characters over the picture's cells, in
 // their attribute colours; reverse cells take the attribute colour as their

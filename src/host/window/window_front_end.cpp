@@ -1,5 +1,7 @@
 #include "window_front_end.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -137,7 +139,8 @@ class WindowFrontEnd final : public FrontEnd {
     SDL_RenderClear(renderer_);
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const SDL_Rect target = PictureRect(width, height, session_.Settings().aspect);
+    const PictureRectangle picture = PictureRect(width, height, session_.Settings().aspect);
+    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
     lastPresentedAt_ = now;
@@ -298,7 +301,7 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session) {
   return std::make_unique<WindowFrontEnd>(session);
 }
 
-SDL_Rect PictureRect(int width, int height, AspectChoice aspect) {
+PictureRectangle PictureRect(int width, int height, AspectChoice aspect) {
   const int logicalHeight = LogicalHeight(aspect);
   const int scale = std::min(width / kScreenWidth, height / logicalHeight);
   int w = kScreenWidth * scale, h = logicalHeight * scale;
@@ -310,7 +313,7 @@ SDL_Rect PictureRect(int width, int height, AspectChoice aspect) {
       h = height, w = static_cast<int>(static_cast<int64_t>(height) * kScreenWidth / logicalHeight);
     }
   }
-  return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+  return PictureRectangle{(width - w) / 2, (height - h) / 2, w, h};
 }
 
 int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect) {

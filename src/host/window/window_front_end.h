@@ -2,8 +2,6 @@
 // whole numbers, the host keyboard as a PC-98 keyboard, real time.
 #pragma once
 
-#include <SDL.h>
-
 #include <memory>
 
 #include "front_end.h"
@@ -24,7 +22,11 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session);
 // Where the 640 x 400 picture goes in an output of width x height pixels:
 // the largest whole scale that fits (of 640 x 480 with 4:3), centred, the
 // rest black; an output smaller than one scale shrinks it to fit.
-SDL_Rect PictureRect(int width, int height, AspectChoice aspect);
+struct PictureRectangle {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PictureRectangle&) const = default;
+};
+PictureRectangle PictureRect(int width, int height, AspectChoice aspect);
 
 // The window's starting scale: the one asked for, or else the largest whole
 // scale whose window fits a desktop area of width x height.

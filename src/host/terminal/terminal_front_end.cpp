@@ -1,0 +1,301 @@
+#include "terminal_front_end.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+
+#include "compositor.h"
+#include "machine.h"
+#include "pc98_facts.h"
+#include "terminal_capabilities.h"
+#include "terminal_input.h"
+#include "terminal_mode.h"
+#include "terminal_picture.h"
+
+namespace host::terminal {
+namespace {
+
+// The text layer blinks and its cursor moves every 24th frame.
+constexpr double kBlinkStepMs = 24 * pc98::kFrameMs;
+// The keyboard BIOS holds 16 keys; more typed ahead are lost, as on the machine.
+constexpr size_t kKeyBufferSize = 16;
+// How long the rest of an escape sequence may take to come before a lone
+// ESC counts as the ESC key.
+constexpr double kEscapeWaitMs = 40;
+// How long the terminal has to answer the capability queries.
+constexpr double kQueryWaitMs = 500;
+// Frames a second the terminal is sent at most, so a fade does not flood a
+// slow line: a fade then shows fewer steps, at the right times.
+constexpr double kBlocksFrameGapMs = 1000.0 / 30;
+constexpr double kImageFrameGapMs = 1000.0 / 15;
+// A cell's size when the terminal does not tell it.
+constexpr int kGuessedCellWidth = 10, kGuessedCellHeight = 20;
+// Status of a program ended by Ctrl-C, as a shell reports one ended by SIGINT.
+constexpr int kInterruptedStatus = 130;
+
+class TerminalFrontEnd final : public FrontEnd {
+ public:
+  TerminalFrontEnd(HostSession& session, int inputFd)
+      : FrontEnd(session),
+        inputFd_(inputFd),
+        virtualClock_(session.Settings().clock == ClockChoice::kVirtual),
+        start_(std::chrono::steady_clock::now()) {}
+
+  ~TerminalFrontEnd() override { GiveBackTerminal(); }
+
+  double Now() const override {
+    if (virtualClock_) return virtualNow_;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  void WaitUntil(double ms) override {
+    Open();
+    if (virtualClock_) {
+      virtualNow_ = std::max(virtualNow_, ms);
+      ReadInput(0);
+    } else {
+      for (double now = Now(); now < ms; now = Now()) ReadInput(ms - now);
+    }
+    Present(false);
+  }
+
+  platform::KeyPress WaitKey(platform::Machine& machine) override {
+    session_.Snapshot(machine, Now());
+    Open();
+    Present(true);
+    ReadInput(0);
+    if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) return *scripted;
+    for (;;) {
+      if (!keys_.empty()) {
+        const platform::KeyPress key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      const double now = Now();
+      if (decoder_.Waiting()) {
+        if (!ReadInput(kEscapeWaitMs)) TakeInputs(decoder_.Expire());
+      } else if (PictureChangesWithTime()) {
+        ReadInput(NextBlinkStepAt(now) - now);
+        if (BlinkStep(Now()) != BlinkStep(lastPresentedAt_)) Present(true);
+      } else {
+        ReadInput(-1);
+      }
+    }
+  }
+
+  void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, false); }
+
+  void Ending(platform::Machine& machine, int status) override {
+    (void)status;
+    session_.Snapshot(machine, Now());
+    GiveBackTerminal();
+    session_.FlushTranscript();
+  }
+
+ private:
+  static int64_t BlinkStep(double ms) { return static_cast<int64_t>(ms / kBlinkStepMs); }
+  static double NextBlinkStepAt(double ms) { return (static_cast<double>(BlinkStep(ms)) + 1) * kBlinkStepMs; }
+
+  // Takes the terminal on the program's first wait and learns what it shows.
+  void Open() {
+    if (opened_) return;
+    opened_ = true;
+    if (!TakeTerminal(inputFd_, STDOUT_FILENO)) {
+      std::fputs("zedezo: cannot take the terminal\n", stderr);
+      platform::TheMachine().Exit(1);
+    }
+    TerminalReplies replies;
+    const TerminalChoice asked = session_.Settings().terminal;
+    if (asked != TerminalChoice::kBlocks) replies = QueryTerminal();
+    mode_ = ChoosePictureMode(asked, replies);
+    cellWidth_ = replies.cellWidth, cellHeight_ = replies.cellHeight;
+    Relayout();
+  }
+
+  // Sends the queries and reads until the device attributes reply, which
+  // comes last, or the time is up. Keys typed meanwhile go to the decoder,
+  // which drops the replies.
+  TerminalReplies QueryTerminal() {
+    WriteToTerminal(kCapabilityQueries);
+    std::string received;
+    const double until = Now() + kQueryWaitMs;
+    while (!ReadReplies(received).deviceAttributes && ElapsedSince(until) < 0) {
+      pollfd input{inputFd_, POLLIN, 0};
+      const int ready = poll(&input, 1, static_cast<int>(std::ceil(-ElapsedSince(until))));
+      if (ready <= 0) break;
+      char bytes[512];
+      const ssize_t count = read(inputFd_, bytes, sizeof bytes);
+      if (count <= 0) break;
+      received.append(bytes, static_cast<size_t>(count));
+    }
+    TakeInputs(decoder_.Feed(received));
+    return ReadReplies(received);
+  }
+
+  // Milliseconds of real time past the given moment (of Now()'s clock or
+  // the real one when the clock is virtual).
+  double ElapsedSince(double moment) const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count() - moment;
+  }
+
+  void Relayout() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+      size.ws_col = 80, size.ws_row = 24;
+    }
+    columns_ = size.ws_col, rows_ = size.ws_row;
+    if (mode_ == PictureMode::kBlocks) {
+      layout_ = FitPicture(columns_, rows_, 1, 2);
+    } else {
+      int cellWidth = size.ws_xpixel > 0 ? size.ws_xpixel / size.ws_col : cellWidth_;
+      int cellHeight = size.ws_ypixel > 0 ? size.ws_ypixel / size.ws_row : cellHeight_;
+      if (cellWidth <= 0 || cellHeight <= 0) cellWidth = kGuessedCellWidth, cellHeight = kGuessedCellHeight;
+      // A sixel image that reaches the last row would scroll the screen.
+      layout_ = FitPicture(columns_, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_, cellWidth, cellHeight);
+    }
+    WriteToTerminal("\x1b[0m\x1b[2J\x1b_Ga=d,d=A,q=2\x1b\\");
+    shownGrid_ = Grid{};
+    shownFrame_.reset();
+  }
+
+  // The picture changes with time alone only where the frame itself shows
+  // blink and cursor; half blocks and reduced pictures leave both to the
+  // terminal.
+  bool PictureChangesWithTime() const { return !layout_.reduced && mode_ != PictureMode::kBlocks; }
+
+  void Present(bool now) {
+    const double gap = mode_ == PictureMode::kBlocks ? kBlocksFrameGapMs : kImageFrameGapMs;
+    if (!now && Now() - lastPresentedAt_ < gap) return;
+    lastPresentedAt_ = Now();
+    platform::Machine& machine = platform::TheMachine();
+    const bool textAsCharacters = layout_.reduced || mode_ == PictureMode::kBlocks;
+    if (textAsCharacters) {
+      // The text layer goes out as characters: composite the graphics alone,
+      // showing the layer again at once (nothing runs in between). A reduced
+      // picture has no room for blank scanlines, which would only darken it.
+      const bool textShown = machine.text.shown;
+      machine.text.shown = false;
+      Composite(machine, Now(), ScanlineChoice::kDouble, frame_);
+      machine.text.shown = textShown;
+    } else {
+      Composite(machine, Now(), session_.Settings().scanlines, frame_);
+    }
+
+    std::string out;
+    Grid grid(columns_, rows_);
+    const bool frameChanged = !shownFrame_ || shownFrame_->pixels != frame_.pixels;
+    switch (mode_) {
+      case PictureMode::kBlocks: {
+        const std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, true);
+        DrawHalfBlocks(pixels, layout_, grid);
+        DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
+        out = GridUpdate(grid, shownGrid_, false);
+        break;
+      }
+      case PictureMode::kKitty:
+        if (textAsCharacters) DrawTextLayer(machine.text, layout_, {}, grid);
+        if (frameChanged) out = KittyImage(std::vector<uint32_t>(frame_.pixels.begin(), frame_.pixels.end()),
+                                           kScreenWidth, kScreenHeight, layout_);
+        out += GridUpdate(grid, shownGrid_, false);
+        break;
+      case PictureMode::kSixel: {
+        const std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, false);
+        if (textAsCharacters) DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
+        // Characters drawn over a sixel image replace its dots: a change of
+        // either draws both again.
+        if (frameChanged || grid.cells != shownGrid_.cells) {
+          out = SixelImage(pixels, layout_.width, layout_.height, layout_) + GridUpdate(grid, Grid{}, true);
+        }
+        break;
+      }
+    }
+    const CursorPlace cursor = textAsCharacters ? TextCursorPlace(machine.text, layout_) : CursorPlace{};
+    if (cursor.shown) {
+      out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.column + 1) + "H\x1b[?25h";
+    } else {
+      out += "\x1b[?25l";
+    }
+    WriteToTerminal(out);
+    shownGrid_ = std::move(grid);
+    if (!shownFrame_) shownFrame_ = std::make_unique<Frame>();
+    *shownFrame_ = frame_;
+  }
+
+  // Waits up to timeoutMs (forever when negative) for input or a resize,
+  // and takes what came; false when nothing came.
+  bool ReadInput(double timeoutMs) {
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {ResizeNotifier(), POLLIN, 0}};
+    timespec timeout{};
+    if (timeoutMs > 0) {
+      const auto nanoseconds = static_cast<int64_t>(timeoutMs * 1e6);
+      timeout.tv_sec = nanoseconds / 1000000000, timeout.tv_nsec = nanoseconds % 1000000000;
+    }
+    const int ready = ppoll(fds, 2, timeoutMs < 0 ? nullptr : &timeout, nullptr);
+    if (ready <= 0) return false;
+    if (fds[1].revents & POLLIN) {
+      DrainResizeNotifier();
+      Relayout();
+      Present(true);
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char bytes[4096];
+      const ssize_t count = read(inputFd_, bytes, sizeof bytes);
+      // The terminal has gone: nobody is left to press a key.
+      if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) platform::TheMachine().Exit(1);
+      if (count > 0) TakeInputs(decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count))));
+    }
+    return true;
+  }
+
+  void TakeInputs(const std::vector<TerminalInput>& inputs) {
+    for (const TerminalInput& input : inputs) {
+      // Ctrl-C ends the program at once, as SIGINT would in a cooked terminal.
+      if (input.kind == TerminalInput::Kind::kInterrupt) platform::TheMachine().Exit(kInterruptedStatus);
+      if (keys_.size() < kKeyBufferSize) keys_.push_back(input.key);
+    }
+  }
+
+  const int inputFd_;
+  const bool virtualClock_;
+  const std::chrono::steady_clock::time_point start_;
+  double virtualNow_ = 0;
+
+  bool opened_ = false;
+  PictureMode mode_ = PictureMode::kBlocks;
+  int cellWidth_ = 0, cellHeight_ = 0;
+  int columns_ = 80, rows_ = 24;
+  PictureLayout layout_;
+  double lastPresentedAt_ = -1e9;
+  Frame frame_;
+  std::unique_ptr<Frame> shownFrame_;
+  Grid shownGrid_;
+  InputDecoder decoder_;
+  std::deque<platform::KeyPress> keys_;
+};
+
+}  // namespace
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(HostSession& session) {
+  if (!StandardOutputIsTerminal()) {
+    std::fputs("zedezo: standard output is not a terminal\n", stderr);
+    return nullptr;
+  }
+  int inputFd = STDIN_FILENO;
+  if (isatty(inputFd) != 1) inputFd = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (inputFd < 0) {
+    std::fputs("zedezo: no terminal to read keys from\n", stderr);
+    return nullptr;
+  }
+  return std::make_unique<TerminalFrontEnd>(session, inputFd);
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,166 @@
+#include "frompng.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "exit_status.h"
+#include "options.h"
+#include "quantize.h"
+#include "sjis.h"
+
+namespace magtool {
+
+namespace {
+
+constexpr std::string_view kMachineName = "ZDZO";
+constexpr size_t kNameLineBytes = 24;
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: mag frompng [OPTION]... FILE.png\n"
+         "Encode a picture of at most 16 colours as a MAG file: a palette PNG, or\n"
+         "any PNG with at most 16 distinct colours.\n"
+         "\n"
+         "  -o, --output=OUT.MAG   the file to write (default: FILE.MAG beside the\n"
+         "                         PNG, which must not exist yet)\n"
+         "  -c, --comment=TEXT     the comment stored in the file (UTF-8 here,\n"
+         "                         Shift-JIS in the file)\n"
+         "      --x0=N, --y0=N     where the picture's top-left pixel lies on the\n"
+         "                         640 x 400 screen (default 0, 0)\n"
+         "      --lines200         a 200-line picture: shown on a 640 x 200 screen\n"
+         "                         with each line on every other raster line\n"
+         "      --quantize         reduce a picture of more colours to 16, dithered\n"
+         "  -h, --help             show this help and exit\n"
+         "\n"
+         "Exit status: 0 when the file was written, 2 when it was not.\n";
+}
+
+uint32_t Packed(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b; }
+
+// Keeps a palette PNG's numbering when at most 16 of its indices are used:
+// the used indices in their order, as they stand when all are below 16.
+bool NumberPaletteImage(const PngPicture& png, EncodeInput* input) {
+  std::array<bool, 256> used{};
+  for (uint8_t index : png.indices) used[index] = true;
+  const bool allLow = std::none_of(used.begin() + 16, used.end(), [](bool u) { return u; });
+  std::array<int, 256> number{};
+  int count = 0;
+  for (int index = 0; index < (allLow ? 16 : 256); ++index) {
+    if (!used[index] && !allLow) continue;
+    if (count == 16) return false;
+    number[index] = count++;
+    if (index < static_cast<int>(png.palette.size())) input->palette[number[index]] = png.palette[index];
+  }
+  input->pixels.resize(png.indices.size());
+  for (size_t i = 0; i < png.indices.size(); ++i) input->pixels[i] = static_cast<uint8_t>(number[png.indices[i]]);
+  return true;
+}
+
+}  // namespace
+
+std::string MagText(const std::string& sjisComment) {
+  std::string text(kMachineName);
+  text.resize(kNameLineBytes, ' ');
+  return text + sjisComment;
+}
+
+bool ToColourNumbers(const PngPicture& png, bool quantize, EncodeInput* input, std::string* error) {
+  input->width = png.width;
+  input->height = png.height;
+  input->palette = {};
+  if (png.indexed && NumberPaletteImage(png, input)) return true;
+  const std::vector<Rgb> colours = PixelColours(png);
+  std::vector<uint32_t> distinct;
+  for (Rgb c : colours) distinct.push_back(Packed(c));
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  if (distinct.size() > 16) {
+    if (!quantize) {
+      *error = "the picture has " + std::to_string(distinct.size()) +
+               " colours, more than 16 (--quantize reduces them to 16)";
+      return false;
+    }
+    const Quantized reduced = QuantizeTo16(colours, png.width, png.height);
+    input->palette = reduced.palette;
+    input->pixels = reduced.pixels;
+    return true;
+  }
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    input->palette[i] = {static_cast<uint8_t>(distinct[i] >> 16), static_cast<uint8_t>(distinct[i] >> 8),
+                         static_cast<uint8_t>(distinct[i])};
+  }
+  input->pixels.resize(colours.size());
+  for (size_t i = 0; i < colours.size(); ++i) {
+    input->pixels[i] = static_cast<uint8_t>(
+        std::lower_bound(distinct.begin(), distinct.end(), Packed(colours[i])) - distinct.begin());
+  }
+  return true;
+}
+
+int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ParsedOptions options;
+  std::string problem;
+  const std::vector<OptionSpec> specs = {{"output", 'o', true},   {"comment", 'c', true},  {"x0", 0, true},
+                                         {"y0", 0, true},         {"lines200", 0, false},  {"quantize", 0, false},
+                                         {"help", 'h', false}};
+  if (!ParseOptions(args, specs, &options, &problem)) return WrongCall(err, "frompng", problem);
+  if (options.Has("help")) {
+    PrintUsage(out);
+    return kExitAllWorked;
+  }
+  if (options.operands.size() != 1) return WrongCall(err, "frompng", "give exactly one PNG file");
+  const std::string& source = options.operands[0];
+  EncodeInput input;
+  input.lines200 = options.Has("lines200");
+  const long screenLines = input.lines200 ? 200 : 400;
+  long x0 = 0, y0 = 0;
+  if (auto text = options.Value("x0"); text && !ParseNumber(*text, 0, 639, &x0)) {
+    return WrongCall(err, "frompng", "--x0 takes a number from 0 to 639");
+  }
+  if (auto text = options.Value("y0"); text && !ParseNumber(*text, 0, screenLines - 1, &y0)) {
+    return WrongCall(err, "frompng", "--y0 takes a number from 0 to " + std::to_string(screenLines - 1));
+  }
+  input.x0 = static_cast<uint16_t>(x0);
+  input.y0 = static_cast<uint16_t>(y0);
+  std::string comment;
+  if (!sjis::FromUtf8(options.Value("comment").value_or(""), &comment)) {
+    return WrongCall(err, "frompng", "the comment holds characters that Shift-JIS cannot hold");
+  }
+  if (comment.find(static_cast<char>(kCommentEnd)) != std::string::npos) {
+    return WrongCall(err, "frompng", "the comment holds the byte 1Ah, which would end it early");
+  }
+  input.text = MagText(comment);
+
+  const bool outputGiven = options.Has("output");
+  const std::string output = outputGiven ? *options.Value("output")
+                                         : (std::filesystem::path(source).replace_extension(".MAG")).string();
+  auto fail = [&err, &source](const std::string& reason) {
+    err << "mag frompng: " << source << ": " << reason << "\n";
+    return kExitAllFailedOrWrongCall;
+  };
+  // Without -o the name is made up here, so an existing file there (likely
+  // the very MAG file the PNG came from) is kept rather than overwritten.
+  if (!outputGiven && std::filesystem::exists(output)) {
+    return fail(output + " exists already; name the output with -o to replace it");
+  }
+  PngPicture png;
+  if (!ReadPng(source, &png, &problem)) return fail(problem);
+  if (png.width > 640 - x0 || png.height > screenLines - y0) {
+    return fail("the picture (" + std::to_string(png.width) + " x " + std::to_string(png.height) + ") at (" +
+                std::to_string(x0) + ", " + std::to_string(y0) + ") does not fit the 640 x " +
+                std::to_string(screenLines) + " screen");
+  }
+  if (!ToColourNumbers(png, options.Has("quantize"), &input, &problem)) return fail(problem);
+  const std::vector<uint8_t> mag = EncodeMag(input);
+  std::ofstream stream(output, std::ios::binary | std::ios::trunc);
+  stream.write(reinterpret_cast<const char*>(mag.data()), static_cast<std::streamsize>(mag.size()));
+  stream.close();
+  if (!stream) {
+    std::filesystem::remove(output);
+    return fail("cannot write " + output);
+  }
+  return kExitAllWorked;
+}
+
+}  // namespace magtool
