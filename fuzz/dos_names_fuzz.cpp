@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lines[i].empty()) continue;
     std::string dosName;
     if (names::ShortNameOf(lines[i], &dosName)) names::Matches(pattern, dosName);
-    if (names::AliasOf(lines[i], 1, &dosName)) names::Matches(pattern, dosName);
+    if (names::AliasOf(names::AliasPartsOf(lines[i]), 1, &dosName)) names::Matches(pattern, dosName);
     hostNames.push_back(lines[i]);
   }
 
   names::DirectoryNames directory;
-  directory.Name(hostNames);
+  directory.Name(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
   std::unordered_set<std::string> given;
   for (const std::string& hostName : hostNames) {
     const std::string* dosName = directory.DosNameOf(hostName);

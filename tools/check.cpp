@@ -22,12 +22,9 @@ void Remark(std::vector<Finding>& findings, std::string text) { findings.push_ba
 // lengths from the offsets' low 16 bits; a file written otherwise is
 // misread by it.
 void CheckViewerPlacement(const MagHeader& header, std::vector<Finding>& findings) {
-  if (header.flagAOffset > kFlagAOffsetBehindPalette) {
-    Fault(findings, to_string(header.flagAOffset - kFlagAOffsetBehindPalette) +
-                        " bytes lie between the palette and flag A; the viewer reads flag A right behind the "
-                        "palette and misplaces every area");
-  } else if (header.flagAOffset < kFlagAOffsetBehindPalette) {
-    Fault(findings, "flag A offset " + to_string(header.flagAOffset) + " lies inside the header or palette");
+  if (header.flagAOffset != kFlagAOffsetBehindPalette) {
+    Fault(findings, "the header puts flag A at offset " + to_string(header.flagAOffset) +
+                        ", but the viewer reads it right behind the palette, at 80, and so misplaces every area");
   }
   if (header.flagBOffset < header.flagAOffset || header.pixelOffset < header.flagBOffset) {
     Fault(findings, "the area offsets are out of order (flag A " + to_string(header.flagAOffset) + ", flag B " +
@@ -73,7 +70,9 @@ void CheckAreas(const MagFile& file, std::vector<Finding>& findings) {
       Fault(findings, std::string(name) + " holds " + to_string(present) + " bytes, the picture needs " +
                           to_string(used) + (present < declared ? " (the file is cut short)" : ""));
     } else if (present > used) {
-      Remark(findings, std::string(name) + " holds " + to_string(present - used) + " bytes the picture does not use");
+      const uint64_t unused = present - used;
+      Remark(findings, std::string(name) + " holds " + to_string(unused) + (unused == 1 ? " byte" : " bytes") +
+                           " the picture does not use");
     }
   };
   compare("flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);

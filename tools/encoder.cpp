@@ -151,11 +151,12 @@ std::vector<uint8_t> EncodeMag(const EncodeInput& input, EncodedSizes* sizes) {
   const Areas areas = BuildAreas(grid, columnFlags);
   if (sizes) *sizes = {areas.flagA.size(), areas.flagB.size(), areas.pixels.size()};
 
-  std::vector<uint8_t> out(kMagSignature.begin(), kMagSignature.end());
-  out.insert(out.end(), input.text.begin(), input.text.end());
-  out.push_back(kCommentEnd);
-  const size_t header = out.size();
-  out.resize(header + sizeof(MagHeader) + 48, 0);
+  const size_t header = kMagSignature.size() + input.text.size() + 1;
+  const size_t body = header + sizeof(MagHeader) + 48;
+  std::vector<uint8_t> out(body + areas.flagA.size() + areas.flagB.size() + areas.pixels.size(), 0);
+  std::memcpy(out.data(), kMagSignature.data(), kMagSignature.size());
+  std::memcpy(out.data() + kMagSignature.size(), input.text.data(), input.text.size());
+  out[header - 1] = kCommentEnd;
   out[header + 3] = input.lines200 ? kMode200Lines : 0;
   PutLittle16(out, header + 4, input.x0);
   PutLittle16(out, header + 6, input.y0);
@@ -175,9 +176,11 @@ std::vector<uint8_t> EncodeMag(const EncodeInput& input, EncodedSizes* sizes) {
     out[header + 32 + 3 * i + 1] = input.palette[i].r;
     out[header + 32 + 3 * i + 2] = input.palette[i].b;
   }
-  out.insert(out.end(), areas.flagA.begin(), areas.flagA.end());
-  out.insert(out.end(), areas.flagB.begin(), areas.flagB.end());
-  out.insert(out.end(), areas.pixels.begin(), areas.pixels.end());
+  uint8_t* at = out.data() + body;
+  for (const std::vector<uint8_t>* area : {&areas.flagA, &areas.flagB, &areas.pixels}) {
+    std::memcpy(at, area->data(), area->size());
+    at += area->size();
+  }
   return out;
 }
 

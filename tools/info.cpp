@@ -116,7 +116,7 @@ void PrintText(std::ostream& out, const Report& report) {
     std::snprintf(entry, sizeof entry, " %3zu %s", i, HexColour(file.palette[i]).c_str());
     out << entry;
   }
-  out << "\n  findings     " << (report.findings.empty() ? "none" : "") << "\n";
+  out << "\n  findings" << (report.findings.empty() ? "     none" : "") << "\n";
   for (const Finding& finding : report.findings) {
     out << "    " << (finding.fault ? "fault: " : "note: ") << finding.text << "\n";
   }

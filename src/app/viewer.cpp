@@ -16,6 +16,9 @@ namespace {
 // Up to four arguments after the program name are read.
 constexpr int kMaxArgumentCount = 5;
 
+// A DOS file name: eight characters, a dot and three.
+constexpr size_t kLongestDosName = 12;
+
 // Layout of the file select grid: from screen row 3, 22 names a column,
 // 5 columns of 16 cells.
 constexpr int16_t kSelectTopRow = 3;
@@ -130,8 +133,8 @@ Viewer::Viewer(int argumentCount, char* arguments[]) {
 
 Viewer::~Viewer() {
   fileList.reset();
-  // The last picture stays on the graphics screen, dimmed under the DOS
-  // prompt, unless the run ended on black or without a person watching.
+  // A picture left at full tone by a watched run stays on the graphics
+  // screen dimmed, so the DOS prompt reads over it.
   if (tone == kFullTone && fade == 0 && keyWait == 1) SetTone(kTextOverTone);
   SetWrapAdvance(1);
   TextDisplayStart();
@@ -175,6 +178,8 @@ int Viewer::SplitArguments(int argumentCount, char* arguments[], char* switches[
 // The pattern keeps the drive and directory of the name given and defaults
 // the rest to "*.MAG". A name too long for a DOS path is refused like any
 // other command-line error, since cutting it would search somewhere else.
+// So is a drive and directory that leave no room for an 8.3 name behind
+// them: every image path and document path is built from them.
 void Viewer::BuildPattern(const char* text, char (&pattern)[kPathBytes]) {
   if (std::strlen(text) > kPathBytes - 1) FailWithUsage();
   const PathParts parts = SplitPath(text);
@@ -182,7 +187,11 @@ void Viewer::BuildPattern(const char* text, char (&pattern)[kPathBytes]) {
   CopyField(directory, parts.directory);
   CopyField(baseName, parts.baseName[0] != '\0' ? parts.baseName : "*");
   CopyField(extension, parts.extension[0] != '\0' ? parts.extension : ".MAG");
-  if (MergePath(pattern, kPathBytes, drive, directory, baseName, extension) > kPathBytes - 1) FailWithUsage();
+  char location[kPathBytes];
+  if (MergePath(location, kPathBytes, drive, directory, "", "") + kLongestDosName > kPathBytes - 1) {
+    FailWithUsage();
+  }
+  MergePath(pattern, kPathBytes, drive, directory, baseName, extension);
 }
 
 void Viewer::ApplySwitch(const char* argument) {

@@ -128,8 +128,12 @@ struct Font::Impl {
     FullGlyph glyph;
     if (GlyphFromPcf(fullPcf, jis, &glyph)) return glyph;
     const UnifontGlyph* fallback = UnifontFor(sjis::ToUtf8(SjisOfJis(jis)));
-    if (fallback != nullptr && fallback->wide) return fallback->rows;
-    return FullPlaceholder();
+    if (fallback == nullptr) return FullPlaceholder();
+    if (fallback->wide) return fallback->rows;
+    // Unifont draws some characters of NEC row 13 (Roman numerals and the
+    // like) half-width; they sit in the middle of the full-width cell.
+    for (size_t y = 0; y < 16; ++y) glyph[y] = static_cast<uint16_t>(fallback->rows[y] >> 4);
+    return glyph;
   }
 
   HalfGlyph LookUpHalf(uint8_t code, const PcfFont& halfPcf) const {

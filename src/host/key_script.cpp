@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "pc98_facts.h"
+#include "transcript.h"
 
 namespace host {
 namespace {
@@ -129,6 +130,17 @@ std::optional<KeyPress> WordKeyPress(std::string_view word) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The word as the error message shows it on the host's terminal: control
+// bytes as their pictures.
+std::string Shown(std::string_view word) {
+  std::string out;
+  for (char c : word) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    out += byte < 0x20 || byte == 0x7F ? ControlPicture(byte) : std::string(1, c);
+  }
+  return out;
+}
+
 }  // namespace
 
 KeyScript ParseKeyScript(std::string_view script) {
@@ -145,7 +157,7 @@ KeyScript ParseKeyScript(std::string_view script) {
     const std::optional<KeyPress> key = WordKeyPress(word);
     if (!key) {
       result.keys.clear();
-      result.error = "ZEDEZO_KEYS: \"" + std::string(word) +
+      result.error = "ZEDEZO_KEYS: \"" + Shown(word) +
                      "\" is not a key (a single character, a key name such as RET ESC SPC UP KP5 F1, "
                      "or c=HH,k=HH)";
       return result;

@@ -88,7 +88,7 @@ void TranscriptFilter::TakeByte(uint8_t byte, std::string& out) {
         state_ = State::kText;  // ESC *: clear screen
       } else if (byte == '=') {
         state_ = State::kCursorPosition;  // ESC = row column
-        positionBytes_ = 0;
+        sequence_.assign(1, '=');
       } else {
         // No sequence starts here: the ESC is shown and the byte taken as it is.
         out += ControlPicture(kEsc);
@@ -108,7 +108,11 @@ void TranscriptFilter::TakeByte(uint8_t byte, std::string& out) {
       }
       return;
     case State::kCursorPosition:
-      if (++positionBytes_ == 2) state_ = State::kText;
+      sequence_ += static_cast<char>(byte);
+      if (sequence_.size() == 3) {
+        sequence_.clear();
+        state_ = State::kText;
+      }
       return;
   }
 }

@@ -32,7 +32,6 @@ class TranscriptFilter {
   State state_ = State::kText;
   std::string text_;      // printable Shift-JIS bytes waiting for conversion
   std::string sequence_;  // an escape sequence being read, without its ESC
-  int positionBytes_ = 0;  // bytes of ESC = row column read so far
 };
 
 // The Unicode control picture of a control byte (U+2400 + byte, U+2421 for

@@ -138,6 +138,35 @@ class PixelChunk {
   uint16_t position_ = 0;
 };
 
+// Flag A as one continuous bit stream over all lines, most significant bit
+// first, one bit a column; each set bit takes the next flag B byte, which is
+// XORed into the column's flag.
+class FlagStream {
+ public:
+  FlagStream(FlagArea flagA, FlagArea flagB) : flagA_(flagA), flagB_(flagB), bitsA_(flagA.At(0)) {}
+
+  // Brings the flag line from the line above to this line. Branch-free in
+  // the bits: a real picture's flag A is too irregular to predict.
+  void UpdateFlagLine(FlagLine& flagLine, int columns) {
+    for (int col = 0; col < columns; ++col) {
+      const bool changed = (bitsA_ & mask_) != 0;
+      flagLine[col] ^= static_cast<uint8_t>(flagB_.At(positionB_) & -static_cast<int>(changed));
+      positionB_ += changed;
+      mask_ >>= 1;
+      if (mask_ == 0) {
+        mask_ = 0x80;
+        bitsA_ = flagA_.At(++positionA_);
+      }
+    }
+  }
+
+ private:
+  FlagArea flagA_, flagB_;
+  uint32_t positionA_ = 0, positionB_ = 0;
+  uint8_t bitsA_;
+  uint8_t mask_ = 0x80;
+};
+
 // Decodes the picture line by line, top to bottom, and hands each 8-pixel
 // column to sink.Column(offset, plane0, plane1, plane2, plane3), bit 7 of each
 // plane byte the column's leftmost pixel. Lines step 80 bytes down the planes
@@ -145,16 +174,17 @@ class PixelChunk {
 // from the picture before; the flag line's bytes for this picture start at 0.
 // A geometry that does not fit (GeometryFits) draws nothing.
 template <class Pixels, class Sink>
-void DecodePicture(const MagGeometry& geometry, FlagArea flagA, FlagArea flagB, Pixels& pixels, LineRing& ring,
+void DecodePicture(const MagGeometry& geometry, FlagArea flagA, FlagArea flagB, Pixels pixels, LineRing& ring,
                    FlagLine& flagLine, Sink& sink) {
   if (!GeometryFits(geometry)) return;
   const int columns = std::max(geometry.lastColumn + 1, 0);
   std::fill_n(flagLine.begin(), columns, 0);
+  FlagStream flags(flagA, flagB);
 
   // A copy reads its source before the new unit is stored, so a distance of
   // 4096 gives the unit stored at the same index 16 lines earlier. Both the
-  // copy and the literal are fetched and the flag picks one, branch-free:
-  // the flags of a real picture are too irregular to predict.
+  // copy and the literal are fetched and the nibble picks one, as a
+  // conditional move rather than an unpredictable branch.
   auto unitFor = [&](unsigned nibble, unsigned index) -> uint16_t {
     const uint16_t copied = ring[(index - CopyDistanceTable[nibble]) & (kRingUnits - 1)];
     const uint16_t literal = pixels.PeekLiteralUnit();
@@ -165,22 +195,11 @@ void DecodePicture(const MagGeometry& geometry, FlagArea flagA, FlagArea flagB, 
 
   uint16_t lineStart = geometry.lineStart;
   unsigned slotBase = 0;
-  uint32_t positionA = 0, positionB = 0;
-  uint8_t bitsA = flagA.At(0);
-  uint8_t mask = 0x80;  // flag A is one bit stream over all lines, top bit first
   for (int line = 0; line <= geometry.lastLine; ++line) {
+    flags.UpdateFlagLine(flagLine, columns);
     uint16_t dst = lineStart;
     unsigned u = slotBase;
     for (int col = 0; col < columns; ++col) {
-      // A set flag A bit takes the next flag B byte into the column's flag.
-      const bool changed = (bitsA & mask) != 0;
-      flagLine[col] ^= static_cast<uint8_t>(flagB.At(positionB) & -static_cast<int>(changed));
-      positionB += changed;
-      mask >>= 1;
-      if (mask == 0) {
-        mask = 0x80;
-        bitsA = flagA.At(++positionA);
-      }
       const uint8_t flag = flagLine[col];
       // The left unit is stored before the right one is fetched, so nibble 1
       // on the right copies the left unit of the same column.
@@ -239,7 +258,6 @@ bool DecodeMagBody(const MagHeader& header, const uint8_t* body, size_t size, Li
   std::vector<uint8_t> chunk(kPixelChunkBytes, 0);
   reader.Read(chunk.data(), kPixelChunkFill);
   auto refill = [&reader](uint8_t* bytes) { reader.Read(bytes, kPixelChunkFill); };
-  PixelChunk<decltype(refill)> pixels(chunk.data(), refill);
-  DecodePicture(geometry, flagA, flagB, pixels, ring, flagLine, sink);
+  DecodePicture(geometry, flagA, flagB, PixelChunk(chunk.data(), refill), ring, flagLine, sink);
   return true;
 }

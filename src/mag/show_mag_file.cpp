@@ -77,11 +77,10 @@ void DrawPicture(int file, const FlagBuffer& flagA, const FlagBuffer& flagB, uin
       ExitWithReadError();
     }
   };
-  PixelChunk<decltype(refill)> pixels(chunk, refill);
   TileWriteSink sink;
   BeginTileWrite();
-  DecodePicture(GeometryOf(currentPicture.header), {flagA.bytes, flagA.length}, {flagB.bytes, flagB.length}, pixels,
-                lineRing, flagLine, sink);
+  DecodePicture(GeometryOf(currentPicture.header), {flagA.bytes, flagA.length}, {flagB.bytes, flagB.length},
+                PixelChunk(chunk, refill), lineRing, flagLine, sink);
   EndTileWrite();
 }
 

@@ -35,16 +35,23 @@ size_t Utf8Length(uint8_t lead) {
 // upper-case, or "_" when it has no Shift-JIS form or is forbidden.
 std::string DosCharacter(std::string_view utf8Character) {
   std::string bytes;
-  if (!HostNameToSjis(utf8Character, &bytes) || bytes.empty()) return "_";
-  if (bytes.size() == 1 && IsForbidden(static_cast<uint8_t>(bytes[0]))) return "_";
-  return UpperCase(bytes);
+  if (utf8Character.size() == 1 && static_cast<uint8_t>(utf8Character[0]) < 0x80) {
+    bytes = utf8Character;  // ASCII is its own Shift-JIS form
+  } else if (!sjis::FromUtf8(utf8Character, &bytes) || bytes.empty()) {
+    return "_";
+  }
+  if (bytes.size() == 1) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[0]);
+    bytes[0] = IsForbidden(byte) ? '_' : static_cast<char>(UpperByte(byte));
+  }
+  return bytes;
 }
 
 // The host name's characters in DOS form, the dots left out, cut so the
 // result keeps to limit bytes without splitting a double-byte character.
 std::string DosCharacters(std::string_view utf8, size_t limit) {
   std::string out;
-  for (size_t i = 0; i < utf8.size();) {
+  for (size_t i = 0; i < utf8.size() && out.size() < limit;) {
     const size_t length = std::min(Utf8Length(static_cast<uint8_t>(utf8[i])), utf8.size() - i);
     const std::string_view character = utf8.substr(i, length);
     i += length;
@@ -56,8 +63,8 @@ std::string DosCharacters(std::string_view utf8, size_t limit) {
   return out;
 }
 
-// Copies one field of a find-first pattern into its blank-padded place;
-// "*" fills the rest of the field with "?" and ends it.
+// Copies one field of a name or pattern into its blank-padded place, upper-
+// case; "*" fills the rest of the field with "?" and ends it.
 size_t FillField(std::string_view text, size_t i, char* field, size_t width) {
   size_t at = 0;
   while (i < text.size() && text[i] != '.') {
@@ -70,7 +77,8 @@ size_t FillField(std::string_view text, size_t i, char* field, size_t width) {
     }
     const size_t length = (sjis::IsLeadByte(byte) && i + 1 < text.size()) ? 2 : 1;
     if (at + length <= width) {
-      for (size_t k = 0; k < length; ++k) field[at++] = text[i + k];
+      field[at++] = length == 1 ? static_cast<char>(UpperByte(byte)) : text[i];
+      if (length == 2) field[at++] = text[i + 1];
     } else {
       at = width;  // past the field: DOS drops the rest
     }
@@ -130,28 +138,42 @@ bool ShortNameOf(std::string_view hostUtf8, std::string* dosName) {
   return true;
 }
 
-bool AliasOf(std::string_view hostUtf8, int n, std::string* dosName) {
-  const std::string tail = "~" + std::to_string(n);
-  if (tail.size() >= kBaseBytes) return false;
+AliasParts AliasPartsOf(std::string_view hostUtf8) {
   const size_t dot = hostUtf8.rfind('.');
   const std::string_view baseText = dot == std::string_view::npos ? hostUtf8 : hostUtf8.substr(0, dot);
   const std::string_view extensionText =
       dot == std::string_view::npos ? std::string_view() : hostUtf8.substr(dot + 1);
-  std::string base = DosCharacters(baseText, kBaseBytes - tail.size());
-  if (base.empty()) base = "_";
-  const std::string extension = DosCharacters(extensionText, kExtensionBytes);
-  *dosName = base + tail;
-  if (!extension.empty()) *dosName += "." + extension;
+  AliasParts parts;
+  parts.base = DosCharacters(baseText, kBaseBytes - 2);  // room for "~1"
+  if (parts.base.empty()) parts.base = "_";
+  parts.extension = DosCharacters(extensionText, kExtensionBytes);
+  return parts;
+}
+
+bool AliasOf(const AliasParts& parts, int n, std::string* dosName) {
+  const std::string tail = "~" + std::to_string(n);
+  if (tail.size() >= kBaseBytes) return false;
+  // The base's longest start that leaves room for the tail and ends on a
+  // character boundary.
+  const size_t room = kBaseBytes - tail.size();
+  size_t cut = 0;
+  while (cut < parts.base.size()) {
+    const size_t length = sjis::IsLeadByte(static_cast<uint8_t>(parts.base[cut])) ? 2 : 1;
+    if (cut + length > room) break;
+    cut += length;
+  }
+  if (cut == 0) return false;
+  *dosName = parts.base.substr(0, cut) + tail;
+  if (!parts.extension.empty()) *dosName += "." + parts.extension;
   return true;
 }
 
 FcbName ToFcbName(std::string_view sjisName) {
   FcbName fcb;
   std::fill(std::begin(fcb.bytes), std::end(fcb.bytes), ' ');
-  const std::string upper = UpperCase(sjisName);
-  size_t i = FillField(upper, 0, fcb.bytes, kBaseBytes);
-  if (i < upper.size() && upper[i] == '.') {
-    FillField(upper, i + 1, fcb.bytes + kBaseBytes, kExtensionBytes);
+  const size_t i = FillField(sjisName, 0, fcb.bytes, kBaseBytes);
+  if (i < sjisName.size() && sjisName[i] == '.') {
+    FillField(sjisName, i + 1, fcb.bytes + kBaseBytes, kExtensionBytes);
   }
   return fcb;
 }
@@ -200,29 +222,30 @@ bool CreatedBefore(const HostEntry& a, const HostEntry& b) {
   return std::tie(a.seconds, a.nanoseconds, a.name) < std::tie(b.seconds, b.nanoseconds, b.name);
 }
 
-void DirectoryNames::Name(const std::vector<std::string>& hostNames) {
-  std::vector<const std::string*> needAlias;
-  for (const std::string& host : hostNames) {
+void DirectoryNames::Name(const std::vector<std::string_view>& hostNames) {
+  dosOfHost_.reserve(dosOfHost_.size() + hostNames.size());
+  hostOfDos_.reserve(hostOfDos_.size() + hostNames.size());
+  std::vector<std::string_view> needAlias;
+  for (const std::string_view host : hostNames) {
     if (Knows(host)) continue;
     std::string dos;
     if (ShortNameOf(host, &dos) && hostOfDos_.count(dos) == 0) {
       Give(host, dos);
     } else {
-      needAlias.push_back(&host);
+      needAlias.push_back(host);
     }
   }
   // Aliases come after every own name of the batch, so an alias never takes
   // the name of an entry that really is called that.
-  for (const std::string* host : needAlias) GiveAlias(*host);
+  for (const std::string_view host : needAlias) GiveAlias(host);
 }
 
-void DirectoryNames::GiveAlias(const std::string& hostName) {
-  std::string stem;
-  if (!AliasOf(hostName, 1, &stem)) return;
-  int& n = lastAliasNumber_[stem];
+void DirectoryNames::GiveAlias(std::string_view hostName) {
+  const AliasParts parts = AliasPartsOf(hostName);
+  int& n = lastAliasNumber_[parts.base + "." + parts.extension];
   std::string dos;
-  while (AliasOf(hostName, ++n, &dos)) {
-    if (hostOfDos_.count(dos) == 0) {
+  while (AliasOf(parts, ++n, &dos)) {
+    if (hostOfDos_.find(dos) == hostOfDos_.end()) {
       Give(hostName, dos);
       return;
     }
@@ -231,17 +254,17 @@ void DirectoryNames::GiveAlias(const std::string& hostName) {
   dosOfHost_.emplace(hostName, std::string());
 }
 
-void DirectoryNames::Give(const std::string& hostName, const std::string& dosName) {
+void DirectoryNames::Give(std::string_view hostName, const std::string& dosName) {
   dosOfHost_.emplace(hostName, dosName);
   hostOfDos_.emplace(dosName, hostName);
 }
 
-const std::string* DirectoryNames::DosNameOf(const std::string& hostName) const {
+const std::string* DirectoryNames::DosNameOf(std::string_view hostName) const {
   const auto found = dosOfHost_.find(hostName);
   return found == dosOfHost_.end() || found->second.empty() ? nullptr : &found->second;
 }
 
-const std::string* DirectoryNames::HostNameOf(const std::string& dosName) const {
+const std::string* DirectoryNames::HostNameOf(std::string_view dosName) const {
   const auto found = hostOfDos_.find(dosName);
   return found == hostOfDos_.end() ? nullptr : &found->second;
 }

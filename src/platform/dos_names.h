@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +24,18 @@ bool HostNameToSjis(std::string_view utf8, std::string* sjisOut);
 // name (too long, several dots, a forbidden character, no Shift-JIS form).
 bool ShortNameOf(std::string_view hostUtf8, std::string* dosName);
 
-// The n-th short alias of a host name, e.g. "LONGNA~1.MAG"; false when "~n"
-// leaves no room for a base character.
-bool AliasOf(std::string_view hostUtf8, int n, std::string* dosName);
+// What every short alias of a host name is made of: the base (dots left
+// out, forbidden characters and those without a Shift-JIS form as "_") cut
+// to fit "~1", and up to three bytes of the last extension.
+struct AliasParts {
+  std::string base;
+  std::string extension;
+};
+AliasParts AliasPartsOf(std::string_view hostUtf8);
+// The n-th alias, e.g. "LONGNA~1.MAG": the base cut further to fit "~n",
+// never inside a double-byte character; false when "~n" leaves no room for
+// the base's first character.
+bool AliasOf(const AliasParts& parts, int n, std::string* dosName);
 
 // A find-first file name pattern in the 11-byte form DOS compares it in:
 // 8 bytes of name and 3 of extension, blank-padded, "*" spread to "?".
@@ -59,21 +69,28 @@ class DirectoryNames {
   // Names the host names not named yet, in the order given (creation order).
   // Valid 8.3 names keep their own name unless another entry has it already
   // (names differing only in case); the rest get the first free alias.
-  void Name(const std::vector<std::string>& hostNames);
-  bool Knows(const std::string& hostName) const { return dosOfHost_.count(hostName) != 0; }
+  void Name(const std::vector<std::string_view>& hostNames);
+  bool Knows(std::string_view hostName) const { return dosOfHost_.find(hostName) != dosOfHost_.end(); }
   // nullptr when the entry has no DOS name.
-  const std::string* DosNameOf(const std::string& hostName) const;
+  const std::string* DosNameOf(std::string_view hostName) const;
   // dosName upper-case; nullptr when no entry has it.
-  const std::string* HostNameOf(const std::string& dosName) const;
+  const std::string* HostNameOf(std::string_view dosName) const;
 
  private:
-  void GiveAlias(const std::string& hostName);
-  void Give(const std::string& hostName, const std::string& dosName);
+  // Looked up by string_view, so a search's names are not copied to ask.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using Table = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
 
-  std::unordered_map<std::string, std::string> dosOfHost_;
-  std::unordered_map<std::string, std::string> hostOfDos_;
-  // The last alias number tried for each alias stem (the n = 1 alias), so
-  // many long names with one stem are named in linear time.
+  void GiveAlias(std::string_view hostName);
+  void Give(std::string_view hostName, const std::string& dosName);
+
+  Table dosOfHost_;
+  Table hostOfDos_;
+  // The last alias number tried for each alias stem (base and extension),
+  // so many long names with one stem are named in linear time.
   std::unordered_map<std::string, int> lastAliasNumber_;
 };
 

@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "dos_names.h"
 #include "dos_state.h"
@@ -52,6 +53,7 @@ struct ListedEntry {
   bool regular = false;  // a regular file, after following links
   uint32_t size = 0;
   bool readOnly = false;
+  bool present = true;  // false when it went before it could be stat'ed
 };
 
 // The entry's own creation time: birth time where the file system keeps it,
@@ -74,6 +76,45 @@ void TakeTarget(int directory, const char* name, const struct statx& own, Listed
   listed->readOnly = (target.stx_mode & 0222) == 0;
 }
 
+// Stats one entry: its creation time and, when full, what it is.
+void StatEntry(int directory, bool full, ListedEntry* listed) {
+  const char* name = listed->entry.name.c_str();
+  struct statx own;
+  if (statx(directory, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &own) != 0) {
+    listed->present = false;  // gone since readdir saw it
+    return;
+  }
+  TakeCreationTime(own, &listed->entry);
+  if (full) TakeTarget(directory, name, own, listed);
+}
+
+// A path lookup per entry is most of what a search in a large directory
+// costs, and the lookups are independent: a large directory's are shared
+// among a few threads, each writing only its own slice of the entries.
+void StatEntries(int directory, bool full, std::vector<ListedEntry>& entries) {
+  constexpr size_t kEntriesPerThread = 2048;
+  constexpr size_t kMostThreads = 4;
+  const size_t count = entries.size();
+  const size_t threads = std::clamp<size_t>(
+      std::min<size_t>(count / kEntriesPerThread, std::thread::hardware_concurrency()), 1, kMostThreads);
+  const auto statSlice = [&entries, directory, full](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) StatEntry(directory, full, &entries[i]);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < threads; ++k) {
+    const size_t from = count * k / threads, to = count * (k + 1) / threads;
+    try {
+      helpers.emplace_back(statSlice, from, to);
+    } catch (const std::system_error&) {
+      statSlice(from, to);  // no thread to be had: do the slice here
+    }
+  }
+  statSlice(0, count / threads);
+  for (std::thread& helper : helpers) helper.join();
+  std::erase_if(entries, [](const ListedEntry& listed) { return !listed.present; });
+}
+
 // Reads a host directory: every entry but the hidden ones (dot files), with
 // its creation time. Entries already named in skip are left out when it is
 // given; the others are stat'ed in full only when full is true.
@@ -81,35 +122,32 @@ bool ListDirectory(const std::string& hostDirectory, const DirectoryNames* skip,
                    std::vector<ListedEntry>* out) {
   DIR* directory = opendir(hostDirectory.c_str());
   if (directory == nullptr) return false;
-  const int fd = dirfd(directory);
   while (const dirent* found = readdir(directory)) {
     if (found->d_name[0] == '.') continue;
     if (skip != nullptr && skip->Knows(found->d_name)) continue;
-    struct statx own;
-    if (statx(fd, found->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &own) != 0) {
-      continue;  // gone since readdir saw it
-    }
-    ListedEntry listed;
-    listed.entry.name = found->d_name;
-    TakeCreationTime(own, &listed.entry);
-    if (full) TakeTarget(fd, found->d_name, own, &listed);
-    out->push_back(std::move(listed));
+    out->emplace_back().entry.name = found->d_name;
   }
+  StatEntries(dirfd(directory), full, *out);
   closedir(directory);
   return true;
 }
 
-void SortListed(std::vector<ListedEntry>& listed) {
-  std::sort(listed.begin(), listed.end(), [](const ListedEntry& a, const ListedEntry& b) {
-    return dosnames::CreatedBefore(a.entry, b.entry);
+// The entries in creation order, ties by name: the order of delivery, and
+// the order in which new names get their aliases.
+std::vector<const ListedEntry*> InCreationOrder(const std::vector<ListedEntry>& listed) {
+  std::vector<const ListedEntry*> ordered;
+  ordered.reserve(listed.size());
+  for (const ListedEntry& item : listed) ordered.push_back(&item);
+  std::sort(ordered.begin(), ordered.end(), [](const ListedEntry* a, const ListedEntry* b) {
+    return dosnames::CreatedBefore(a->entry, b->entry);
   });
+  return ordered;
 }
 
-void NameInOrder(DirectoryNames& names, const std::vector<ListedEntry>& listed) {
-  std::vector<std::string> hostNames;
-  hostNames.reserve(listed.size());
-  for (const ListedEntry& item : listed) hostNames.push_back(item.entry.name);
+void NameInOrder(DirectoryNames& names, const std::vector<const ListedEntry*>& ordered) {
+  std::vector<std::string_view> hostNames;
+  hostNames.reserve(ordered.size());
+  for (const ListedEntry* item : ordered) hostNames.push_back(item->entry.name);
   names.Name(hostNames);
 }
 
@@ -199,8 +237,7 @@ bool Dos::FindHostName(const std::string& hostDirectory, const std::string& dosN
     // Entries created since the directory was last seen get their names now.
     std::vector<ListedEntry> added;
     if (!ListDirectory(hostDirectory, &names, false, &added)) return false;
-    SortListed(added);
-    NameInOrder(names, added);
+    NameInOrder(names, InCreationOrder(added));
     known = names.HostNameOf(wanted);
     if (known == nullptr) return false;
   }
@@ -228,18 +265,18 @@ bool Dos::FindFirst(const char* pattern, uint8_t, DosFindRecord* record) {
   if (!ResolveDirectory(directory, &hostDirectory)) return false;
   std::vector<ListedEntry> listed;
   if (!ListDirectory(hostDirectory, nullptr, true, &listed)) return false;
-  SortListed(listed);
+  const std::vector<const ListedEntry*> ordered = InCreationOrder(listed);
   DirectoryNames& names = NamesOf(hostDirectory);
-  NameInOrder(names, listed);
+  NameInOrder(names, ordered);
 
   // The search knows ordinary files only: attribute 0 asks for nothing else.
   const dosnames::FcbName wanted = dosnames::ToFcbName(name);
   auto search = std::make_unique<Search>();
-  for (const ListedEntry& item : listed) {
-    if (!item.regular) continue;
-    const std::string* dosName = names.DosNameOf(item.entry.name);
+  for (const ListedEntry* item : ordered) {
+    if (!item->regular) continue;
+    const std::string* dosName = names.DosNameOf(item->entry.name);
     if (dosName == nullptr || !dosnames::Matches(wanted, *dosName)) continue;
-    search->matches.push_back({*dosName, item.size, item.readOnly ? kAttributeReadOnly : uint8_t{0}});
+    search->matches.push_back({*dosName, item->size, item->readOnly ? kAttributeReadOnly : uint8_t{0}});
   }
   if (search->matches.empty()) return false;
   // Search numbers are never reused, so a stale record cannot continue

@@ -18,9 +18,14 @@ struct GraphicsHardware {
 
   // Graphic charger: mode register (7Ch) and the four tile registers (7Eh),
   // which successive writes fill in plane order; a mode write restarts the cycle.
+  // The tile registers hold 8 bits, their index 2, but both are kept in
+  // wider types: the compiler must assume that a byte-typed access touches
+  // any object, so byte-typed tile state would be stored and reloaded around
+  // every tile write, chaining each to the one before it through memory.
+  // That chain was the decoder's hot path.
   uint8_t grcgMode = 0;
-  std::array<uint8_t, 4> tiles{};
-  uint8_t tileIndex = 0;
+  std::array<uint16_t, 4> tiles{};
+  uint32_t tileIndex = 0;
 
   // Analog palette: index register (A8h) and 16 entries of green, red, blue
   // levels 0-15.
@@ -46,10 +51,13 @@ struct GraphicsHardware {
   // taken modulo 32 KB, as the address lines do.
   void Store(int plane, uint32_t offset, uint8_t value) {
     offset &= pc98::kPlaneBytes - 1;
-    if (GrcgTileWriteOn()) {
+    if (grcgMode == pc98::kGrcgEnable) {
+      // Tile write to all four planes, as the decoder draws: no plane to skip.
+      for (int k = 0; k < 4; ++k) planes[k][offset] = static_cast<uint8_t>(tiles[k]);
+    } else if (GrcgTileWriteOn()) {
       const uint8_t disabled = grcgMode & pc98::kGrcgPlaneDisableMask;
       for (int k = 0; k < 4; ++k) {
-        if (!(disabled & (1u << k))) planes[k][offset] = tiles[k];
+        if (!(disabled & (1u << k))) planes[k][offset] = static_cast<uint8_t>(tiles[k]);
       }
     } else if (grcgMode & pc98::kGrcgEnable) {
       // Read-modify-write: the stored byte selects the dots that take the tiles.

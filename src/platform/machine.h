@@ -43,6 +43,10 @@ class Machine {
       OutSlow(port, value);
     }
   }
+  // Port input. A read of the GDC status (A0h) gives the retrace bit at
+  // Now() and then lets emulated time run to the bit's next change, so a
+  // polling loop never spins the host; the read that sees a retrace end
+  // returns at once, as that is the moment a retrace wait is for.
   uint8_t In(uint16_t port);
 
   // A CPU store into graphics memory at segment:offset (A800h, B000h, B800h,

@@ -13,12 +13,7 @@
 
 namespace {
 
-using viewer_run::Key;
-using viewer_run::RegistersAtTone;
-using viewer_run::RowText;
-using viewer_run::TraceEvent;
-using viewer_run::ViewerRun;
-using namespace viewer_run;  // the key constants
+using namespace viewer_run;
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
@@ -52,47 +47,52 @@ TEST(SplitArgumentsTest, KeepsCommandLineOrderInBothLists) {
   EXPECT_EQ(names[1], second);
 }
 
+// The events between the first key taken and the last one.
+std::vector<TraceEvent> EventsBetweenFirstAndLastKey(const ViewerRun& run) {
+  const std::vector<TraceEvent> events = run.Events();
+  size_t first = events.size(), last = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].ev != "key") continue;
+    if (first == events.size()) first = i;
+    last = i;
+  }
+  if (first >= last) return {};
+  return std::vector<TraceEvent>(events.begin() + first + 1, events.begin() + last);
+}
+
+std::vector<std::string> BiosCallsBetweenFirstAndLastKey(const ViewerRun& run) {
+  std::vector<std::string> calls;
+  for (const TraceEvent& event : EventsBetweenFirstAndLastKey(run)) {
+    if (event.ev == "bios") calls.push_back(event.Field("ah"));
+  }
+  return calls;
+}
+
+// The palette registers in effect each time a key was taken.
+std::vector<std::string> RegistersAtEachKey(const ViewerRun& run) {
+  std::vector<std::string> registers;
+  std::string current;
+  for (const TraceEvent& event : run.Events()) {
+    if (event.ev == "palette") current = event.Field("regs");
+    if (event.ev == "key") registers.push_back(current);
+  }
+  return registers;
+}
+
+std::string LastRegisters(const ViewerRun& run) {
+  std::string current;
+  for (const TraceEvent& event : run.Events()) {
+    if (event.ev == "palette") current = event.Field("regs");
+  }
+  return current;
+}
+
+// Three pictures, A.MAG, B.MAG and C.MAG, in this order.
 class ViewerTest : public ::testing::Test {
  protected:
-  ViewerTest() {
-    for (const char* name : {"A.MAG", "B.MAG", "C.MAG"}) run_.AddPicture(name);
-  }
-
-  // The events between the first key taken and the last one.
-  std::vector<TraceEvent> EventsBetweenFirstAndLastKey() {
-    const std::vector<TraceEvent> events = run_.Events();
-    size_t first = events.size(), last = 0;
-    for (size_t i = 0; i < events.size(); ++i) {
-      if (events[i].ev != "key") continue;
-      if (first == events.size()) first = i;
-      last = i;
-    }
-    if (first >= last) return {};
-    return std::vector<TraceEvent>(events.begin() + first + 1, events.begin() + last);
-  }
-  // The registers in effect each time a key was taken.
-  std::vector<std::string> RegistersAtEachKey() {
-    std::vector<std::string> registers;
-    std::string current;
-    for (const TraceEvent& event : run_.Events()) {
-      if (event.ev == "palette") current = event.Field("regs");
-      if (event.ev == "key") registers.push_back(current);
-    }
-    return registers;
-  }
-  std::string LastRegisters() {
-    std::string current;
-    for (const TraceEvent& event : run_.Events()) {
-      if (event.ev == "palette") current = event.Field("regs");
-    }
-    return current;
-  }
-  std::vector<std::string> BiosCallsBetweenFirstAndLastKey() {
-    std::vector<std::string> calls;
-    for (const TraceEvent& event : EventsBetweenFirstAndLastKey()) {
-      if (event.ev == "bios") calls.push_back(event.Field("ah"));
-    }
-    return calls;
+  ViewerTest() { AddPictures(run_); }
+  static void AddPictures(ViewerRun& run) {
+    for (const char* name : {"A.MAG", "B.MAG", "C.MAG"}) run.AddPicture(name);
   }
 
   ViewerRun run_;
@@ -121,7 +121,7 @@ TEST_F(ViewerTest, KeysStepThroughTheList) {
   };
   for (const Case& c : cases) {
     ViewerRun run;
-    for (const char* name : {"A.MAG", "B.MAG", "C.MAG"}) run.AddPicture(name);
+    AddPictures(run);
     EXPECT_EQ(run.Run(c.arguments, c.keys), 1) << c.what;
     EXPECT_EQ(Joined(run.Shown()), Joined(c.wantShown)) << c.what;
     EXPECT_EQ(run.host.KeysWaitedFor(), c.wantKeysRead) << c.what;
@@ -136,7 +136,7 @@ TEST_F(ViewerTest, EachImageReadsItsDocumentFirst) {
 
 TEST_F(ViewerTest, OtherKeysChangeNothing) {
   EXPECT_EQ(run_.Run({}, {kLetterX, kHelp, kF1, kRollUp, kDown, {0, 0}, kEsc}), 1);
-  for (const TraceEvent& event : EventsBetweenFirstAndLastKey()) {
+  for (const TraceEvent& event : EventsBetweenFirstAndLastKey(run_)) {
     EXPECT_EQ(event.ev, "key") << "between the keys: " << event.line;
   }
 }
@@ -167,7 +167,7 @@ TEST_F(ViewerTest, FadesHideTheDrawingAndEndOnBlack) {
   int palettesAfterKey = 0;
   for (size_t i = keyAt; i < events.size(); ++i) palettesAfterKey += events[i].ev == "palette";
   EXPECT_EQ(palettesAfterKey, 9) << "a fade-out writes the palette, then steps 7 to 0";
-  EXPECT_EQ(LastRegisters(), std::string(48, '0'));
+  EXPECT_EQ(LastRegisters(run_), std::string(48, '0'));
 }
 
 TEST_F(ViewerTest, ToneAtEachKeyRead) {
@@ -192,17 +192,11 @@ TEST_F(ViewerTest, ToneAtEachKeyRead) {
   };
   for (const Case& c : cases) {
     ViewerRun run;
-    for (const char* name : {"A.MAG", "B.MAG", "C.MAG"}) run.AddPicture(name);
+    AddPictures(run);
     run.Run(c.arguments, c.keys);
-    std::string current;
-    std::vector<std::string> have;
-    for (const TraceEvent& event : run.Events()) {
-      if (event.ev == "palette") current = event.Field("regs");
-      if (event.ev == "key") have.push_back(current);
-    }
     std::vector<std::string> want;
     for (const int tone : c.wantTones) want.push_back(RegistersAtTone(tone));
-    EXPECT_EQ(have, want) << c.what;
+    EXPECT_EQ(RegistersAtEachKey(run), want) << c.what;
   }
 }
 
@@ -223,11 +217,7 @@ TEST_F(ViewerTest, TheEndLeavesThePictureAndTheScreen) {
     ViewerRun run;
     run.AddPicture("A.MAG");
     EXPECT_EQ(run.Run(c.arguments, {kEsc}), 1) << c.what;
-    std::string last;
-    for (const TraceEvent& event : run.Events()) {
-      if (event.ev == "palette") last = event.Field("regs");
-    }
-    EXPECT_EQ(last, c.wantRegisters) << c.what;
+    EXPECT_EQ(LastRegisters(run), c.wantRegisters) << c.what;
     const platform::TextScreen& text = run.machine->text;
     EXPECT_EQ(RowText(text, 0).empty(), c.wantTextCleared) << c.what << ": row 1 is \"" << RowText(text, 0) << "\"";
     EXPECT_TRUE(text.shown) << c.what;
@@ -251,14 +241,14 @@ TEST_F(ViewerTest, TextLayerToggles) {
   run_.Run({}, {kDel, kDel, kDel, kReturn, kEsc});
   // DEL hides, DEL shows, DEL hides; the next image's cycle shows the
   // graphics, sets the line mode in the loader and shows the text again.
-  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey()), "0D 0C 0D 40 42 0C");
+  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey(run_)), "0D 0C 0D 40 42 0C");
   EXPECT_FALSE(run_.host.screens[3].shown);
   EXPECT_TRUE(run_.host.screens[4].shown);
 }
 
 TEST_F(ViewerTest, HiddenTextStaysHiddenAfterFileSelectIsCancelled) {
   run_.Run({}, {kDel, kSlash, kEsc, kEsc});
-  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey()), "0D 0C 0D");
+  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey(run_)), "0D 0C 0D");
   ASSERT_EQ(run_.host.screens.size(), 4u);
   EXPECT_TRUE(run_.host.screens[2].shown) << "the grid is seen";
   EXPECT_FALSE(run_.host.screens[3].shown) << "hidden again after the grid";
@@ -308,12 +298,12 @@ TEST_F(ViewerTest, MissingDocumentShowsTheNoticeAndTheNameLineComesBack) {
   EXPECT_EQ(RowText(run_.host.screens[1], 0), "○ テキストファイルが見つかりません．○");
   for (int row = 1; row < 25; ++row) EXPECT_EQ(RowText(run_.host.screens[1], row), "") << "row " << row + 1;
   EXPECT_EQ(RowText(run_.host.screens[2], 0), RowText(run_.host.screens[0], 0));
-  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey()), "0C 0C");
+  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey(run_)), "0C 0C");
 }
 
 TEST_F(ViewerTest, DocumentViewerKeepsTheTextLayerHiddenWhenItWas) {
   run_.Run({}, {kDel, kHome, kEsc, kEsc});
-  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey()), "0D 0C 0D");
+  EXPECT_EQ(Joined(BiosCallsBetweenFirstAndLastKey(run_)), "0D 0C 0D");
   EXPECT_FALSE(run_.host.screens[3].shown);
 }
 

@@ -144,18 +144,19 @@ TEST(AliasTest, CutsTheBaseAndKeepsThreeCharactersOfTheLastExtension) {
   };
   for (const auto& c : cases) {
     std::string have;
-    ASSERT_TRUE(AliasOf(c.host, c.n, &have)) << c.host;
+    ASSERT_TRUE(AliasOf(AliasPartsOf(c.host), c.n, &have)) << c.host;
     EXPECT_EQ(have, c.want) << c.host << " n " << c.n << ": have " << have << ", want " << c.want;
   }
   std::string none;
-  EXPECT_FALSE(AliasOf("longname.mag", 1234567, &none)) << "no room left for a base character";
+  EXPECT_FALSE(AliasOf(AliasPartsOf("longname.mag"), 1234567, &none)) << "no room left for a base character";
+  EXPECT_FALSE(AliasOf(AliasPartsOf("あいうえお.mag"), 123456, &none)) << "no room for a double-byte character";
 }
 
 TEST(DirectoryNamesTest, NumbersAliasesPastCollisionsInTheOrderGiven) {
   std::vector<std::string> hosts;
   for (int i = 1; i <= 11; ++i) hosts.push_back("longname" + std::to_string(i) + ".mag");
   DirectoryNames names;
-  names.Name(hosts);
+  names.Name(std::vector<std::string_view>(hosts.begin(), hosts.end()));
   const struct {
     int index;
     const char* want;

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "dos_fixture.h"
 
@@ -143,6 +145,28 @@ TEST_F(DosTest, DriveCIsTheHostRoot) {
   std::string dosPath = "C:";
   for (char c : Root() + "/a.mag") dosPath += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
   EXPECT_EQ(ReadAll(dosPath), "via c") << dosPath;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosTest, ListsALargeDirectoryWholeAndInOrder) {
+  // Big enough that the entries are stat'ed by several threads at once.
+  constexpr int kEarly = 6000;
+  char name[16];
+  for (int i = 0; i < kEarly; ++i) {
+    std::snprintf(name, sizeof name, "E%07d.MAG", i);
+    Write(name);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  WriteInOrder({"ZLATE.MAG", "ALATE.MAG"});
+
+  const Names found = Search("D:\\*.MAG");
+  ASSERT_EQ(found.size(), kEarly + 2u);
+  EXPECT_EQ(std::set<std::string>(found.begin(), found.end()).size(), found.size()) << "each name once";
+  EXPECT_EQ(found[kEarly], "ZLATE.MAG");
+  EXPECT_EQ(found[kEarly + 1], "ALATE.MAG");
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ TEST(Font, FullWidthCharactersHaveTheirGlyphs) {
   for (const auto& c : cases) {
     const host::FullGlyph& glyph = Font::Shared().Full(c.jis);
     EXPECT_NE(glyph, Font::FullPlaceholder()) << c.what << " has no glyph";
-    if (c.jis != 0x2121) EXPECT_GT(DotCount(glyph), 8) << c.what;
+    if (c.jis != 0x2121) {
+      EXPECT_GT(DotCount(glyph), 8) << c.what;
+    }
   }
   EXPECT_EQ(DotCount(Font::Shared().Full(0x2121)), 0) << "the ideographic space is blank";
   EXPECT_NE(Font::Shared().Full(0x3441), Font::Shared().Full(0x3442)) << "two kanji look the same";
@@ -55,7 +57,7 @@ TEST(Font, CodesWithoutAGlyphShowTheHollowBox) {
 
 TEST(Font, HalfWidthSetHasLettersKatakanaYenAndGraphics) {
   const Font& font = Font::Shared();
-  for (const int code : {'A', 'z', '0', 0x5C, 0xB1, 0xDF, 0x1C, 0x80, 0x8F, 0x98, 0xE0, 0xE8, 0xF1, 0xF7}) {
+  for (const int code : {int{'A'}, int{'z'}, int{'0'}, 0x5C, 0xB1, 0xDF, 0x1C, 0x80, 0x8F, 0x98, 0xE0, 0xE8, 0xF1, 0xF7}) {
     const host::HalfGlyph& glyph = font.Half(static_cast<uint8_t>(code));
     EXPECT_NE(glyph, Font::HalfPlaceholder()) << "code " << code;
     EXPECT_GT(DotCount(glyph), 3) << "code " << code;

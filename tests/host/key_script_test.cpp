@@ -66,6 +66,7 @@ TEST(KeyScript, NamesTheWordItCannotRead) {
       {"c=1B,k=0", "\"c=1B,k=0\""},
       {"c=GG,k=00", "\"c=GG,k=00\""},
       {"SPC \xEF\xBD\xB1", "\"\xEF\xBD\xB1\""},  // a character beyond ASCII
+      {"RET \x1B[2J", "\"␛[2J\""},         // shown, not sent to the terminal
   };
   for (const Case& c : cases) {
     const host::KeyScript script = host::ParseKeyScript(c.script);

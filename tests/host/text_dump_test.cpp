@@ -43,7 +43,7 @@ TEST(TextDump, RowsOfCharactersThenRowsOfAttributes) {
   std::string row0 = "E1 C5 C5 21 41 E1 E1";
   for (int i = 7; i < 80; ++i) row0 += " E1";
   EXPECT_EQ(lines[26], row0);
-  EXPECT_EQ(lines[50].substr(lines[50].size() - 6), "E1 00");
+  EXPECT_EQ(lines[50].substr(lines[50].size() - 5), "E1 00");
   EXPECT_EQ(lines[50].size(), 80u * 3 - 1);
 }
 

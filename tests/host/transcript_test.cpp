@@ -74,6 +74,7 @@ TEST(Transcript, ShowsEveryOtherControlByte) {
       {{"\x1b[12\x01x"}, "␛[12␁x"},  // a sequence broken by a control byte
       {{"\x1b[3"}, "␛[3"},          // a sequence the stream ends in
       {{"\x1b"}, "␛"},
+      {{"\x1b=%"}, "␛=%"},          // ESC = with its column still to come
       {{"\x1b\x1b[>1h"}, "␛"},      // the first ESC alone; the second starts a sequence
   });
 }

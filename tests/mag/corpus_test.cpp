@@ -53,18 +53,17 @@ void WritePlanesPng(const platform::GraphicsHardware& graphics, const std::strin
 // Counts what the decode takes from the pixel data.
 class CountingPixels {
  public:
-  CountingPixels(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  CountingPixels(const uint8_t* bytes, size_t size, size_t* taken) : bytes_(bytes), size_(size), taken_(taken) {}
   uint16_t PeekLiteralUnit() const {
-    return static_cast<uint16_t>((PlaneSpreadTable[At(taken_)] << 2) + PlaneSpreadTable[At(taken_ + 1)]);
+    return static_cast<uint16_t>((PlaneSpreadTable[At(*taken_)] << 2) + PlaneSpreadTable[At(*taken_ + 1)]);
   }
-  void Take(bool take) { taken_ += 2 * take; }
-  size_t taken() const { return taken_; }
+  void Take(bool take) { *taken_ += 2 * take; }
 
  private:
   uint8_t At(size_t i) const { return i < size_ ? bytes_[i] : 0; }
   const uint8_t* bytes_;
   size_t size_;
-  size_t taken_ = 0;
+  size_t* taken_;
 };
 
 struct NoSink {
@@ -109,13 +108,13 @@ TEST_F(CorpusTest, RealFilesDrawFromTheirOwnDataAreas) {
     const FlagArea flagB{body + flagA.length, FlagBLength(header)};
     const uint8_t* pixelData = flagB.bytes + flagB.length;
     const size_t pixelBytes = file.size() - static_cast<size_t>(pixelData - file.data());
-    CountingPixels pixels(pixelData, pixelBytes);
+    size_t taken = 0;
     LineRing ring{};
     FlagLine flags{};
     NoSink sink;
-    DecodePicture(geometry, flagA, flagB, pixels, ring, flags, sink);
-    EXPECT_LE(pixels.taken(), pixelBytes) << row.name;
-    EXPECT_GE(pixels.taken() + 4, std::min<size_t>(pixelBytes, header.pixelSize)) << row.name;
+    DecodePicture(geometry, flagA, flagB, CountingPixels(pixelData, pixelBytes, &taken), ring, flags, sink);
+    EXPECT_LE(taken, pixelBytes) << row.name;
+    EXPECT_GE(taken + 4, std::min<size_t>(pixelBytes, header.pixelSize)) << row.name;
   }
 }
 

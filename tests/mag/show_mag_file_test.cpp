@@ -308,3 +308,53 @@ TEST_F(ShowMagFileTest, AllocOrExitOfZeroBytesFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that closes the program's file behind its back once standard output
+// has received the given text, so the loader's next read fails.
+class ClosingHost : public testing_host::TestHost {
+ public:
+  ClosingHost(std::string trigger, int handle) : trigger_(std::move(trigger)), handle_(handle) {}
+  void StandardOutput(std::string_view dosBytes) override {
+    TestHost::StandardOutput(dosBytes);
+    if (!closed_ && Output().ends_with(trigger_)) {
+      platform::TheMachine().dos.Close(handle_);
+      closed_ = true;
+    }
+  }
+
+ private:
+  std::string trigger_;
+  int handle_;
+  bool closed_ = false;
+};
+
+TEST_F(ShowMagFileTest, ReadErrorsEndTheLoadWithTheirMessage) {
+  Picture picture = mag_fixture::Filled(16, 2, 3);
+  picture.comment = "abc";
+  const std::string path = Put("READ.MAG", mag_fixture::EncodeMag(picture));
+  const int handle = DosOpen(path.c_str(), platform::DosOpenMode::kBinary);  // the handle the load will get
+  DosClose(handle);
+  const struct {
+    const char* name;
+    std::string trigger;  // output after which the file goes
+    std::string want;
+  } rows[] = {
+      {"in the signature", "T:\\READ.MAG  : ", DosText("読み込み出来ません\n")},
+      {"in the text", "T:\\READ.MAG  : a", DosText("読み込み出来ません\n")},
+      {"in the header", "T:\\READ.MAG  : abc\r\n\r\n", DosText("ヘッダの読み込みに失敗しました.\n")},
+  };
+  for (const auto& row : rows) {
+    ClosingHost host(row.trigger, handle);
+    platform::Machine machine(host);
+    platform::Machine* previous = platform::gMachine;
+    platform::InstallMachine(&machine);
+    machine.dos.MapDrive('T', dir.path());
+    EXPECT_EQ(testing_host::StatusOf([&] { ShowMagFile(path.c_str()); }), 1) << row.name;
+    platform::InstallMachine(previous);
+    EXPECT_EQ(host.Output(), row.trigger + row.want) << row.name;
+  }
+}
+
+}  // namespace

@@ -84,6 +84,10 @@ TEST(CommandLineTest, OutputAndStatusBeforeAnyImage) {
       {{"ソフト\\絵"}, NotFound("ソフト\\絵.MAG"), 1},
       {{longest}, NotFound(std::string(60, 'D') + "\\ABCDEFGH.MAG"), 1},
       {{longName}, kUsage, 1},
+      // A directory is cut to 65 characters; with a drive before it, no
+      // 8.3 name would fit behind it any more.
+      {{std::string(70, 'D') + "\\X"}, NotFound(std::string(65, 'D') + "\\X.MAG"), 1},
+      {{"A:" + std::string(70, 'D') + "\\X"}, kUsage, 1},
       {{"/H", longName}, kUsage, 1},
   };
   mag_fixture::FixtureDir empty;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,10 @@ Result RunZedezo(const std::string& directory, const std::vector<std::string>& a
   argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environmentTexts = {"ZEDEZO_DISPLAY=none", "ZEDEZO_STDOUT=sjis"};
   for (const auto& [name, value] : environment) environmentTexts.push_back(name + "=" + value);
+  // A sanitizer build of the program takes the test run's sanitizer options.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environmentTexts.push_back(std::string(name) + "=" + value);
+  }
 
   std::vector<char*> argv, envp;
   for (std::string& text : argumentTexts) argv.push_back(text.data());

@@ -15,7 +15,7 @@ struct Result {
 
 // Runs the program with the arguments after its name, in directory, with
 // ZEDEZO_DISPLAY=none, ZEDEZO_STDOUT=sjis and the given further variables;
-// nothing else of the test's environment reaches it.
+// of the test's environment only the sanitizer options reach it.
 Result RunZedezo(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::vector<std::pair<std::string, std::string>>& environment = {});
 

@@ -79,19 +79,17 @@ PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight) {
   PictureLayout layout;
   layout.cellWidth = std::max(1, cellWidth);
   layout.cellHeight = std::max(1, cellHeight);
-  const double across = static_cast<double>(columns) * layout.cellWidth / kScreenWidth;
-  const double down = static_cast<double>(rows) * layout.cellHeight / kScreenHeight;
-  const double scale = std::min(across, down);
-  if (scale >= 1) {
-    const int whole = static_cast<int>(scale);
+  const int availableWidth = columns * layout.cellWidth, availableHeight = rows * layout.cellHeight;
+  const int whole = std::min(availableWidth / kScreenWidth, availableHeight / kScreenHeight);
+  if (whole >= 1) {
     layout.width = kScreenWidth * whole, layout.height = kScreenHeight * whole;
   } else {
     layout.reduced = true;
     // Whole cells down, so no cell is half picture and half blank.
-    const int cellRows = static_cast<int>(kScreenHeight * scale / layout.cellHeight);
-    layout.height = cellRows * layout.cellHeight;
-    layout.width = std::min(columns * layout.cellWidth,
-                            static_cast<int>(std::lround(layout.height * double{kScreenWidth} / kScreenHeight)));
+    const int fittingHeight = std::min(availableHeight, availableWidth * kScreenHeight / kScreenWidth);
+    layout.height = fittingHeight / layout.cellHeight * layout.cellHeight;
+    layout.width = std::min(availableWidth, static_cast<int>(std::lround(layout.height * double{kScreenWidth} /
+                                                                         kScreenHeight)));
   }
   if (layout.width < 1 || layout.height < 1) return PictureLayout{};
   layout.columns = (layout.width + layout.cellWidth - 1) / layout.cellWidth;
@@ -154,13 +152,22 @@ void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout
   for (int row = 0; row < pc98::kTextRows; ++row) {
     const DisplayedRow displayed = DisplayedTextRow(text, row);
     const int terminalRow = layout.top + row * layout.rows / pc98::kTextRows;
+    // Blanks between a row's first and last characters are drawn too, so
+    // the words of a line read (and copy) as a line.
+    int firstInk = pc98::kTextColumns, lastInk = -1;
+    for (int column = 0; column < pc98::kTextColumns; ++column) {
+      if (platform::TextAttribute{displayed.attributes[column]}.Visible() && CellUtf8(displayed.words[column]) != " ") {
+        firstInk = std::min(firstInk, column), lastInk = column;
+      }
+    }
     for (int column = 0; column < pc98::kTextColumns; ++column) {
       if (displayed.parts[column] == CellPart::kRightHalf) continue;
       const platform::TextAttribute attribute{displayed.attributes[column]};
       if (!attribute.Visible()) continue;
       Cell cell;
       cell.glyph = CellUtf8(displayed.words[column]);
-      if (cell.glyph == " " && !attribute.Reverse() && !attribute.Underline()) continue;
+      const bool insideLine = column > firstInk && column < lastInk;
+      if (cell.glyph == " " && !insideLine && !attribute.Reverse() && !attribute.Underline()) continue;
       const bool wide = displayed.parts[column] == CellPart::kLeftHalf;
       const int terminalColumn = layout.left + column * layout.columns / pc98::kTextColumns;
       const int lastColumn = terminalColumn + (wide ? 1 : 0);

@@ -67,8 +67,8 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   platform::KeyPress WaitKey(platform::Machine& machine) override {
-    session_.Snapshot(machine, Now());
     Open();
+    session_.Snapshot(machine, Now());
     HandlePendingEvents();
     Present();
     if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) return *scripted;
@@ -85,7 +85,11 @@ class WindowFrontEnd final : public FrontEnd {
     }
   }
 
-  void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, true); }
+  // The transcript goes out as the program runs, even into a pipe or file.
+  void StandardOutput(std::string_view dosBytes) override {
+    session_.StandardOutput(dosBytes, true);
+    std::fflush(stdout);
+  }
 
   void Ending(platform::Machine& machine, int status) override {
     (void)status;
@@ -121,6 +125,7 @@ class WindowFrontEnd final : public FrontEnd {
       platform::TheMachine().Exit(1);
     }
     SDL_StartTextInput();
+    needsPresent_ = true;
   }
 
   void Close() {
@@ -134,6 +139,12 @@ class WindowFrontEnd final : public FrontEnd {
   void Present() {
     const double now = Now();
     Composite(platform::TheMachine(), now, session_.Settings().scanlines, frame_);
+    lastPresentedAt_ = now;
+    lastPresentedBlinkStep_ = BlinkStep(now);
+    // Most blink steps change nothing (no blinking text, no cursor): then
+    // the window keeps what it shows and the idle viewer does no drawing.
+    if (!needsPresent_ && frame_.pixels == shownFrame_.pixels) return;
+    shownFrame_ = frame_;
     SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), kScreenWidth * sizeof(uint32_t));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -143,8 +154,6 @@ class WindowFrontEnd final : public FrontEnd {
     const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
-    lastPresentedAt_ = now;
-    lastPresentedBlinkStep_ = BlinkStep(now);
     needsPresent_ = false;
   }
 
@@ -250,7 +259,7 @@ class WindowFrontEnd final : public FrontEnd {
         continue;
       }
       std::string error;
-      if (WritePng(name, frame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
+      if (WritePng(name, shownFrame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
         std::fprintf(stderr, "zedezo: saved the screen as %s\n", name);
       } else {
         std::fprintf(stderr, "zedezo: cannot save the screen: %s\n", error.c_str());
@@ -269,6 +278,7 @@ class WindowFrontEnd final : public FrontEnd {
   SDL_Texture* texture_ = nullptr;
   int scale_ = 1;
   Frame frame_;
+  Frame shownFrame_;
   double lastPresentedAt_ = -pc98::kFrameMs;
   int64_t lastPresentedBlinkStep_ = -1;
   bool needsPresent_ = false;

@@ -1,0 +1,178 @@
+// The encoder: files that decode to the picture, in the viewer's core
+// whatever its line ring held before, and smaller than a first-match encoder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "check.h"
+#include "decode.h"
+#include "encoder.h"
+#include "mag_decoder.h"
+#include "mag_fixture.h"
+#include "tool_fixtures.h"
+#include "tool_run.h"
+
+namespace magtool {
+namespace {
+
+EncodeInput InputOf(const mag_fixture::Picture& picture) {
+  EncodeInput input;
+  input.width = picture.width;
+  input.height = picture.height;
+  input.pixels = picture.pixels;
+  for (int i = 0; i < 16; ++i) {
+    input.palette[i] = {picture.palette[3 * i + 1], picture.palette[3 * i], picture.palette[3 * i + 2]};
+  }
+  input.x0 = picture.x0;
+  input.y0 = picture.y0;
+  input.lines200 = picture.screenMode & 1;
+  input.text = picture.comment;
+  return input;
+}
+
+// Stripes that repeat at every copy distance, and runs of one colour.
+mag_fixture::Picture Stripes(int width, int height) {
+  mag_fixture::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x / 12 + y / 5) % 3 * 5));
+  }
+  return picture;
+}
+
+// Two lines alternating down the picture, each of 4-pixel blocks of colour
+// 0 or 1 chosen at random: a unit always equals the one two lines up, and
+// on each line a different half of the units equals its left neighbour.
+mag_fixture::Picture AlternatingLines(int width, int height) {
+  mag_fixture::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t h = static_cast<uint32_t>((x / 4) * 2 + y % 2) * 2654435761u;
+      picture.pixels.push_back(static_cast<uint8_t>((h >> 15) & 1));
+    }
+  }
+  return picture;
+}
+
+struct RoundTrip {
+  const char* name;
+  mag_fixture::Picture picture;
+};
+
+std::vector<RoundTrip> RoundTrips() {
+  auto at = [](mag_fixture::Picture picture, uint16_t x0, uint16_t y0, uint8_t mode = 0) {
+    picture.x0 = x0;
+    picture.y0 = y0;
+    picture.screenMode = mode;
+    return picture;
+  };
+  return {
+      {"gradient", mag_fixture::Gradient(64, 16)},
+      {"one colour", mag_fixture::Filled(640, 400, 9)},
+      {"16 colours of noise", mag_fixture::Noise(640, 400, 3)},
+      {"x0 not on 8 pixels", at(mag_fixture::Gradient(37, 21), 13, 7)},
+      {"1 pixel", at(mag_fixture::Filled(1, 1, 5), 639, 399)},
+      {"200 lines", at(Stripes(640, 200), 0, 0, 1)},
+      {"stripes", Stripes(203, 77)},
+      {"alternating lines", AlternatingLines(320, 100)},
+  };
+}
+
+TEST(EncoderTest, RoundTripsThroughTheDecoder) {
+  for (const RoundTrip& trip : RoundTrips()) {
+    const std::vector<uint8_t> bytes = EncodeMag(InputOf(trip.picture));
+    const MagFile file = tool_test::Parse(bytes);
+    for (const Finding& finding : FindingsOf(file)) {
+      EXPECT_FALSE(finding.fault) << trip.name << ": " << finding.text;
+    }
+    DecodedPicture decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeMag(file, false, &decoded, &error)) << trip.name << ": " << error;
+    EXPECT_EQ(decoded.pixels, trip.picture.pixels) << trip.name;
+    EXPECT_EQ(decoded.lines200, (trip.picture.screenMode & 1) != 0) << trip.name;
+    EXPECT_EQ(file.header.x0, trip.picture.x0);
+    EXPECT_EQ(file.header.y1, trip.picture.y0 + trip.picture.height - 1);
+  }
+}
+
+// The viewer's ring keeps what earlier pictures left; a copy reaching above
+// or left of this picture would show it. Filling the ring with junk first
+// must change nothing.
+TEST(EncoderTest, NeverCopiesFromOutsideThePicture) {
+  struct ColumnSink {
+    std::vector<uint8_t> planes;
+    void Column(uint16_t, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) { planes.insert(planes.end(), {p0, p1, p2, p3}); }
+  };
+  for (const RoundTrip& trip : RoundTrips()) {
+    const MagFile file = tool_test::Parse(EncodeMag(InputOf(trip.picture)));
+    const uint8_t* body = file.bytes.data() + file.BodyPosition();
+    const size_t size = file.bytes.size() - file.BodyPosition();
+    ColumnSink clean, dirty;
+    LineRing ring{};
+    FlagLine flagLine{};
+    ASSERT_TRUE(DecodeMagBody(file.header, body, size, ring, flagLine, clean));
+    LineRing junk;
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint16_t>(i * 40503u);
+    FlagLine junkFlags;
+    junkFlags.fill(0x5A);
+    ASSERT_TRUE(DecodeMagBody(file.header, body, size, junk, junkFlags, dirty));
+    EXPECT_EQ(clean.planes, dirty.planes) << trip.name;
+  }
+}
+
+TEST(EncoderTest, MakesNoFileLargerThanAFirstMatchEncoder) {
+  for (const RoundTrip& trip : RoundTrips()) {
+    // Ours may hold one byte more: the flag B byte kept when no flag changes.
+    const size_t ours = EncodeMag(InputOf(trip.picture)).size();
+    const size_t plain = mag_fixture::EncodeMag(trip.picture).size();
+    EXPECT_LE(ours, plain + 1) << trip.name;
+  }
+  // Where the first matching distance changes from line to line but a
+  // later one holds all the way down, keeping that one saves the flag B
+  // byte of every change.
+  const mag_fixture::Picture alternating = AlternatingLines(640, 400);
+  const size_t ours = EncodeMag(InputOf(alternating)).size();
+  const size_t plain = mag_fixture::EncodeMag(alternating).size();
+  EXPECT_LT(ours * 2, plain) << "have " << ours << " bytes against " << plain;
+}
+
+TEST(EncoderTest, KeepsFlagBReadableWhenNoFlagChanges) {
+  // Noise in every unit: every flag stays 0, so no flag B byte is needed;
+  // the viewer cannot take an area of length 0, so one byte stands there.
+  mag_fixture::Picture noise = mag_fixture::Noise(8, 1, 11);
+  EncodedSizes sizes;
+  const MagFile file = tool_test::Parse(EncodeMag(InputOf(noise), &sizes));
+  EXPECT_EQ(sizes.flagB, 1u);
+  EXPECT_EQ(FlagBLength(file.header), 1u);
+  EXPECT_EQ(sizes.pixels, 4u);
+}
+
+TEST(EncoderTest, ReencodesTheCorpusToTheSamePixels) {
+  const std::string corpus = tool_test::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no shared corpus beside this checkout";
+  for (const char* name : {"test2.mag", "test.mag", "ryza01.mag"}) {
+    MagFile original;
+    std::string error;
+    ASSERT_TRUE(LoadMagFile(corpus + "/" + name, &original, &error)) << name << ": " << error;
+    DecodedPicture decoded;
+    ASSERT_TRUE(DecodeMag(original, false, &decoded, &error)) << name << ": " << error;
+    EncodeInput input;
+    input.width = decoded.width;
+    input.height = decoded.height;
+    input.pixels = decoded.pixels;
+    std::copy(original.palette.begin(), original.palette.end(), input.palette.begin());
+    input.lines200 = original.Lines200();
+    input.text = original.comment;
+    const std::vector<uint8_t> again = EncodeMag(input);
+    DecodedPicture redecoded;
+    ASSERT_TRUE(DecodeMag(tool_test::Parse(again), false, &redecoded, &error)) << name << ": " << error;
+    EXPECT_EQ(redecoded.pixels, decoded.pixels) << name;
+    EXPECT_LT(again.size(), original.bytes.size()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace magtool

@@ -1,0 +1,211 @@
+// The built tool as a whole: exit statuses, topng against the viewer's own
+// snapshot of the same file, the corpus of real files, and the samples
+// against what scripts/make-samples makes of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mag_fixture.h"
+#include "png_io.h"
+#include "tool_run.h"
+
+namespace magtool {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ToolSystemTest : public ::testing::Test {
+ protected:
+  mag_fixture::FixtureDir dir;
+  std::string good = dir.Write("GOOD.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16)));
+  std::string notMag = dir.Write("NOTMAG.MAG", {'M', 'A', 'K', 'I', '0', '1', 'A', ' '});
+  std::string missing = dir.path() + "/MISSING.MAG";
+};
+
+TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
+  const std::string out = dir.path() + "/png";
+  struct Case {
+    std::vector<std::string> args;
+    int want;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+      {{}, 2},
+      {{"paint"}, 2},
+      {{"info", "--help"}, 0},
+      {{"info"}, 2},
+      {{"info", good}, 0},
+      {{"info", "--json", good, missing}, 1},
+      {{"info", notMag, missing}, 2},
+      {{"info", "--colour", good}, 2},
+      {{"topng", "-o", out, good}, 0},
+      {{"topng", "-o", out, good, notMag}, 1},
+      {{"topng", "-o", out, notMag, missing}, 2},
+      {{"topng", "--lines=odd", good}, 2},
+      {{"topng", "--palette", "12bit", good}, 2},
+      {{"topng", "--jobs=0", good}, 2},
+      {{"check", good, good}, 0},
+      {{"check", good, notMag}, 1},
+      {{"check", missing}, 2},
+      {{"frompng"}, 2},
+      {{"frompng", "a.png", "b.png"}, 2},
+      {{"frompng", "--x0=640", "a.png"}, 2},
+  };
+  for (const Case& c : cases) {
+    const tool_test::Run run = tool_test::RunMag(c.args);
+    std::string call;
+    for (const std::string& arg : c.args) call += " " + arg;
+    EXPECT_EQ(run.status, c.want) << "mag" << call << ": have " << run.status << ", want " << c.want << "\n"
+                                  << run.err;
+    if (c.want == 2 && !c.args.empty() && c.args[0] != "info" && c.args[0] != "topng" && c.args[0] != "check") {
+      EXPECT_NE(run.err.find("Try 'mag"), std::string::npos) << "mag" << call << ": " << run.err;
+    }
+  }
+  EXPECT_EQ(tool_test::RunMag({"--version"}).out.rfind("mag (ZEDEZO) ", 0), 0u);
+}
+
+TEST_F(ToolSystemTest, TopngNamesEachFailureAndGoesOn) {
+  const std::string out = dir.path() + "/png";
+  fs::create_directories(dir.path() + "/other");
+  const std::string twin = dir.Write("other/GOOD.MAG", mag_fixture::EncodeMag(mag_fixture::Filled(8, 8, 1)));
+  const tool_test::Run run = tool_test::RunMag({"topng", "-o", out, notMag, good, missing, twin});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(fs::exists(out + "/GOOD.png"));
+  EXPECT_EQ(run.err, "mag topng: " + notMag + ": not a MAG file: an older MAKI01 picture\n" +
+                         "mag topng: " + missing + ": cannot open the file\n" + "mag topng: " + twin +
+                         ": its PNG name " + out + "/GOOD.png is the one of " + good + "\n");
+  // Without -o each PNG lands beside its MAG file.
+  EXPECT_EQ(tool_test::RunMag({"topng", twin}).status, 0);
+  EXPECT_TRUE(fs::exists(dir.path() + "/other/GOOD.png"));
+}
+
+// The text rows of a snapshot's text dump that hold anything but blanks.
+int TextRowsUsed(const std::string& dumpPath) {
+  std::ifstream dump(dumpPath);
+  std::string line;
+  int used = 0;
+  for (int row = 0; row < 25 && std::getline(dump, line); ++row) {
+    if (line.find_first_not_of(' ') != std::string::npos) used = row + 1;
+  }
+  return used;
+}
+
+std::vector<Rgb> Colours(const std::string& png) {
+  PngPicture picture;
+  std::string error;
+  EXPECT_TRUE(ReadPng(png, &picture, &error)) << png << ": " << error;
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 400);
+  return PixelColours(picture);
+}
+
+// What the viewer shows of each file, below its text, is what topng --screen
+// writes, with the viewer's default blank lines for 200-line pictures.
+TEST_F(ToolSystemTest, TopngShowsWhatTheViewerShows) {
+  std::vector<std::pair<std::string, std::string>> files;  // a short name here, the source
+  for (const char* sample : {"TILES.MAG", "NIGHT200.MAG", "TESTCARD.MAG"}) {
+    files.push_back({sample, std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + sample});
+  }
+  if (!tool_test::CorpusDir().empty()) {
+    files.push_back({"TEST2.MAG", tool_test::CorpusDir() + "/test2.mag"});
+    files.push_back({"TEST.MAG", tool_test::CorpusDir() + "/test.mag"});
+  }
+  for (const auto& [name, source] : files) {
+    fs::copy_file(source, dir.path() + "/" + name, fs::copy_options::overwrite_existing);
+    const std::string snapshots = dir.path() + "/snap-" + name;
+    const tool_test::Run viewer = tool_test::RunProgram(
+        tool_test::ViewerPath(), {name},
+        {{"ZEDEZO_DISPLAY", "none"}, {"ZEDEZO_SNAPSHOT", snapshots}, {"ZEDEZO_KEYS", "ESC"}}, dir.path());
+    ASSERT_TRUE(fs::exists(snapshots + "/0001.png")) << name << ": " << viewer.out << viewer.err;
+    const tool_test::Run tool =
+        tool_test::RunMag({"topng", "--screen", "--lines=blank", "-o", dir.path() + "/screen", dir.path() + "/" + name});
+    ASSERT_EQ(tool.status, 0) << name << ": " << tool.err;
+    const std::vector<Rgb> shown = Colours(snapshots + "/0001.png");
+    const std::vector<Rgb> converted = Colours(dir.path() + "/screen/" + fs::path(name).stem().string() + ".png");
+    const int firstRow = 16 * TextRowsUsed(snapshots + "/0001.txt");
+    ASSERT_LT(firstRow, 200) << name;
+    for (int y = firstRow; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const Rgb have = converted[y * 640 + x], want = shown[y * 640 + x];
+        ASSERT_EQ(have, want) << name << " pixel " << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST_F(ToolSystemTest, TakesTheCorpusThroughInfoAndTopng) {
+  const std::string corpus = tool_test::CorpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no shared corpus beside this checkout";
+  struct Case {
+    const char* file;
+    const char* info;  // a line info must print
+    int width, height;
+  };
+  const Case cases[] = {
+      {"test2.mag", "  comment      \"MG   >\xe8\xac\x8e<              \"\n", 640, 400},
+      {"test.mag", "  screen mode  07h: 200-line, 8-colour, digital palette\n", 640, 400},
+      {"ryza01.mag", "  header at    byte 19\n", 640, 400},
+  };
+  for (const Case& c : cases) {
+    const std::string path = corpus + "/" + c.file;
+    const tool_test::Run info = tool_test::RunMag({"info", path});
+    EXPECT_EQ(info.status, 0) << c.file;
+    EXPECT_NE(info.out.find(c.info), std::string::npos) << c.file << ": have\n" << info.out << "want " << c.info;
+    EXPECT_EQ(tool_test::RunMag({"check", path}).status, 0) << c.file;
+    ASSERT_EQ(tool_test::RunMag({"topng", "-o", dir.path(), path}).status, 0) << c.file;
+    PngPicture png;
+    std::string error;
+    ASSERT_TRUE(ReadPng(dir.path() + "/" + fs::path(c.file).stem().string() + ".png", &png, &error)) << error;
+    EXPECT_EQ(png.width, c.width) << c.file;
+    EXPECT_EQ(png.height, c.height) << c.file;
+  }
+  const tool_test::Run mki = tool_test::RunMag({"check", corpus + "/test.mki"});
+  EXPECT_EQ(mki.status, 2);
+  EXPECT_NE(mki.out.find("older MAKI01"), std::string::npos) << mki.out;
+}
+
+TEST_F(ToolSystemTest, CommittedSamplesAreWhatTheScriptMakes) {
+  const std::string made = dir.path() + "/samples";
+  const std::string script = std::string(ZEDEZO_SOURCE_DIR) + "/scripts/make-samples";
+  const tool_test::Run run = tool_test::RunProgram("/bin/bash", {script, ZEDEZO_BINARY_DIR, made});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(made)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> committed;
+  for (const auto& entry : fs::directory_iterator(std::string(ZEDEZO_SOURCE_DIR) + "/samples")) {
+    committed.push_back(entry.path().filename().string());
+  }
+  std::sort(committed.begin(), committed.end());
+  EXPECT_EQ(names, committed);
+  for (const std::string& name : names) {
+    EXPECT_EQ(tool_test::ReadBytes(made + "/" + name),
+              tool_test::ReadBytes(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name))
+        << name << " differs from what scripts/make-samples makes";
+  }
+  const tool_test::Run check = tool_test::RunMag({"check", made + "/LANDSCAP.MAG", made + "/NIGHT200.MAG",
+                                                  made + "/PLASMA.MAG", made + "/TESTCARD.MAG", made + "/TILES.MAG"});
+  EXPECT_EQ(check.status, 0) << check.out;
+}
+
+TEST_F(ToolSystemTest, SampleDocumentsAreShiftJisWithBoxDrawing) {
+  bool longerThanAPage = false;
+  for (const char* name : {"TESTCARD", "LANDSCAP", "NIGHT200", "TILES", "PLASMA"}) {
+    const std::vector<uint8_t> bytes = tool_test::ReadBytes(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name + ".DOC");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\x84\xA5"), std::string::npos) << name << ": no box-drawing ├ (84A5h)";
+    size_t lines = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      EXPECT_EQ(text[at - 1], '\r') << name << ": a line ends without CR LF";
+      ++lines;
+    }
+    longerThanAPage = longerThanAPage || lines > 24;
+  }
+  EXPECT_TRUE(longerThanAPage) << "one document runs past the viewer's 24-line page";
+}
+
+}  // namespace
+}  // namespace magtool

@@ -1,0 +1,234 @@
+// The window under Xvfb: what it shows equals the headless snapshot of the
+// same state, real keys reach the program, hotkeys do not, and closing the
+// window ends the program.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "mag_fixture.h"
+#include "window_close.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool OnPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Polls condition every 20 ms for at most timeout; true once it holds.
+template <class Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// Starts a program with exactly this environment, in directory, its standard
+// output and error to files.
+pid_t Spawn(const std::vector<std::string>& arguments, const Environment& environment, const std::string& directory,
+            const std::string& outputPath) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((outputPath + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int none = open("/dev/null", O_RDONLY);
+    dup2(none, 0), dup2(out, 1), dup2(err, 2);
+    std::vector<std::string> variables;
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    argv.push_back(nullptr), envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status once the process has ended within the time, else -1.
+int WaitExit(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+  if (!ended) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class XvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "compare"}) {
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    // A display number nobody uses; the screen is the window's size at
+    // scale 1, so the screenshot of the root window is the window.
+    for (int number = 90; number < 140; ++number) {
+      if (Exists("/tmp/.X11-unix/X" + std::to_string(number)) || Exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+        continue;
+      }
+      display_ = ":" + std::to_string(number);
+      xvfb_ = Spawn({"/usr/bin/Xvfb", display_, "-screen", "0", "640x400x24", "-nolisten", "tcp"}, {},
+                    dir_.path(), dir_.path() + "/xvfb.log");
+      if (WaitFor([&] { return Exists("/tmp/.X11-unix/X" + std::to_string(number)); }, std::chrono::seconds(10))) {
+        return;
+      }
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+      xvfb_ = -1;
+    }
+    FAIL() << "no display could be started";
+  }
+
+  void TearDown() override {
+    if (viewer_ > 0 && waitpid(viewer_, nullptr, WNOHANG) == 0) {
+      kill(viewer_, SIGKILL);
+      waitpid(viewer_, nullptr, 0);
+    }
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+
+  std::string Zedezo() const { return std::string(ZEDEZO_BINARY_DIR) + "/zedezo"; }
+
+  void WritePicture() {
+    mag_fixture::Picture picture = mag_fixture::Gradient(640, 400);
+    picture.comment = "window test";
+    dir_.Write("PIC.MAG", mag_fixture::EncodeMag(picture));
+  }
+
+  // Runs the viewer headless with the key script and gives its snapshot folder.
+  std::string HeadlessSnapshots(const std::string& keys) {
+    const std::string snapshots = dir_.path() + "/headless";
+    mkdir(snapshots.c_str(), 0755);
+    const pid_t pid = Spawn({Zedezo()}, {{"ZEDEZO_DISPLAY", "none"}, {"ZEDEZO_KEYS", keys}, {"ZEDEZO_SNAPSHOT", snapshots}},
+                            dir_.path(), dir_.path() + "/headless.out");
+    EXPECT_EQ(WaitExit(pid), 1);
+    return snapshots;
+  }
+
+  void StartWindow(const Environment& more = {}) {
+    windowSnapshots_ = dir_.path() + "/window";
+    mkdir(windowSnapshots_.c_str(), 0755);
+    Environment environment = {{"DISPLAY", display_},
+                               {"ZEDEZO_DISPLAY", "window"},
+                               {"ZEDEZO_SCALE", "1"},
+                               {"ZEDEZO_SNAPSHOT", windowSnapshots_},
+                               {"ZEDEZO_TRACE", dir_.path() + "/trace.jsonl"},
+                               {"PATH", "/usr/bin:/bin"}};
+    environment.insert(environment.end(), more.begin(), more.end());
+    viewer_ = Spawn({Zedezo()}, environment, dir_.path(), dir_.path() + "/window.out");
+  }
+
+  int Run(const std::string& command) {
+    return std::system(("DISPLAY=" + display_ + " " + command + " >/dev/null 2>&1").c_str());
+  }
+
+  // Pixels that differ between the screen and a PNG, or -1 when they cannot
+  // be compared.
+  long DifferenceFromScreen(const std::string& png) {
+    const std::string shot = dir_.path() + "/screen.png";
+    if (Run("import -window root " + shot) != 0) return -1;
+    FILE* pipe = popen(("compare -metric AE " + shot + " " + png + " null: 2>&1").c_str(), "r");
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::atol(text) : -1;
+  }
+
+  bool ScreenShows(const std::string& png) {
+    return WaitFor([&] { return DifferenceFromScreen(png) == 0; }, std::chrono::seconds(10));
+  }
+
+  // Sends a key through the X server's test extension, as a keyboard would.
+  void Press(const std::string& keys) { ASSERT_EQ(Run("xdotool mousemove 320 200 key " + keys), 0); }
+
+  mag_fixture::FixtureDir dir_;
+  std::string display_;
+  std::string windowSnapshots_;
+  pid_t xvfb_ = -1;
+  pid_t viewer_ = -1;
+};
+
+TEST_F(XvfbTest, WindowShowsTheHeadlessSnapshotAndTakesRealKeys) {
+  WritePicture();
+  const std::string reference = HeadlessSnapshots("INS");
+  ASSERT_TRUE(Exists(reference + "/0002.png"));
+
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); })) << ReadFile(dir_.path() + "/window.out.err");
+  ASSERT_TRUE(ScreenShows(reference + "/0001.png"));
+  // The transcript reaches standard output while the window is open.
+  EXPECT_NE(ReadFile(dir_.path() + "/window.out").find("PIC.MAG"), std::string::npos);
+
+  Press("Insert");  // INS: half brightness
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0002.png"); }));
+  EXPECT_TRUE(ScreenShows(reference + "/0002.png"));
+
+  Press("Escape");
+  EXPECT_EQ(WaitExit(viewer_), 1);
+}
+
+TEST_F(XvfbTest, SaveHotkeyWritesTheScreenAndNeverReachesTheProgram) {
+  WritePicture();
+  const std::string reference = HeadlessSnapshots("");
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
+  ASSERT_TRUE(ScreenShows(reference + "/0001.png"));
+  Press("alt+s");
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/zedezo-0001.png"); }));
+  EXPECT_NE(ReadFile(dir_.path() + "/window.out.err").find("zedezo-0001.png"), std::string::npos);
+  EXPECT_EQ(std::system(("compare -metric AE " + dir_.path() + "/zedezo-0001.png " + reference +
+                         "/0001.png null: >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  Press("Escape");
+  EXPECT_EQ(WaitExit(viewer_), 1);
+  // Only ESC reached the keyboard BIOS.
+  const std::string trace = ReadFile(dir_.path() + "/trace.jsonl");
+  size_t keys = 0;
+  for (size_t at = trace.find("\"ev\":\"key\""); at != std::string::npos; at = trace.find("\"ev\":\"key\"", at + 1)) ++keys;
+  EXPECT_EQ(keys, 1u) << trace;
+  EXPECT_NE(trace.find("\"ev\":\"key\",\"chr\":\"1B\",\"code\":\"00\""), std::string::npos);
+}
+
+TEST_F(XvfbTest, ClosingTheWindowEndsTheProgram) {
+  WritePicture();
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
+  ASSERT_TRUE(WaitFor([&] { return AskWindowToClose(display_, "ZEDEZO"); }));
+  EXPECT_EQ(WaitExit(viewer_, std::chrono::seconds(5)), 1);
+}
+
+}  // namespace
