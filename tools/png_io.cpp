@@ -76,7 +76,8 @@ bool RunPngWrite(WriteJob* job) {
   png_set_write_fn(png, job->out, AppendBytes, FlushNothing);
   // Level 6 with no row filter is what palette images compress best with
   // for their time; the tool's pictures are flat colour.
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, 9);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, image.width, image.height, job->depth,
                job->asColours ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

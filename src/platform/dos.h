@@ -121,8 +121,11 @@ class Dos {
   std::vector<std::unique_ptr<DosOpenFile>> files_;
   std::vector<std::unique_ptr<Search>> searches_;
   std::map<std::string, std::unique_ptr<dosnames::DirectoryNames>> directories_;
+  struct HeapHeader;
+  void FreeAllHeapBlocks();
   size_t heapLimit_ = SIZE_MAX;
   size_t heapUsed_ = 0;
+  HeapHeader* heapBlocks_ = nullptr;
   std::vector<uint8_t> memory_;
   uint16_t firstArenaSegment_ = 0;
   bool keeperInstalled_ = false;

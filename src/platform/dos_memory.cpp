@@ -61,17 +61,27 @@ void WriteStandardPalette(uint8_t* levels) {
   }
 }
 
-struct alignas(std::max_align_t) HeapHeader {
-  size_t size;
-};
-
 }  // namespace
 
+// Each heap block carries its size (for the limit) and links to the other
+// blocks still taken, so that the machine can give all of them back when it
+// goes, as DOS frees a program's memory when the program ends.
+struct alignas(std::max_align_t) Dos::HeapHeader {
+  size_t size;
+  HeapHeader* previous;
+  HeapHeader* next;
+};
+
 void* Dos::Alloc(uint16_t size) {
-  if (size == 0 || size > heapLimit_ - heapUsed_) return nullptr;
+  // heapUsed_ may already stand above a limit lowered after earlier blocks.
+  if (size == 0 || heapUsed_ > heapLimit_ || size > heapLimit_ - heapUsed_) return nullptr;
   auto* header = static_cast<HeapHeader*>(std::calloc(1, sizeof(HeapHeader) + size));
   if (header == nullptr) return nullptr;
   header->size = size;
+  header->previous = nullptr;
+  header->next = heapBlocks_;
+  if (heapBlocks_ != nullptr) heapBlocks_->previous = header;
+  heapBlocks_ = header;
   heapUsed_ += size;
   return header + 1;
 }
@@ -79,8 +89,20 @@ void* Dos::Alloc(uint16_t size) {
 void Dos::Free(void* block) {
   if (block == nullptr) return;
   HeapHeader* header = static_cast<HeapHeader*>(block) - 1;
+  if (header->previous != nullptr) header->previous->next = header->next;
+  else heapBlocks_ = header->next;
+  if (header->next != nullptr) header->next->previous = header->previous;
   heapUsed_ -= header->size;
   std::free(header);
+}
+
+void Dos::FreeAllHeapBlocks() {
+  while (heapBlocks_ != nullptr) {
+    HeapHeader* next = heapBlocks_->next;
+    std::free(heapBlocks_);
+    heapBlocks_ = next;
+  }
+  heapUsed_ = 0;
 }
 
 void Dos::BuildArena() {

@@ -14,7 +14,7 @@ Dos::Dos(Machine& machine) : machine_(machine), memory_(pc98::kConventionalBytes
   BuildArena();
 }
 
-Dos::~Dos() = default;
+Dos::~Dos() { FreeAllHeapBlocks(); }
 
 DosOpenFile::~DosOpenFile() {
   if (fd >= 0) close(fd);

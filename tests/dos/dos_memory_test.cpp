@@ -138,4 +138,22 @@ TEST_F(DosTest, HeapBlocksAreZeroFilledWithinTheLimit) {
   dos().Free(third);
 }
 
+TEST_F(DosTest, LimitLoweredBelowWhatIsTakenRefusesEveryBlock) {
+  void* taken = dos().Alloc(50);
+  ASSERT_NE(taken, nullptr);
+  dos().SetHeapLimit(0);
+  EXPECT_EQ(dos().Alloc(1), nullptr);
+  dos().SetHeapLimit(20);
+  EXPECT_EQ(dos().Alloc(1), nullptr) << "50 bytes are already taken";
+  dos().Free(taken);
+  EXPECT_NE(dos().Alloc(20), nullptr);
+}
+
+TEST(DosHeap, BlocksStillTakenAreFreedWithTheMachine) {
+  // The program ends without freeing what it took, as on DOS; the machine
+  // gives the blocks back. The sanitizer build's leak check fails here if not.
+  testing_host::TestMachine test;
+  for (int i = 0; i < 4; ++i) ASSERT_NE(test.machine().dos.Alloc(65535), nullptr);
+}
+
 }  // namespace

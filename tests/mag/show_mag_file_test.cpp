@@ -307,9 +307,35 @@ TEST_F(ShowMagFileTest, AllocOrExitOfZeroBytesFails) {
   EXPECT_EQ(Output(), DosText("0 バイトのメモリが確保出来ません.\n"));
 }
 
-}  // namespace
-
-namespace {
+// Whatever a file holds, the load either draws or refuses it, and never
+// reads or writes outside its buffers (the sanitizer build checks that):
+// every truncation of a small file, and headers with fields out of range.
+TEST_F(ShowMagFileTest, ArbitraryFilesAreDrawnOrRefusedSafely) {
+  Picture picture = mag_fixture::Gradient(48, 6);
+  picture.comment = "truncated";
+  const std::vector<uint8_t> good = mag_fixture::EncodeMag(picture);
+  for (size_t length = 0; length <= good.size(); ++length) {
+    const int status = Show(Put("CUT.MAG", std::vector<uint8_t>(good.begin(), good.begin() + length)));
+    EXPECT_TRUE(status == 1 || status == -1) << "length " << length << ": status " << status;
+  }
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t range) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % range;
+  };
+  for (int i = 0; i < 60; ++i) {
+    MagParts parts = mag_fixture::EncodeParts(picture);
+    parts.header.x0 = static_cast<uint16_t>(next(1100));
+    parts.header.x1 = static_cast<uint16_t>(next(1100));
+    parts.header.y0 = static_cast<uint16_t>(next(900));
+    parts.header.y1 = static_cast<uint16_t>(parts.header.y0 + next(40) - 8);
+    parts.header.flagAOffset = next(0x10000);
+    parts.header.flagBOffset = next(0x10000);
+    parts.header.pixelOffset = next(0x10000);
+    const int status = Show(Put("ODD.MAG", Serialise(parts)));
+    EXPECT_TRUE(status == 1 || status == -1) << "case " << i << ": status " << status;
+  }
+}
 
 // A host that closes the program's file behind its back once standard output
 // has received the given text, so the loader's next read fails.

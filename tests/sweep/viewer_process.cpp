@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,17 +57,18 @@ void Append(std::string& kept, const char* bytes, size_t count) {
   if (kept.size() < kOutputKept) kept.append(bytes, std::min(count, kOutputKept - kept.size()));
 }
 
-// Reads both pipes until they close or the deadline passes; false on a
-// deadline.
-bool DrainUntil(int outFd, int errFd, std::chrono::steady_clock::time_point deadline, Run& run) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+// Reads both pipes until they close and the child has ended (its pidfd turns
+// readable), or until the deadline; false on the deadline. A child that
+// closes its output and runs on is caught as well as one that keeps writing.
+bool DrainUntil(int outFd, int errFd, int exitFd, std::chrono::steady_clock::time_point deadline, Run& run) {
+  pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {exitFd, POLLIN, 0}};
   std::string* sinks[2] = {&run.output, &run.errors};
-  int open = 2;
   char buffer[8192];
-  while (open > 0) {
+  while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;  // EINTR
+    if (poll(fds, 3, static_cast<int>(left.count())) < 0) continue;  // EINTR
+    if (fds[2].revents != 0) fds[2].fd = -1;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
@@ -74,7 +76,6 @@ bool DrainUntil(int outFd, int errFd, std::chrono::steady_clock::time_point dead
         Append(*sinks[i], buffer, static_cast<size_t>(got));
       } else {
         fds[i].fd = -1;
-        --open;
       }
     }
   }
@@ -131,13 +132,17 @@ Run RunViewer(const std::string& directory, const std::vector<std::string>& argu
     throw std::runtime_error("cannot start " + binary);
   }
 
+  // Where pidfds are missing (Linux before 5.3) the guard covers the output
+  // only and the wait below blocks.
+  const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   Run run;
-  if (!DrainUntil(outPipe[0], errPipe[0], std::chrono::steady_clock::now() + kHangGuard, run)) {
+  if (!DrainUntil(outPipe[0], errPipe[0], exitFd, std::chrono::steady_clock::now() + kHangGuard, run)) {
     run.hung = true;
     kill(child, SIGKILL);
   }
   close(outPipe[0]);
   close(errPipe[0]);
+  if (exitFd >= 0) close(exitFd);
   int waitStatus = 0;
   while (waitpid(child, &waitStatus, 0) < 0) {
   }

@@ -143,6 +143,22 @@ TEST_F(TmuxTest, DetectionFallsBackToBlocksAndCommentControlsStayVisible) {
   EXPECT_EQ(Tmux("display-message -p -t viewer '#{pane_title}'").find("owned"), std::string::npos);
 }
 
+TEST_F(TmuxTest, RedrawsForTheNewSizeOnResize) {
+  WritePicture("PIC.MAG", "resize");
+  Start("ZEDEZO_TERMINAL=blocks");
+  ASSERT_TRUE(ScreenHas("PIC.MAG")) << Screen();
+  EXPECT_EQ(Screen().find("PIC.MAG"), 0u);
+  // 120 x 30 cells take a picture of 96 x 30 half-block cells from column
+  // 12, and the 80 text columns centred on it, from column 20.
+  Tmux("resize-window -t viewer -x 120 -y 30");
+  std::string want(12, ' ');
+  for (int i = 0; i < 8; ++i) want += "\u2580";
+  want += "PIC.MAG  : resize";
+  EXPECT_TRUE(WaitFor([&] { return Screen().starts_with(want); })) << Screen();
+  SendKeys("Escape");
+  EXPECT_EQ(ExitStatus(), "EXIT=1\n");
+}
+
 TEST_F(TmuxTest, GivenBackAfterAFailureExit) {
   WritePicture("A.MAG", "good");
   // The second file in directory order is no MAG file: the program fails

@@ -73,6 +73,14 @@ void AppendBase64(std::string& out, const uint8_t* bytes, size_t length) {
   }
 }
 
+// The terminal column of a text column. A picture of 80 columns or more
+// takes the text in 80 columns side by side, centred on it, so lines read
+// as lines; a narrower one squeezes them in.
+int TerminalColumnOfText(int column, const PictureLayout& layout) {
+  if (layout.columns >= pc98::kTextColumns) return layout.left + (layout.columns - pc98::kTextColumns) / 2 + column;
+  return layout.left + column * layout.columns / pc98::kTextColumns;
+}
+
 }  // namespace
 
 PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight) {
@@ -169,7 +177,7 @@ void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout
       const bool insideLine = column > firstInk && column < lastInk;
       if (cell.glyph == " " && !insideLine && !attribute.Reverse() && !attribute.Underline()) continue;
       const bool wide = displayed.parts[column] == CellPart::kLeftHalf;
-      const int terminalColumn = layout.left + column * layout.columns / pc98::kTextColumns;
+      const int terminalColumn = TerminalColumnOfText(column, layout);
       const int lastColumn = terminalColumn + (wide ? 1 : 0);
       if (lastColumn >= layout.left + layout.columns) continue;
       const size_t index = static_cast<size_t>(terminalRow) * grid.columns + terminalColumn;
@@ -205,8 +213,7 @@ CursorPlace TextCursorPlace(const platform::TextScreen& text, const PictureLayou
   if (!text.shown || !text.cursorShown || layout.columns == 0) return {};
   const int column = std::clamp(text.cursorColumn, 0, pc98::kTextColumns - 1);
   const int row = std::clamp(text.cursorRow, 0, pc98::kTextRows - 1);
-  return CursorPlace{true, layout.left + column * layout.columns / pc98::kTextColumns,
-                     layout.top + row * layout.rows / pc98::kTextRows};
+  return CursorPlace{true, TerminalColumnOfText(column, layout), layout.top + row * layout.rows / pc98::kTextRows};
 }
 
 std::string GridUpdate(const Grid& now, const Grid& before, bool skipDefault) {

@@ -1,0 +1,125 @@
+// The mag tool's speed: decoding a 640 x 400 picture to RGBA in process,
+// the PNG and MAG encoders, `mag topng` as a whole process on one file, and
+// on a batch of files with 1 worker and with every core.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decode.h"
+#include "encoder.h"
+#include "mag_file.h"
+#include "png_io.h"
+#include "render.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bundled plasma: a full screen, mostly literal units, the hardest of
+// the samples for the decoder.
+const std::string kPicture = std::string(ZEDEZO_SOURCE_DIR) + "/samples/PLASMA.MAG";
+const std::string kMag = std::string(ZEDEZO_BINARY_DIR) + "/mag";
+
+magtool::MagFile LoadPicture(benchmark::State& state) {
+  magtool::MagFile file;
+  std::string error;
+  if (!magtool::LoadMagFile(kPicture, &file, &error)) state.SkipWithError(error.c_str());
+  return file;
+}
+
+void BM_DecodeToRgba(benchmark::State& state) {
+  const magtool::MagFile file = LoadPicture(state);
+  for (auto _ : state) {
+    magtool::DecodedPicture picture;
+    std::string error;
+    magtool::DecodeMag(file, false, &picture, &error);
+    std::vector<uint8_t> rgba = magtool::ToRgba(magtool::Render(picture, {}));
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 400);
+}
+BENCHMARK(BM_DecodeToRgba)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodePng(benchmark::State& state) {
+  const magtool::MagFile file = LoadPicture(state);
+  magtool::DecodedPicture picture;
+  std::string error;
+  magtool::DecodeMag(file, false, &picture, &error);
+  const magtool::IndexedImage image = magtool::Render(picture, {});
+  for (auto _ : state) {
+    std::vector<uint8_t> png;
+    magtool::EncodePng(image, &png, &error);
+    benchmark::DoNotOptimize(png.data());
+  }
+}
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeMag(benchmark::State& state) {
+  const magtool::MagFile file = LoadPicture(state);
+  magtool::DecodedPicture picture;
+  std::string error;
+  magtool::DecodeMag(file, false, &picture, &error);
+  magtool::EncodeInput input;
+  input.width = picture.width;
+  input.height = picture.height;
+  input.pixels = picture.pixels;
+  for (auto _ : state) benchmark::DoNotOptimize(magtool::EncodeMag(input).data());
+}
+BENCHMARK(BM_EncodeMag)->Unit(benchmark::kMillisecond);
+
+int RunMag(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(kMag.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t child;
+  if (posix_spawn(&child, kMag.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The whole process on one file, start to exit, as a user runs it.
+void BM_TopngProcess(benchmark::State& state) {
+  const fs::path out = fs::temp_directory_path() / "tool_bench_one";
+  fs::create_directories(out);
+  for (auto _ : state) {
+    if (RunMag({"topng", "-o", out.string(), kPicture}) != 0) state.SkipWithError("mag topng failed");
+  }
+  fs::remove_all(out);
+}
+BENCHMARK(BM_TopngProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("median", [](const std::vector<double>& v) {
+  std::vector<double> sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[sorted.size() / 2];
+})->Repetitions(5);
+
+// 1000 files in one call, with the given number of workers (0: every core).
+void BM_TopngBatch(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / "tool_bench_batch";
+  fs::create_directories(dir / "in");
+  std::vector<std::string> args = {"topng", "-q", "-o", (dir / "out").string()};
+  if (state.range(0) > 0) args.push_back("--jobs=" + std::to_string(state.range(0)));
+  for (int i = 0; i < 1000; ++i) {
+    const fs::path copy = dir / "in" / ("P" + std::to_string(i) + ".MAG");
+    fs::copy_file(kPicture, copy, fs::copy_options::overwrite_existing);
+    args.push_back(copy.string());
+  }
+  for (auto _ : state) {
+    if (RunMag(args) != 0) state.SkipWithError("mag topng failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  state.counters["workers"] = state.range(0) > 0 ? state.range(0) : std::thread::hardware_concurrency();
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_TopngBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
