@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -22,79 +21,6 @@ void OnPngError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 void OnPngWarning(png_structp, png_const_charp) {}
-
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-void FlushNothing(png_structp) {}
-
-struct WriteJob {
-  const IndexedImage* image;
-  bool asColours;
-  int depth;
-  std::vector<uint8_t> packed;  // the rows as libpng takes them
-  size_t rowBytes;
-  std::vector<uint8_t>* out;
-  std::string message;
-};
-
-void PackRows(WriteJob* job) {
-  const IndexedImage& image = *job->image;
-  const size_t width = image.width;
-  job->rowBytes = job->asColours ? 3 * width : (job->depth == 4 ? (width + 1) / 2 : width);
-  job->packed.assign(job->rowBytes * image.height, 0);
-  for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
-    uint8_t* row = job->packed.data() + y * job->rowBytes;
-    for (size_t x = 0; x < width; ++x) {
-      const size_t i = y * width + x;
-      if (job->asColours) {
-        const Rgb c = image.rgb.empty() ? image.palette[image.indices[i]] : image.rgb[i];
-        row[3 * x] = c.r;
-        row[3 * x + 1] = c.g;
-        row[3 * x + 2] = c.b;
-      } else if (job->depth == 4) {
-        row[x / 2] |= static_cast<uint8_t>(image.indices[i] << (x % 2 ? 0 : 4));
-      } else {
-        row[x] = image.indices[i];
-      }
-    }
-  }
-}
-
-// Only plain locals set before setjmp live in this function, so nothing of
-// its own can be clobbered by the error's longjmp.
-bool RunPngWrite(WriteJob* job) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job->message, OnPngError, OnPngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  const IndexedImage& image = *job->image;
-  png_set_write_fn(png, job->out, AppendBytes, FlushNothing);
-  // Level 6 with no row filter is what palette images compress best with
-  // for their time; the tool's pictures are flat colour.
-  png_set_compression_level(png, 9);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, info, image.width, image.height, job->depth,
-               job->asColours ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!job->asColours) {
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_color entries[256];
-    for (size_t i = 0; i < image.palette.size(); ++i) {
-      entries[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b};
-    }
-    png_set_PLTE(png, info, entries, static_cast<int>(image.palette.size()));
-  }
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) png_write_row(png, job->packed.data() + y * job->rowBytes);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
 
 struct ReadJob {
   const std::vector<uint8_t>* data;
@@ -166,36 +92,6 @@ bool RunPngRead(ReadJob* job) {
 }
 
 }  // namespace
-
-bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error) {
-  WriteJob job{&image, false, 8, {}, 0, png, {}};
-  job.asColours = !image.rgb.empty() || image.palette.size() > 256;
-  job.depth = !job.asColours && image.palette.size() <= 16 ? 4 : 8;
-  PackRows(&job);
-  png->clear();
-  if (!RunPngWrite(&job)) {
-    *error = "cannot make the PNG: " + job.message;
-    return false;
-  }
-  return true;
-}
-
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error) {
-  std::vector<uint8_t> png;
-  if (!EncodePng(image, &png, error)) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = "cannot create " + path;
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(path.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
 
 bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string* error) {
   if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) {

@@ -92,8 +92,9 @@ size_t Occurrences(const std::string& text, const std::string& fragment) {
 
 }  // namespace
 
-Run RunViewer(const std::string& directory, const std::vector<std::string>& arguments,
-              const Environment& environment) {
+ViewerProcess::ViewerProcess(const std::string& directory, const std::vector<std::string>& arguments,
+                             const Environment& environment)
+    : deadline_(std::chrono::steady_clock::now() + kHangGuard) {
   const std::string binary = ZEDEZO_BINARY_DIR "/zedezo";
   std::vector<std::string> argumentTexts = {binary};
   argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
@@ -121,34 +122,51 @@ Run RunViewer(const std::string& directory, const std::vector<std::string>& argu
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
+  outFd_ = outPipe[0];
+  errFd_ = errPipe[0];
   if (spawned != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
+    pid_ = -1;
     throw std::runtime_error("cannot start " + binary);
   }
-
   // Where pidfds are missing (Linux before 5.3) the guard covers the output
-  // only and the wait below blocks.
-  const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  // only and the wait in Finish blocks.
+  exitFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+ViewerProcess::~ViewerProcess() {
+  if (pid_ > 0) Finish();
+  for (int fd : {outFd_, errFd_}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+Run ViewerProcess::Finish() {
   Run run;
-  if (!DrainUntil(outPipe[0], errPipe[0], exitFd, std::chrono::steady_clock::now() + kHangGuard, run)) {
+  if (!DrainUntil(outFd_, errFd_, exitFd_, deadline_, run)) {
     run.hung = true;
-    kill(child, SIGKILL);
+    kill(pid_, SIGKILL);
   }
-  close(outPipe[0]);
-  close(errPipe[0]);
-  if (exitFd >= 0) close(exitFd);
+  close(outFd_);
+  close(errFd_);
+  outFd_ = errFd_ = -1;
+  if (exitFd_ >= 0) close(exitFd_);
+  exitFd_ = -1;
   int waitStatus = 0;
-  while (waitpid(child, &waitStatus, 0) < 0) {
+  while (waitpid(pid_, &waitStatus, 0) < 0) {
   }
+  pid_ = -1;
   if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus) && !run.hung) run.signal = WTERMSIG(waitStatus);
   return run;
+}
+
+Run RunViewer(const std::string& directory, const std::vector<std::string>& arguments,
+              const Environment& environment) {
+  return ViewerProcess(directory, arguments, environment).Finish();
 }
 
 int FailureMessages(const std::string& transcript) {

@@ -3,6 +3,8 @@
 // parallel, over broken and hostile inputs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -24,6 +26,28 @@ struct Run {
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The viewer running as a child, for a test that acts on the files while it
+// runs. The hang guard counts from the start.
+class ViewerProcess {
+ public:
+  // Starts the viewer as RunViewer does.
+  ViewerProcess(const std::string& directory, const std::vector<std::string>& arguments,
+                const Environment& environment);
+  ~ViewerProcess();
+  ViewerProcess(const ViewerProcess&) = delete;
+  ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Collects the output until the child ends (or is killed as hung) and
+  // gives the run; call it once.
+  Run Finish();
+
+ private:
+  std::chrono::steady_clock::time_point deadline_;
+  pid_t pid_ = -1;
+  int outFd_ = -1, errFd_ = -1, exitFd_ = -1;
+};
 
 // Runs the viewer in directory with the arguments after its name and only
 // ZEDEZO_DISPLAY=none, the given variables and the sanitizers' settings in

@@ -90,23 +90,15 @@ class XvfbTest : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import", "compare"}) {
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    // A display number nobody uses; the screen is the window's size at
+    // Xvfb picks a display number nobody uses and writes it to its standard
+    // output once it accepts clients. The screen is the window's size at
     // scale 1, so the screenshot of the root window is the window.
-    for (int number = 90; number < 140; ++number) {
-      if (Exists("/tmp/.X11-unix/X" + std::to_string(number)) || Exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-        continue;
-      }
-      display_ = ":" + std::to_string(number);
-      xvfb_ = Spawn({"/usr/bin/Xvfb", display_, "-screen", "0", "640x400x24", "-nolisten", "tcp"}, {},
-                    dir_.path(), dir_.path() + "/xvfb.log");
-      if (WaitFor([&] { return Exists("/tmp/.X11-unix/X" + std::to_string(number)); }, std::chrono::seconds(10))) {
-        return;
-      }
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-      xvfb_ = -1;
-    }
-    FAIL() << "no display could be started";
+    const std::string numberFile = dir_.path() + "/xvfb.display";
+    xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "640x400x24", "-nolisten", "tcp"}, {},
+                  dir_.path(), numberFile);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(numberFile).find('\n') != std::string::npos; }, std::chrono::seconds(10)))
+        << ReadFile(numberFile + ".err");
+    display_ = ":" + ReadFile(numberFile).substr(0, ReadFile(numberFile).find('\n'));
   }
 
   void TearDown() override {
@@ -207,8 +199,10 @@ TEST_F(XvfbTest, SaveHotkeyWritesTheScreenAndNeverReachesTheProgram) {
   ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
   ASSERT_TRUE(ScreenShows(reference + "/0001.png"));
   Press("alt+s");
-  ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/zedezo-0001.png"); }));
-  EXPECT_NE(ReadFile(dir_.path() + "/window.out.err").find("zedezo-0001.png"), std::string::npos);
+  // The name is printed once the file is written.
+  ASSERT_TRUE(WaitFor([&] {
+    return ReadFile(dir_.path() + "/window.out.err").find("zedezo-0001.png") != std::string::npos;
+  })) << ReadFile(dir_.path() + "/window.out.err");
   EXPECT_EQ(std::system(("compare -metric AE " + dir_.path() + "/zedezo-0001.png " + reference +
                          "/0001.png null: >/dev/null 2>&1")
                             .c_str()),
