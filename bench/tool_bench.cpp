@@ -12,7 +12,7 @@
 
 #include "decode.h"
 #include "encoder.h"
-#include "mag_file.h"
+#include "mag_contents.h"
 #include "png_io.h"
 #include "render.h"
 
@@ -23,19 +23,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // The bundled plasma: a full screen, mostly literal units, the hardest of
-// the samples for the decoder.
+// the samples for the decoder; and the landscape, a picture of the common
+// kind, mostly copies.
 const std::string kPicture = std::string(ZEDEZO_SOURCE_DIR) + "/samples/PLASMA.MAG";
+const std::string kTypical = std::string(ZEDEZO_SOURCE_DIR) + "/samples/LANDSCAP.MAG";
 const std::string kMag = std::string(ZEDEZO_BINARY_DIR) + "/mag";
 
-magtool::MagFile LoadPicture(benchmark::State& state) {
+magtool::MagFile LoadPicture(benchmark::State& state, const std::string& path = kPicture) {
   magtool::MagFile file;
   std::string error;
-  if (!magtool::LoadMagFile(kPicture, &file, &error)) state.SkipWithError(error.c_str());
+  if (!magtool::LoadMagFile(path, &file, &error)) state.SkipWithError(error.c_str());
   return file;
 }
 
+// Arg 0: the plasma; 1: the landscape.
 void BM_DecodeToRgba(benchmark::State& state) {
-  const magtool::MagFile file = LoadPicture(state);
+  const magtool::MagFile file = LoadPicture(state, state.range(0) == 0 ? kPicture : kTypical);
   for (auto _ : state) {
     magtool::DecodedPicture picture;
     std::string error;
@@ -45,7 +48,7 @@ void BM_DecodeToRgba(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 640 * 400);
 }
-BENCHMARK(BM_DecodeToRgba)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeToRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodePng(benchmark::State& state) {
   const magtool::MagFile file = LoadPicture(state);
@@ -94,11 +97,7 @@ void BM_TopngProcess(benchmark::State& state) {
   }
   fs::remove_all(out);
 }
-BENCHMARK(BM_TopngProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("median", [](const std::vector<double>& v) {
-  std::vector<double> sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[sorted.size() / 2];
-})->Repetitions(5);
+BENCHMARK(BM_TopngProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 // 1000 files in one call, with the given number of workers (0: every core).
 void BM_TopngBatch(benchmark::State& state) {

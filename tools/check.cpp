@@ -77,7 +77,7 @@ void CheckAreas(const MagFile& file, std::vector<Finding>& findings) {
   };
   compare("flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);
   compare("flag B", areas.flagB.length, areas.flagBDeclared, needs.flagBBytes);
-  compare("the pixel data", areas.pixels.length, areas.pixels.length, needs.pixelBytes);
+  compare("the pixel data", areas.pixels.length, file.header.pixelSize, needs.pixelBytes);
   if (file.header.flagBSize != areas.flagBDeclared) {
     Remark(findings, "flagBSize says " + to_string(file.header.flagBSize) + " bytes, the offsets give " +
                          to_string(areas.flagBDeclared));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mag_file.h"
+#include "mag_contents.h"
 
 namespace magtool {
 

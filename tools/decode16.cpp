@@ -33,22 +33,18 @@ inline void ColumnToPixels(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3, uint8
   std::memcpy(out, &colours, 8);
 }
 
-// Receives the columns in decoding order, line by line, and keeps them in
-// picture order; the viewer's planes are kept too when asked for.
+// Receives the columns in decoding order, line by line, which is also their
+// order in the picture, so each lands right behind the one before. With
+// withPlanes it also keeps the viewer's planes.
+template <bool withPlanes>
 struct PictureSink {
-  uint8_t* columnPixels;  // columns * 8 pixels a line
-  int columns;
-  int column = 0;
-  size_t lineOffset = 0;
-  std::array<std::vector<uint8_t>, 4>* planes;  // null when the screen is not wanted
+  uint8_t* next;  // the next column's 8 pixels
+  std::array<std::vector<uint8_t>, 4>* planes;
 
   void Column(uint16_t offset, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
-    ColumnToPixels(p0, p1, p2, p3, columnPixels + lineOffset + 8 * column);
-    if (++column == columns) {
-      column = 0;
-      lineOffset += 8 * static_cast<size_t>(columns);
-    }
-    if (planes) {
+    ColumnToPixels(p0, p1, p2, p3, next);
+    next += 8;
+    if constexpr (withPlanes) {
       // The core keeps offsets below 31999 + 128, inside the 32 KB planes.
       (*planes)[0][offset] = p0;
       (*planes)[1][offset] = p1;
@@ -93,20 +89,30 @@ bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std
   if (withScreen) {
     for (auto& plane : planes) plane.assign(pc98::kPlaneBytes, 0);
   }
-  PictureSink sink{columnPixels.data(), shape.columns, 0, 0, withScreen ? &planes : nullptr};
   LineRing ring{};
   FlagLine flagLine{};
-  const uint64_t body = file.BodyPosition();
-  DecodeMagBody(file.header, file.bytes.data() + body, file.bytes.size() - body, ring, flagLine, sink);
+  const uint8_t* body = file.bytes.data() + file.BodyPosition();
+  const size_t bodySize = file.bytes.size() - file.BodyPosition();
+  if (withScreen) {
+    PictureSink<true> sink{columnPixels.data(), &planes};
+    DecodeMagBody(file.header, body, bodySize, ring, flagLine, sink);
+  } else {
+    PictureSink<false> sink{columnPixels.data(), nullptr};
+    DecodeMagBody(file.header, body, bodySize, ring, flagLine, sink);
+  }
 
   picture->width = shape.width;
   picture->height = shape.lines;
   const int left = file.header.x0 & 7;
   const int stride = shape.columns * 8;
-  picture->pixels.resize(static_cast<size_t>(shape.width) * shape.lines);
-  for (int y = 0; y < shape.lines; ++y) {
-    std::memcpy(picture->pixels.data() + static_cast<size_t>(y) * shape.width,
-                columnPixels.data() + static_cast<size_t>(y) * stride + left, shape.width);
+  if (left == 0 && shape.width == stride) {
+    picture->pixels = std::move(columnPixels);  // the picture fills its columns
+  } else {
+    picture->pixels.resize(static_cast<size_t>(shape.width) * shape.lines);
+    for (int y = 0; y < shape.lines; ++y) {
+      std::memcpy(picture->pixels.data() + static_cast<size_t>(y) * shape.width,
+                  columnPixels.data() + static_cast<size_t>(y) * stride + left, shape.width);
+    }
   }
   if (withScreen) picture->screen = PlanesToScreen(planes);
   picture->lines200 = file.Lines200();

@@ -5,7 +5,7 @@
 
 #include "check.h"
 #include "exit_status.h"
-#include "mag_file.h"
+#include "mag_contents.h"
 #include "options.h"
 #include "sjis.h"
 

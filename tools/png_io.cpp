@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+
+#include "mag_contents.h"
 
 namespace magtool {
 
@@ -121,13 +121,8 @@ bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string
 }
 
 bool ReadPng(const std::string& path, PngPicture* picture, std::string* error) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
-    *error = "cannot open the file";
-    return false;
-  }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  return DecodePng(bytes, picture, error);
+  std::vector<uint8_t> bytes;
+  return ReadFileBytes(path, &bytes, error) && DecodePng(bytes, picture, error);
 }
 
 std::vector<Rgb> PixelColours(const PngPicture& picture) {

@@ -1,5 +1,5 @@
-// PNG files through libpng: writing the tool's indexed images, and reading
-// any PNG either as palette indices (a palette PNG, indices kept as the
+// PNG files: writing the tool's indexed images, and reading any PNG through
+// libpng, either as palette indices (a palette PNG, indices kept as the
 // picture's author numbered them) or as RGB.
 #pragma once
 
@@ -11,10 +11,11 @@
 namespace magtool {
 
 // Writes a palette PNG (4 bits a pixel for up to 16 colours) or, for an
-// image given as colours, an RGB PNG. The file appears whole or not at all.
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error);
+// image given as colours, an RGB PNG, compressing on up to workers threads.
+// A failed write leaves no file behind.
+bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers = 1);
 // The PNG file's bytes, for WritePng and for tests.
-bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error);
+bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error, int workers = 1);
 
 struct PngPicture {
   int width = 0;

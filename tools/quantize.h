@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mag_file.h"
+#include "mag_contents.h"
 
 namespace magtool {
 

@@ -88,17 +88,20 @@ std::vector<Job> PlanJobs(const std::vector<std::string>& inputs, const std::str
   return jobs;
 }
 
+// A batch spreads its files over the threads; a single file spreads the
+// compression of its PNG instead.
 void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, int threads, Progress& progress) {
+  const int compressors = jobs.size() == 1 ? threads : 1;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) {
-      if (jobs[i].error.empty()) ConvertToPng(jobs[i].input, jobs[i].output, options, &jobs[i].error);
+      if (jobs[i].error.empty()) ConvertToPng(jobs[i].input, jobs[i].output, options, compressors, &jobs[i].error);
       progress.Step();
     }
   };
   threads = std::clamp(threads, 1, static_cast<int>(jobs.size()));
   if (threads == 1) {
-    work();  // a single file starts no thread
+    work();
     return;
   }
   std::vector<std::thread> pool;
@@ -109,11 +112,11 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, int threads, 
 }  // namespace
 
 bool ConvertToPng(const std::string& magPath, const std::string& pngPath, const RenderOptions& options,
-                  std::string* error) {
+                  int workers, std::string* error) {
   MagFile file;
   DecodedPicture picture;
   return LoadMagFile(magPath, &file, error) && DecodeMag(file, options.screen, &picture, error) &&
-         WritePng(pngPath, Render(picture, options), error);
+         WritePng(pngPath, Render(picture, options), error, workers);
 }
 
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {

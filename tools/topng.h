@@ -13,8 +13,9 @@ namespace magtool {
 // errIsTerminal: err is a terminal, so a batch shows a progress bar there.
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
 
-// One file, start to end: false with the reason.
+// One file, start to end, compressing on up to workers threads: false with
+// the reason.
 bool ConvertToPng(const std::string& magPath, const std::string& pngPath, const RenderOptions& options,
-                  std::string* error);
+                  int workers, std::string* error);
 
 }  // namespace magtool

@@ -37,11 +37,11 @@ constexpr bool kSanitized = false;
 // Which prefixes are run. Every prefix of a small file; of a larger one every
 // prefix up to its first 2 KB, where the header, the flag areas and the first
 // pixel data lie, then every 61st, which still cuts the pixel data at odd and
-// even offsets alike. The sanitizer build runs some ten times slower, so
-// there the strides are wider to keep the sweep short.
+// even offsets alike. The sanitizer build runs several times slower, so
+// there it takes every third prefix and every 183rd, to keep the sweep short.
 constexpr size_t kDenseLength = 2048;
-constexpr size_t kDenseStride = kSanitized ? 7 : 1;
-constexpr size_t kSparseStride = kSanitized ? 307 : 61;
+constexpr size_t kDenseStride = kSanitized ? 3 : 1;
+constexpr size_t kSparseStride = kSanitized ? 183 : 61;
 
 std::vector<size_t> PrefixLengths(size_t size) {
   std::vector<size_t> lengths;

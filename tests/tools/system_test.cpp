@@ -29,30 +29,34 @@ TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
   struct Case {
     std::vector<std::string> args;
     int want;
+    bool wrongCall = false;  // then the message points to the help
   };
   const Case cases[] = {
       {{"--help"}, 0},
       {{"--version"}, 0},
-      {{}, 2},
-      {{"paint"}, 2},
+      {{}, 2, true},
+      {{"paint"}, 2, true},
       {{"info", "--help"}, 0},
-      {{"info"}, 2},
+      {{"info"}, 2, true},
       {{"info", good}, 0},
       {{"info", "--json", good, missing}, 1},
       {{"info", notMag, missing}, 2},
-      {{"info", "--colour", good}, 2},
+      {{"info", "--colour", good}, 2, true},
       {{"topng", "-o", out, good}, 0},
       {{"topng", "-o", out, good, notMag}, 1},
       {{"topng", "-o", out, notMag, missing}, 2},
-      {{"topng", "--lines=odd", good}, 2},
-      {{"topng", "--palette", "12bit", good}, 2},
-      {{"topng", "--jobs=0", good}, 2},
+      {{"topng", "--lines=odd", good}, 2, true},
+      {{"topng", "--palette", "12bit", good}, 2, true},
+      {{"topng", "--jobs=0", good}, 2, true},
       {{"check", good, good}, 0},
       {{"check", good, notMag}, 1},
       {{"check", missing}, 2},
-      {{"frompng"}, 2},
-      {{"frompng", "a.png", "b.png"}, 2},
-      {{"frompng", "--x0=640", "a.png"}, 2},
+      {{"frompng"}, 2, true},
+      {{"frompng", "a.png", "b.png"}, 2, true},
+      {{"frompng", "--x0=640", "a.png"}, 2, true},
+      {{"info", dir.path()}, 2},  // a directory, and an endless device: refused, no hang
+      {{"topng", "-o", out, "/dev/zero"}, 2},
+      {{"frompng", "-o", dir.path() + "/Z.MAG", dir.path()}, 2},
   };
   for (const Case& c : cases) {
     const tool_test::Run run = tool_test::RunMag(c.args);
@@ -60,7 +64,7 @@ TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
     for (const std::string& arg : c.args) call += " " + arg;
     EXPECT_EQ(run.status, c.want) << "mag" << call << ": have " << run.status << ", want " << c.want << "\n"
                                   << run.err;
-    if (c.want == 2 && !c.args.empty() && c.args[0] != "info" && c.args[0] != "topng" && c.args[0] != "check") {
+    if (c.wrongCall) {
       EXPECT_NE(run.err.find("Try 'mag"), std::string::npos) << "mag" << call << ": " << run.err;
     }
   }

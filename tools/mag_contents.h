@@ -48,6 +48,10 @@ struct MagFile {
   uint64_t BodyPosition() const { return headerPosition + sizeof(MagHeader) + PaletteBytes(); }
 };
 
+// The whole of a file's bytes; false with the reason for a file that cannot
+// be opened or read, a directory among them.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
 // Reads the whole file; false with the reason when it cannot be read or is
 // not a MAG file far enough to have a header and palette.
 bool LoadMagFile(const std::string& path, MagFile* file, std::string* error);

@@ -1,26 +1,46 @@
-#include "mag_file.h"
+#include "mag_contents.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "mag_decoder.h"
 
 namespace magtool {
 
-bool LoadMagFile(const std::string& path, MagFile* file, std::string* error) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
+// No MAG or PNG picture for a 640 x 400 screen comes near this; a larger
+// file (or an endless one such as a device) is refused before it fills
+// memory.
+constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
     *error = "cannot open the file";
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) {
+  bytes->clear();
+  uint8_t block[65536];
+  size_t got;
+  while (bytes->size() <= kMaxFileBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes->insert(bytes->end(), block, block + got);
+  }
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) {
     *error = "cannot read the file";
     return false;
   }
-  return ParseMagFile(std::move(bytes), file, error);
+  if (bytes->size() > kMaxFileBytes) {
+    *error = "the file is larger than 64 MiB, far more than any picture of its kind";
+    return false;
+  }
+  return true;
+}
+
+bool LoadMagFile(const std::string& path, MagFile* file, std::string* error) {
+  std::vector<uint8_t> bytes;
+  return ReadFileBytes(path, &bytes, error) && ParseMagFile(std::move(bytes), file, error);
 }
 
 namespace {

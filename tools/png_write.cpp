@@ -1,0 +1,158 @@
+// Writing PNG files. The chunks are laid out here and zlib compresses the
+// image data: a picture's rows can then be deflated in strips on several
+// cores at once and the strips joined into one stream, which a single call
+// into libpng cannot do. Compressing is most of the time `mag topng` takes
+// for one file.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "png_io.h"
+
+namespace magtool {
+
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kColourTypeRgb = 2;
+constexpr uint8_t kColourTypePalette = 3;
+constexpr int kLevel = 4;  // within 5% of the default level 6 in size, at half its time
+// Below this many bytes of rows a strip is not worth a thread; past four
+// strips a 640 x 400 picture gains less than starting the threads costs.
+constexpr size_t kMinStripBytes = 16 * 1024;
+constexpr size_t kMaxStrips = 4;
+
+void PutBig32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
+  PutBig32(out, static_cast<uint32_t>(data.size()));
+  const size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(data.size() + 4)));
+  PutBig32(out, crc);
+}
+
+// The rows as PNG stores them before compression: each row a filter byte
+// (0, none: what palette images compress best with) and its pixels, 4 bits
+// each for up to 16 colours, else a byte, or three for an image of colours.
+std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int depth, size_t* rowBytes) {
+  const size_t width = image.width;
+  const size_t pixelBytes = asColours ? 3 * width : (depth == 4 ? (width + 1) / 2 : width);
+  *rowBytes = pixelBytes + 1;
+  std::vector<uint8_t> raw(*rowBytes * image.height, 0);
+  for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
+    uint8_t* row = raw.data() + y * *rowBytes + 1;
+    const size_t first = y * width;
+    if (asColours) {
+      for (size_t x = 0; x < width; ++x) {
+        const Rgb c = image.rgb.empty() ? image.palette[image.indices[first + x]] : image.rgb[first + x];
+        row[3 * x] = c.r;
+        row[3 * x + 1] = c.g;
+        row[3 * x + 2] = c.b;
+      }
+    } else if (depth == 4) {
+      const uint8_t* indices = image.indices.data() + first;
+      for (size_t x = 0; x + 1 < width; x += 2) row[x / 2] = static_cast<uint8_t>(indices[x] << 4 | indices[x + 1]);
+      if (width % 2) row[width / 2] = static_cast<uint8_t>(indices[width - 1] << 4);
+    } else {
+      std::memcpy(row, image.indices.data() + first, width);
+    }
+  }
+  return raw;
+}
+
+// Raw deflate of one strip. Every strip but the last ends with a sync flush,
+// on a byte boundary with no final block, so the strips joined in order are
+// one valid deflate stream.
+bool DeflateStrip(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>* out) {
+  z_stream stream{};
+  if (deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  out->resize(deflateBound(&stream, static_cast<uLong>(size)) + 16);
+  stream.next_in = const_cast<uint8_t*>(data);
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = out->data();
+  stream.avail_out = static_cast<uInt>(out->size());
+  const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool done = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
+  out->resize(stream.total_out);
+  deflateEnd(&stream);
+  return done;
+}
+
+// The zlib stream of the rows: header, the strips' deflate data, and the
+// Adler-32 of all the rows.
+bool Compress(const std::vector<uint8_t>& raw, size_t rowBytes, int workers, std::vector<uint8_t>* zlibData) {
+  const size_t rows = raw.size() / rowBytes;
+  const size_t wanted = std::min({static_cast<size_t>(std::max(workers, 1)), raw.size() / kMinStripBytes, kMaxStrips});
+  const size_t strips = std::clamp<size_t>(wanted, 1, rows);
+  std::vector<std::vector<uint8_t>> parts(strips);
+  std::vector<char> ok(strips, 0);
+  auto deflatePart = [&](size_t i) {
+    const size_t from = rows * i / strips * rowBytes, to = rows * (i + 1) / strips * rowBytes;
+    ok[i] = DeflateStrip(raw.data() + from, to - from, i + 1 == strips, &parts[i]);
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < strips; ++i) threads.emplace_back(deflatePart, i);
+  deflatePart(0);
+  for (std::thread& thread : threads) thread.join();
+  if (std::count(ok.begin(), ok.end(), 0) != 0) return false;
+
+  zlibData->assign({0x78, 0x5E});  // deflate, 32 KB window, a fast level (FLEVEL 1)
+  for (const std::vector<uint8_t>& part : parts) zlibData->insert(zlibData->end(), part.begin(), part.end());
+  PutBig32(*zlibData, static_cast<uint32_t>(adler32(1, raw.data(), static_cast<uInt>(raw.size()))));
+  return true;
+}
+
+}  // namespace
+
+bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error, int workers) {
+  const bool asColours = !image.rgb.empty() || image.palette.size() > 256;
+  const int depth = !asColours && image.palette.size() <= 16 ? 4 : 8;
+  size_t rowBytes = 0;
+  const std::vector<uint8_t> raw = RawRows(image, asColours, depth, &rowBytes);
+  std::vector<uint8_t> zlibData;
+  if (image.width <= 0 || image.height <= 0 || !Compress(raw, rowBytes, workers, &zlibData)) {
+    *error = "cannot compress the PNG image data";
+    return false;
+  }
+  png->assign(std::begin(kPngSignature), std::end(kPngSignature));
+  std::vector<uint8_t> header;
+  PutBig32(header, static_cast<uint32_t>(image.width));
+  PutBig32(header, static_cast<uint32_t>(image.height));
+  // Bit depth, colour type, then compression, filter and interlace methods 0.
+  header.insert(header.end(), {static_cast<uint8_t>(depth), asColours ? kColourTypeRgb : kColourTypePalette, 0, 0, 0});
+  PutChunk(*png, "IHDR", header);
+  if (!asColours) {
+    std::vector<uint8_t> entries;
+    for (const Rgb& c : image.palette) entries.insert(entries.end(), {c.r, c.g, c.b});
+    PutChunk(*png, "PLTE", entries);
+  }
+  PutChunk(*png, "IDAT", zlibData);
+  PutChunk(*png, "IEND", {});
+  return true;
+}
+
+bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers) {
+  std::vector<uint8_t> png;
+  if (!EncodePng(image, &png, error, workers)) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(path.c_str());
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace magtool
