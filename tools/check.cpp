@@ -33,8 +33,6 @@ void CheckViewerPlacement(const MagHeader& header, std::vector<Finding>& finding
              header.pixelOffset - header.flagBOffset != FlagBLength(header)) {
     Fault(findings, "a flag area is 64 KiB or longer; the viewer takes the lengths modulo 65536");
   }
-  if (FlagALength(header) == 0) Fault(findings, "flag A has length 0, which the viewer cannot allocate");
-  if (FlagBLength(header) == 0) Fault(findings, "flag B has length 0, which the viewer cannot allocate");
 }
 
 void CheckGeometry(const MagFile& file, std::vector<Finding>& findings) {

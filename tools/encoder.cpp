@@ -136,9 +136,8 @@ Areas BuildAreas(const UnitGrid& grid, const std::vector<std::vector<uint8_t>>& 
       }
     }
   }
-  // With no flag ever changing flag B would be empty, and the viewer cannot
-  // take an area of length 0; one unread byte keeps the file readable.
-  if (areas.flagB.empty()) areas.flagB.push_back(0);
+  // With no flag ever changing flag B stays empty: an area of length 0,
+  // which the viewer takes as it is.
   return areas;
 }
 

@@ -101,7 +101,7 @@ void RunCases(const std::vector<Case>& cases) {
 // length 0 would be refused), and the pixel data hold a literal unit for
 // each unit, in pseudo-random colours.
 mag_fixture::MagParts AllLiteralParts() {
-  constexpr int kColumns = 6, kLines = 6;
+  constexpr int kColumns = 16, kLines = 24;
   mag_fixture::MagParts parts;
   parts.comment = "all literal, x0 = 4";
   parts.palette = mag_fixture::DistinctPalette();
@@ -136,11 +136,11 @@ mag_fixture::Picture WithPlace(mag_fixture::Picture picture, uint16_t x0, uint16
 std::vector<std::pair<std::string, std::string>> Fixtures() {
   using mag_fixture::EncodeMag;
   return {
-      {"GRAD400", AsString(EncodeMag(WithPlace(mag_fixture::Gradient(64, 40), 0, 0, 0x00, "gradient")))},
+      {"GRAD400", AsString(EncodeMag(WithPlace(mag_fixture::Gradient(200, 120), 0, 0, 0x00, "gradient")))},
       {"GRAD200", AsString(EncodeMag(WithPlace(mag_fixture::Gradient(96, 24), 20, 5, 0x01,
                                                "a 200-line gradient whose text runs past the first stretch")))},
       {"LITERAL", AsString(mag_fixture::Serialise(AllLiteralParts()))},
-      {"FILLED", AsString(EncodeMag(WithPlace(mag_fixture::Filled(128, 48, 9), 8, 300, 0x00, "")))},
+      {"FILLED", AsString(EncodeMag(WithPlace(mag_fixture::Filled(632, 48, 9), 8, 300, 0x00, "")))},
       {"EDGE", AsString(EncodeMag(WithPlace(mag_fixture::Gradient(28, 64), 612, 20, 0x00, "at the right edge")))},
   };
 }

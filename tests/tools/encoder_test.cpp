@@ -139,14 +139,14 @@ TEST(EncoderTest, MakesNoFileLargerThanAFirstMatchEncoder) {
   EXPECT_LT(ours * 2, plain) << "have " << ours << " bytes against " << plain;
 }
 
-TEST(EncoderTest, KeepsFlagBReadableWhenNoFlagChanges) {
-  // Noise in every unit: every flag stays 0, so no flag B byte is needed;
-  // the viewer cannot take an area of length 0, so one byte stands there.
+TEST(EncoderTest, LeavesFlagBEmptyWhenNoFlagChanges) {
+  // Noise in every unit: every flag stays 0, so no flag B byte is needed and
+  // the area has length 0, which the viewer reads as an empty area.
   mag_fixture::Picture noise = mag_fixture::Noise(8, 1, 11);
   EncodedSizes sizes;
   const MagFile file = tool_test::Parse(EncodeMag(InputOf(noise), &sizes));
-  EXPECT_EQ(sizes.flagB, 1u);
-  EXPECT_EQ(FlagBLength(file.header), 1u);
+  EXPECT_EQ(sizes.flagB, 0u);
+  EXPECT_EQ(FlagBLength(file.header), 0u);
   EXPECT_EQ(sizes.pixels, 4u);
 }
 

@@ -14,6 +14,9 @@
 namespace host {
 namespace {
 
+// The host's own failures end with 2, apart from the program's 0 and 1.
+constexpr int kHostFailure = 2;
+
 // The window front-end lives in a module beside the executable, loaded on
 // first need: linking SDL in would map some fifty libraries at every start.
 class WindowModule {
@@ -71,13 +74,13 @@ std::unique_ptr<FrontEnd> ChooseFrontEnd(HostSession& session) {
         if (!WindowModule::Get().Problem().empty()) {
           std::fprintf(stderr, "zedezo: no window: %s\n", WindowModule::Get().Problem().c_str());
         }
-        std::exit(1);
+        std::exit(kHostFailure);
       }
       return frontEnd;
     }
     case DisplayChoice::kTerminal: {
       std::unique_ptr<FrontEnd> frontEnd = terminal::MakeTerminalFrontEnd(session);
-      if (!frontEnd) std::exit(1);
+      if (!frontEnd) std::exit(kHostFailure);
       return frontEnd;
     }
     case DisplayChoice::kAuto:

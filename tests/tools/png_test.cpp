@@ -1,0 +1,88 @@
+// The PNG writer against libpng's reader: every kind of image the tool
+// writes, compressed in one strip or in several joined into one stream.
+#include <gtest/gtest.h>
+
+#include "png_io.h"
+
+namespace magtool {
+namespace {
+
+IndexedImage Image(int width, int height, int colours, bool asRgb) {
+  IndexedImage image;
+  image.width = width;
+  image.height = height;
+  for (int i = 0; i < colours; ++i) {
+    image.palette.push_back({static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)});
+  }
+  uint32_t seed = 9;
+  for (int i = 0; i < width * height; ++i) {
+    seed = seed * 1664525 + 1013904223;
+    // Runs and noise, so the deflate strips hold both matches and literals.
+    const uint8_t index = static_cast<uint8_t>((i / 37 % 3 == 0 ? seed >> 20 : i / 97) % colours);
+    if (asRgb) {
+      image.rgb.push_back(image.palette[index]);
+    } else {
+      image.indices.push_back(index);
+    }
+  }
+  return image;
+}
+
+TEST(PngTest, ReadsBackWhatItWrites) {
+  struct Case {
+    const char* name;
+    IndexedImage image;
+  };
+  const Case cases[] = {
+      {"16 colours, 4 bits", Image(640, 400, 16, false)},
+      {"odd width, 4 bits", Image(41, 17, 5, false)},
+      {"17 colours, 8 bits", Image(640, 400, 17, false)},
+      {"256 colours", Image(320, 200, 256, false)},
+      {"colours", Image(333, 211, 200, true)},
+      {"one pixel", Image(1, 1, 1, false)},
+  };
+  for (const Case& c : cases) {
+    for (int workers : {1, 3, 8}) {
+      std::vector<uint8_t> png;
+      std::string error;
+      ASSERT_TRUE(EncodePng(c.image, &png, &error, workers)) << c.name << ": " << error;
+      PngPicture picture;
+      ASSERT_TRUE(DecodePng(png, &picture, &error)) << c.name << ", " << workers << " workers: " << error;
+      EXPECT_EQ(picture.width, c.image.width) << c.name;
+      EXPECT_EQ(picture.height, c.image.height) << c.name;
+      if (c.image.rgb.empty()) {
+        EXPECT_TRUE(picture.indexed) << c.name;
+        EXPECT_EQ(picture.indices, c.image.indices) << c.name << ", " << workers << " workers";
+        EXPECT_EQ(picture.palette, c.image.palette) << c.name;
+      } else {
+        EXPECT_EQ(picture.rgb, c.image.rgb) << c.name << ", " << workers << " workers";
+      }
+    }
+  }
+}
+
+TEST(PngTest, RefusesBrokenFiles) {
+  std::vector<uint8_t> png;
+  std::string error;
+  ASSERT_TRUE(EncodePng(Image(64, 64, 16, false), &png, &error));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* want;
+  };
+  std::vector<uint8_t> flipped = png;
+  flipped[png.size() / 2] ^= 0xFF;
+  const Case cases[] = {
+      {"not PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, "not a PNG file"},
+      {"cut short", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)), "broken PNG"},
+      {"a byte flipped", flipped, "broken PNG"},
+  };
+  for (const Case& c : cases) {
+    PngPicture picture;
+    EXPECT_FALSE(DecodePng(c.bytes, &picture, &error)) << c.name;
+    EXPECT_NE(error.find(c.want), std::string::npos) << c.name << ": have " << error << ", want " << c.want;
+  }
+}
+
+}  // namespace
+}  // namespace magtool
