@@ -36,14 +36,6 @@ constexpr uint16_t kAttributeBlinkingWhite = 0x10F;
 constexpr uint16_t kAttributeYellow = 14;
 constexpr uint16_t kAttributeWhite = 15;
 
-// Character codes of the keys the loop knows by character.
-constexpr uint8_t kCharReturn = 0x0D;
-constexpr uint8_t kCharSpace = 0x20;
-constexpr uint8_t kCharTwo = 0x32;
-constexpr uint8_t kCharEight = 0x38;
-constexpr uint8_t kCharEsc = 0x1B;
-constexpr uint8_t kCharSlash = 0x2F;
-
 constexpr int16_t kShowNext = 0;
 constexpr int16_t kLeave = -1;
 
@@ -53,12 +45,12 @@ enum class KeyAction { kNothing, kNextFile, kPreviousFile, kLeave, kFileSelect, 
 // characters is looked up by its key code (so "8", 38h, is no INS).
 KeyAction ActionOf(platform::KeyPress key) {
   switch (key.character) {
-    case kCharReturn:
-    case kCharSpace:
-    case kCharTwo: return KeyAction::kNextFile;
-    case kCharEight: return KeyAction::kPreviousFile;
-    case kCharEsc: return KeyAction::kLeave;
-    case kCharSlash: return KeyAction::kFileSelect;
+    case pc98::kCharReturn:
+    case pc98::kCharSpace:
+    case pc98::kCharTwo: return KeyAction::kNextFile;
+    case pc98::kCharEight: return KeyAction::kPreviousFile;
+    case pc98::kCharEsc: return KeyAction::kLeave;
+    case pc98::kCharSlash: return KeyAction::kFileSelect;
     default: break;
   }
   switch (key.code) {
@@ -266,7 +258,7 @@ int16_t Viewer::ServeKeys(Cycle& cycle) {
   for (;;) {
     // Without key waits every image is followed at once by the next, as if
     // Return had been pressed.
-    const platform::KeyPress key = keyWait == 1 ? GetKey() : platform::KeyPress{kCharReturn, pc98::kKeyReturn};
+    const platform::KeyPress key = keyWait == 1 ? GetKey() : platform::KeyPress{pc98::kCharReturn, pc98::kKeyReturn};
     switch (ActionOf(key)) {
       case KeyAction::kNextFile: return NextFile();
       case KeyAction::kPreviousFile: PreviousFile(); return kShowNext;

@@ -6,20 +6,6 @@
 
 namespace {
 
-// Character codes that leave the viewer.
-constexpr uint8_t kCharReturn = 0x0D;
-constexpr uint8_t kCharEsc = 0x1B;
-constexpr uint8_t kCharSpace = 0x20;
-
-// PC-98 key codes the viewer acts on.
-constexpr uint8_t kKeyRollUp = 0x36;
-constexpr uint8_t kKeyRollDown = 0x37;
-constexpr uint8_t kKeyUp = 0x3A;
-constexpr uint8_t kKeyDown = 0x3D;
-constexpr uint8_t kKeyHomeClr = 0x3E;
-constexpr uint8_t kKeyPad8 = 0x43;
-constexpr uint8_t kKeyPad2 = 0x4B;
-
 // Blanks the window and prints the page from top. A document that exists
 // but holds no text has line 0 only: its page stays empty, rather than
 // asking ShowPage for a line that is not there.
@@ -76,25 +62,25 @@ void ViewDocument(TextDocument& document) {
   bool leave = false;
   while (!leave) {
     const platform::KeyPress key = GetKey();
-    leave = key.character == kCharReturn || key.character == kCharEsc || key.character == kCharSpace;
+    leave = key.character == pc98::kCharReturn || key.character == pc98::kCharEsc || key.character == pc98::kCharSpace;
     switch (key.code) {
-      case kKeyRollUp:
+      case pc98::kKeyRollUp:
         top = PageForward(document, top);
         ShowPageFrom(document, top);
         break;
-      case kKeyRollDown:
+      case pc98::kKeyRollDown:
         top = PageBack(document, top);
         ShowPageFrom(document, top);
         break;
-      case kKeyUp:
-      case kKeyPad8:
+      case pc98::kKeyUp:
+      case pc98::kKeyPad8:
         LineBack(document, top);
         break;
-      case kKeyDown:
-      case kKeyPad2:
+      case pc98::kKeyDown:
+      case pc98::kKeyPad2:
         LineForward(document, top);
         break;
-      case kKeyHomeClr:
+      case pc98::kKeyHomeClr:
         leave = true;
         break;
       default:

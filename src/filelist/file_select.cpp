@@ -8,25 +8,6 @@
 
 namespace {
 
-// Character codes: Return and space choose, ESC and "/" cancel.
-constexpr uint8_t kCharReturn = 0x0D;
-constexpr uint8_t kCharSpace = 0x20;
-constexpr uint8_t kCharEsc = 0x1B;
-constexpr uint8_t kCharSlash = 0x2F;
-
-// PC-98 key codes; only the keypad's 8, 2, 4 and 6 move, not the main
-// keyboard's digits.
-constexpr uint8_t kKeyRollUp = 0x36;
-constexpr uint8_t kKeyRollDown = 0x37;
-constexpr uint8_t kKeyUp = 0x3A;
-constexpr uint8_t kKeyLeft = 0x3B;
-constexpr uint8_t kKeyRight = 0x3C;
-constexpr uint8_t kKeyDown = 0x3D;
-constexpr uint8_t kKeyPad8 = 0x43;
-constexpr uint8_t kKeyPad4 = 0x46;
-constexpr uint8_t kKeyPad6 = 0x48;
-constexpr uint8_t kKeyPad2 = 0x4B;
-
 // Attribute flag of the highlighted name.
 constexpr uint16_t kReverse = 0x200;
 
@@ -92,50 +73,52 @@ const char* FileList::Select() {
     SetTextAttr(entryAttribute);
 
     const platform::KeyPress key = GetKey();
-    if (key.character == kCharReturn || key.character == kCharSpace) {
+    if (key.character == pc98::kCharReturn || key.character == pc98::kCharSpace) {
       pos = static_cast<int16_t>(shownPage * perPage + cursor.entry);
       chosen = names[pos];
       break;
     }
-    if (key.character == kCharEsc || key.character == kCharSlash) break;
+    if (key.character == pc98::kCharEsc || key.character == pc98::kCharSlash) break;
 
     const int page = shownPage;
     const int entry = cursor.entry;
     const int first = page * perPage;  // index of the page's first name
     // A page turn to the left lands on the same row of the last column.
     const int lastColumn = (columnsPerPage - 1) * rows;
+    // By key code: the keypad's 8, 2, 4 and 6 move, the main keyboard's digits
+    // do not.
     switch (key.code) {
-      case kKeyRollUp:
+      case pc98::kKeyRollUp:
         if (first + perPage <= lastIndex) cursor = {page + 1, 0};
         break;
-      case kKeyRollDown:
+      case pc98::kKeyRollDown:
         if (page > 0) cursor = {page - 1, 0};
         break;
-      case kKeyUp:
-      case kKeyPad8:
+      case pc98::kKeyUp:
+      case pc98::kKeyPad8:
         if (entry > 0) {
           cursor.entry = entry - 1;
         } else if (page > 0) {
           cursor = {page - 1, perPage - 1};
         }
         break;
-      case kKeyDown:
-      case kKeyPad2:
+      case pc98::kKeyDown:
+      case pc98::kKeyPad2:
         if (first + entry + 1 <= lastIndex) {
           cursor.entry = entry + 1;
           if (cursor.entry == perPage) cursor = {page + 1, 0};
         }
         break;
-      case kKeyLeft:
-      case kKeyPad4:
+      case pc98::kKeyLeft:
+      case pc98::kKeyPad4:
         if (entry >= rows) {
           cursor.entry = entry - rows;
         } else if (page > 0) {
           cursor = {page - 1, entry + lastColumn};
         }
         break;
-      case kKeyRight:
-      case kKeyPad6:
+      case pc98::kKeyRight:
+      case pc98::kKeyPad6:
         if (first + entry + rows <= lastIndex || first + perPage <= lastIndex) {
           cursor.entry = entry + rows;
           if (cursor.entry >= perPage) {

@@ -4,8 +4,10 @@
 // them 32000 times a picture.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "pc98_facts.h"
 
@@ -72,6 +74,27 @@ struct GraphicsHardware {
     }
   }
 
+  // count tile-write cycles in a row: cycle i writes the tile registers with
+  // tileBytes[0][i] to tileBytes[3][i] in turn, then stores value at
+  // offset + i. The result, tile registers included, is that of the cycles
+  // one by one. With the GRCG in tile-write mode to all planes and the
+  // register cycle at plane 0, the planes simply take the bytes: a run is
+  // copied, which is what makes a whole picture line cheap.
+  void TileWriteRun(int plane, uint32_t offset, uint32_t count, const uint8_t* const tileBytes[4], uint8_t value) {
+    if (count == 0) return;
+    if (grcgMode != pc98::kGrcgEnable || tileIndex != 0) {
+      for (uint32_t i = 0; i < count; ++i) {
+        for (int k = 0; k < 4; ++k) WriteTileRegister(tileBytes[k][i]);
+        Store(plane, offset + i, value);
+      }
+      return;
+    }
+    for (int k = 0; k < 4; ++k) {
+      CopyIntoPlane(k, offset, tileBytes[k], count);
+      tiles[k] = tileBytes[k][count - 1];
+    }
+  }
+
   // Colour number of dot (x, y) of plane line y, 0-15.
   int PixelAt(int x, int y) const {
     const uint32_t offset = static_cast<uint32_t>(y) * 80 + (x >> 3);
@@ -79,6 +102,20 @@ struct GraphicsHardware {
     int colour = 0;
     for (int k = 0; k < 4; ++k) colour |= ((planes[k][offset] >> bit) & 1) << k;
     return colour;
+  }
+
+ private:
+  // Bytes to consecutive offsets of plane k, wrapping at 32 KB as stores do;
+  // a run longer than the plane leaves its later bytes, as a store loop would.
+  void CopyIntoPlane(int k, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    offset &= pc98::kPlaneBytes - 1;
+    while (count > 0) {
+      const uint32_t n = std::min(count, pc98::kPlaneBytes - offset);
+      std::memcpy(planes[k].data() + offset, bytes, n);
+      bytes += n;
+      count -= n;
+      offset = 0;
+    }
   }
 };
 

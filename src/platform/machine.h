@@ -55,6 +55,14 @@ class Machine {
     graphics.Store(PlaneOfSegment(segment), offset, value);
   }
 
+  // count rounds of four writes to the tile register port (7Eh), tileBytes[0][i]
+  // to tileBytes[3][i], each followed by a store of value at segment:offset + i:
+  // the same as those Out and StoreGraphics calls one by one, in one call.
+  void TileWriteRun(uint16_t segment, uint16_t offset, uint16_t count, const uint8_t* const tileBytes[4],
+                    uint8_t value) {
+    graphics.TileWriteRun(PlaneOfSegment(segment), offset, count, tileBytes, value);
+  }
+
   // CRT and keyboard BIOS. AH=00h waits for a key (AH key code, AL character).
   void Int18(BiosRegisters& registers);
 

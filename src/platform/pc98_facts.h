@@ -72,6 +72,14 @@ inline constexpr uint8_t kKeyPad6 = 0x48;
 inline constexpr uint8_t kKeyPad2 = 0x4B;
 inline constexpr uint8_t kKeyF1 = 0x62;
 
+// Character codes (AL) the program reacts to: ASCII on the PC-98 keyboard.
+inline constexpr uint8_t kCharReturn = 0x0D;
+inline constexpr uint8_t kCharEsc = 0x1B;
+inline constexpr uint8_t kCharSpace = 0x20;
+inline constexpr uint8_t kCharSlash = 0x2F;
+inline constexpr uint8_t kCharTwo = 0x32;
+inline constexpr uint8_t kCharEight = 0x38;
+
 // Text screen: 80 columns, 25 rows; 24 while the function-key line is shown.
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;

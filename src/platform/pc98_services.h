@@ -32,4 +32,9 @@ inline void WriteTileByte(uint16_t offset, uint8_t plane0, uint8_t plane1, uint8
   machine.Out(pc98::kPortGrcgTile, plane3);
   machine.StoreGraphics(pc98::kSegmentPlane0, offset, 0xFF);
 }
+// WriteTileByte for count columns in a row: column i at offset + i, with
+// planeBytes[0][i] to planeBytes[3][i]. The machine takes the run in one call.
+inline void WriteTileBytes(uint16_t offset, uint16_t count, const uint8_t* const planeBytes[4]) {
+  platform::TheMachine().TileWriteRun(pc98::kSegmentPlane0, offset, count, planeBytes, 0xFF);
+}
 inline void EndTileWrite() { platform::TheMachine().Out(pc98::kPortGrcgMode, 0x00); }
