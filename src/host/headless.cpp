@@ -17,21 +17,15 @@ constexpr platform::KeyPress kEscape{0x1B, pc98::kKeyEsc};
 }  // namespace
 
 HeadlessFrontEnd::HeadlessFrontEnd(HostSession& session)
-    : FrontEnd(session),
-      realClock_(session.Settings().clock == ClockChoice::kReal),
-      start_(std::chrono::steady_clock::now()) {}
+    : FrontEnd(session), clock_(session.Settings().clock != ClockChoice::kReal) {}
 
-double HeadlessFrontEnd::Now() const {
-  if (!realClock_) return virtualNow_;
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-}
+double HeadlessFrontEnd::Now() const { return clock_.Now(); }
 
 void HeadlessFrontEnd::WaitUntil(double ms) {
-  if (realClock_) {
-    std::this_thread::sleep_until(start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double, std::milli>(ms)));
-  } else if (ms > virtualNow_) {
-    virtualNow_ = ms;
+  if (clock_.IsVirtual()) {
+    clock_.JumpTo(ms);
+  } else {
+    std::this_thread::sleep_until(clock_.RealMomentOf(ms));
   }
 }
 

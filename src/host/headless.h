@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "front_end.h"
+#include "front_end_clock.h"
 
 namespace host {
 
@@ -20,9 +21,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void Ending(platform::Machine& machine, int status) override;
 
  private:
-  bool realClock_;
-  double virtualNow_ = 0;
-  std::chrono::steady_clock::time_point start_;
+  FrontEndClock clock_;
   int escapesAfterScript_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "compositor.h"
+#include "front_end_clock.h"
 #include "machine.h"
 #include "pc98_facts.h"
 #include "terminal_capabilities.h"
@@ -45,20 +46,16 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalFrontEnd(HostSession& session, int inputFd)
       : FrontEnd(session),
         inputFd_(inputFd),
-        virtualClock_(session.Settings().clock == ClockChoice::kVirtual),
-        start_(std::chrono::steady_clock::now()) {}
+        clock_(session.Settings().clock == ClockChoice::kVirtual) {}
 
   ~TerminalFrontEnd() override { GiveBackTerminal(); }
 
-  double Now() const override {
-    if (virtualClock_) return virtualNow_;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double Now() const override { return clock_.Now(); }
 
   void WaitUntil(double ms) override {
     Open();
-    if (virtualClock_) {
-      virtualNow_ = std::max(virtualNow_, ms);
+    if (clock_.IsVirtual()) {
+      clock_.JumpTo(ms);
       ReadInput(0);
     } else {
       for (double now = Now(); now < ms; now = Now()) ReadInput(ms - now);
@@ -142,7 +139,7 @@ class TerminalFrontEnd final : public FrontEnd {
   // Milliseconds of real time past the given moment (of Now()'s clock or
   // the real one when the clock is virtual).
   double ElapsedSince(double moment) const {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count() - moment;
+    return clock_.RealNow() - moment;
   }
 
   void Relayout() {
@@ -263,9 +260,7 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   const int inputFd_;
-  const bool virtualClock_;
-  const std::chrono::steady_clock::time_point start_;
-  double virtualNow_ = 0;
+  FrontEndClock clock_;
 
   bool opened_ = false;
   PictureMode mode_ = PictureMode::kBlocks;

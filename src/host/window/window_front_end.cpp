@@ -11,6 +11,7 @@
 #include <string>
 
 #include "compositor.h"
+#include "front_end_clock.h"
 #include "machine.h"
 #include "pc98_facts.h"
 #include "pc98_keyboard.h"
@@ -36,20 +37,16 @@ class WindowFrontEnd final : public FrontEnd {
  public:
   explicit WindowFrontEnd(HostSession& session)
       : FrontEnd(session),
-        virtualClock_(session.Settings().clock == ClockChoice::kVirtual),
-        start_(std::chrono::steady_clock::now()) {}
+        clock_(session.Settings().clock == ClockChoice::kVirtual) {}
 
   ~WindowFrontEnd() override { Close(); }
 
-  double Now() const override {
-    if (virtualClock_) return virtualNow_;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double Now() const override { return clock_.Now(); }
 
   void WaitUntil(double ms) override {
     Open();
-    if (virtualClock_) {
-      virtualNow_ = std::max(virtualNow_, ms);
+    if (clock_.IsVirtual()) {
+      clock_.JumpTo(ms);
       HandlePendingEvents();
     } else {
       for (;;) {
@@ -269,9 +266,7 @@ class WindowFrontEnd final : public FrontEnd {
     std::fputs("zedezo: no free name for a screen picture\n", stderr);
   }
 
-  const bool virtualClock_;
-  const std::chrono::steady_clock::time_point start_;
-  double virtualNow_ = 0;
+  FrontEndClock clock_;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
