@@ -13,6 +13,8 @@ namespace {
 // Picture sizes beyond this are refused while reading, before libpng
 // allocates for them: far above any screen, far below memory trouble.
 constexpr png_uint_32 kMaxPngSide = 16384;
+// The largest ancillary chunk (text, profile, ...) read into memory.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 8 * 1024 * 1024;
 
 // libpng reports errors by calling this, which must not return: the message
 // is kept and control goes back to the setjmp of the call in progress.
@@ -65,6 +67,7 @@ bool RunPngRead(ReadJob* job) {
   }
   PngPicture* picture = job->picture;
   png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
   png_set_read_fn(png, job, TakeBytes);
   png_read_info(png, info);
   picture->width = static_cast<int>(png_get_image_width(png, info));
@@ -91,6 +94,25 @@ bool RunPngRead(ReadJob* job) {
   return true;
 }
 
+// libpng takes a chunk's length field at its word and allocates that much
+// for a text chunk before it finds the data missing, so a damaged file of a
+// few bytes could ask for gigabytes. Every chunk must lie within the file.
+bool ChunksFitTheFile(const std::vector<uint8_t>& png, std::string* error) {
+  size_t at = 8;
+  while (at + 8 <= png.size()) {
+    const uint32_t length = static_cast<uint32_t>(png[at]) << 24 | static_cast<uint32_t>(png[at + 1]) << 16 |
+                            static_cast<uint32_t>(png[at + 2]) << 8 | png[at + 3];
+    const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+    if (length > png.size() - at - 8 || png.size() - at - 8 - length < 4) {
+      *error = "broken PNG file: the " + type + " chunk runs past the end of the file";
+      return false;
+    }
+    if (type == "IEND") break;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string* error) {
@@ -98,6 +120,7 @@ bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string
     *error = "not a PNG file";
     return false;
   }
+  if (!ChunksFitTheFile(png, error)) return false;
   ReadJob job{&png, 0, picture, {}, {}};
   if (!RunPngRead(&job)) {
     *error = "broken PNG file: " + job.message;

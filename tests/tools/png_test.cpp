@@ -72,7 +72,12 @@ TEST(PngTest, RefusesBrokenFiles) {
   };
   std::vector<uint8_t> flipped = png;
   flipped[png.size() / 2] ^= 0xFF;
+  // A text chunk whose length field says nearly 2 GB, in a file of a few
+  // dozen bytes: refused before anything that large is allocated.
+  std::vector<uint8_t> hugeText(png.begin(), png.begin() + 33);  // signature and IHDR
+  for (uint8_t byte : {0x74, 0x45, 0x58, 0x74, 't', 'E', 'X', 't', 'a', 0, 'b'}) hugeText.push_back(byte);
   const Case cases[] = {
+      {"a chunk longer than the file", hugeText, "tEXt chunk runs past the end of the file"},
       {"not PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, "not a PNG file"},
       {"cut short", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)), "broken PNG"},
       {"a byte flipped", flipped, "broken PNG"},
