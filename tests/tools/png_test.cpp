@@ -75,7 +75,8 @@ TEST(PngTest, RefusesBrokenFiles) {
   // A text chunk whose length field says nearly 2 GB, in a file of a few
   // dozen bytes: refused before anything that large is allocated.
   std::vector<uint8_t> hugeText(png.begin(), png.begin() + 33);  // signature and IHDR
-  for (uint8_t byte : {0x74, 0x45, 0x58, 0x74, 't', 'E', 'X', 't', 'a', 0, 'b'}) hugeText.push_back(byte);
+  const uint8_t textChunk[] = {0x74, 0x45, 0x58, 0x74, 't', 'E', 'X', 't', 'a', 0, 'b'};
+  hugeText.insert(hugeText.end(), std::begin(textChunk), std::end(textChunk));
   const Case cases[] = {
       {"a chunk longer than the file", hugeText, "tEXt chunk runs past the end of the file"},
       {"not PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, "not a PNG file"},
