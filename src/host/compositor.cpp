@@ -144,4 +144,8 @@ void Composite(const platform::Machine& machine, double nowMs, ScanlineChoice sc
   if (machine.text.shown) DrawText(machine.text, nowMs, frame);
 }
 
+void CompositeGraphics(const platform::Machine& machine, ScanlineChoice scanlines, Frame& frame) {
+  DrawGraphics(machine.graphics, scanlines, frame);
+}
+
 }  // namespace host

@@ -22,5 +22,7 @@ struct Frame {
 // Composites the machine's state at emulated time nowMs (which sets the blink
 // and cursor phase) into frame.
 void Composite(const platform::Machine& machine, double nowMs, ScanlineChoice scanlines, Frame& frame);
+// The graphics layer alone, for a front-end that draws the text layer itself.
+void CompositeGraphics(const platform::Machine& machine, ScanlineChoice scanlines, Frame& frame);
 
 }  // namespace host

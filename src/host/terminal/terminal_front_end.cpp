@@ -171,16 +171,13 @@ class TerminalFrontEnd final : public FrontEnd {
     const double gap = mode_ == PictureMode::kBlocks ? kBlocksFrameGapMs : kImageFrameGapMs;
     if (!now && Now() - lastPresentedAt_ < gap) return;
     lastPresentedAt_ = Now();
-    platform::Machine& machine = platform::TheMachine();
+    const platform::Machine& machine = platform::TheMachine();
     const bool textAsCharacters = layout_.reduced || mode_ == PictureMode::kBlocks;
     if (textAsCharacters) {
-      // The text layer goes out as characters: composite the graphics alone,
-      // showing the layer again at once (nothing runs in between). A reduced
-      // picture has no room for blank scanlines, which would only darken it.
-      const bool textShown = machine.text.shown;
-      machine.text.shown = false;
-      Composite(machine, Now(), ScanlineChoice::kDouble, frame_);
-      machine.text.shown = textShown;
+      // The text layer goes out as characters: composite the graphics alone.
+      // A reduced picture has no room for blank scanlines, which would only
+      // darken it.
+      CompositeGraphics(machine, ScanlineChoice::kDouble, frame_);
     } else {
       Composite(machine, Now(), session_.Settings().scanlines, frame_);
     }
