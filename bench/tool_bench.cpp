@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "decode.h"
@@ -43,7 +44,7 @@ void BM_DecodeToRgba(benchmark::State& state) {
     magtool::DecodedPicture picture;
     std::string error;
     magtool::DecodeMag(file, false, &picture, &error);
-    std::vector<uint8_t> rgba = magtool::ToRgba(magtool::Render(picture, {}));
+    std::vector<uint8_t> rgba = magtool::ToRgba(magtool::Render(std::move(picture), {}));
     benchmark::DoNotOptimize(rgba.data());
   }
   state.SetItemsProcessed(state.iterations() * 640 * 400);

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decode.h"
 #include "mag_decoder.h"
 #include "pc98_facts.h"
@@ -33,13 +37,79 @@ inline void ColumnToPixels(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3, uint8
   std::memcpy(out, &colours, 8);
 }
 
+#if defined(__SSE2__)
+// ColumnToPixels for 16 columns at once, p[k] holding plane k's bytes. For
+// each of the 8 pixel positions, every plane's bit is shifted into its place
+// in the colour number (within 16-bit lanes, where no bit that is kept
+// crosses a byte), and the 8 vectors of colours, one a position, are then
+// transposed into 8 pixels a column. The loops unroll completely, so that
+// every shift count is a constant and the vectors stay in registers.
+inline void SixteenColumnsToPixels(const __m128i p[4], uint8_t* out) {
+  __m128i colours[8];
+#pragma GCC unroll 8
+  for (int position = 0; position < 8; ++position) {
+    const int bit = 7 - position;
+    __m128i colour = _mm_setzero_si128();
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128i moved = bit >= k ? _mm_srli_epi16(p[k], bit - k) : _mm_slli_epi16(p[k], k - bit);
+      colour = _mm_or_si128(colour, _mm_and_si128(moved, _mm_set1_epi8(static_cast<char>(1 << k))));
+    }
+    colours[position] = colour;
+  }
+  __m128i pairs[8], quads[8];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    pairs[2 * i] = _mm_unpacklo_epi8(colours[2 * i], colours[2 * i + 1]);
+    pairs[2 * i + 1] = _mm_unpackhi_epi8(colours[2 * i], colours[2 * i + 1]);
+  }
+#pragma GCC unroll 2
+  for (int i = 0; i < 2; ++i) {
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+      const __m128i a = pairs[4 * i + half], b = pairs[4 * i + 2 + half];
+      quads[4 * i + 2 * half] = _mm_unpacklo_epi16(a, b);
+      quads[4 * i + 2 * half + 1] = _mm_unpackhi_epi16(a, b);
+    }
+  }
+  // quads[0..3]: positions 0-3 of columns 0-3, 4-7, 8-11, 12-15; quads[4..7]
+  // positions 4-7 of the same columns.
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * q), _mm_unpacklo_epi32(quads[q], quads[4 + q]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * q + 16), _mm_unpackhi_epi32(quads[q], quads[4 + q]));
+  }
+}
+#endif
+
 // Receives the columns in decoding order, line by line, which is also their
-// order in the picture, so each lands right behind the one before. With
-// withPlanes it also keeps the viewer's planes.
+// order in the picture, so each lands right behind the one before: a column
+// at a time or a line's run of columns at once. With withPlanes it also
+// keeps the viewer's planes.
 template <bool withPlanes>
 struct PictureSink {
   uint8_t* next;  // the next column's 8 pixels
   std::array<std::vector<uint8_t>, 4>* planes;
+
+  // line.bytes[k][i]: plane k's byte of column i, at plane offset offset + i.
+  template <class PlaneBytes>
+  void Line(uint16_t offset, uint16_t count, const PlaneBytes& line) {
+    int col = 0;
+#if defined(__SSE2__)
+    for (; col + 16 <= count; col += 16, next += 128) {
+      __m128i p[4];
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&line.bytes[k][col]));
+      SixteenColumnsToPixels(p, next);
+    }
+#endif
+    for (; col < count; ++col, next += 8) {
+      ColumnToPixels(line.bytes[0][col], line.bytes[1][col], line.bytes[2][col], line.bytes[3][col], next);
+    }
+    if constexpr (withPlanes) {
+      for (int k = 0; k < 4; ++k) std::memcpy((*planes)[k].data() + offset, line.bytes[k], count);
+    }
+  }
 
   void Column(uint16_t offset, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
     ColumnToPixels(p0, p1, p2, p3, next);

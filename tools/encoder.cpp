@@ -177,6 +177,7 @@ std::vector<uint8_t> EncodeMag(const EncodeInput& input, EncodedSizes* sizes) {
   }
   uint8_t* at = out.data() + body;
   for (const std::vector<uint8_t>* area : {&areas.flagA, &areas.flagB, &areas.pixels}) {
+    if (area->empty()) continue;  // an empty vector's data() may be null, which memcpy must not get
     std::memcpy(at, area->data(), area->size());
     at += area->size();
   }

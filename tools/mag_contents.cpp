@@ -1,5 +1,7 @@
 #include "mag_contents.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +21,21 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::st
     *error = "cannot open the file";
     return false;
   }
-  bytes->clear();
-  uint8_t block[65536];
+  // Read straight into the vector, sized by the file's length where it has
+  // one, plus a byte so that the end shows at once; a file that grows, or
+  // has no length (a pipe, a device), makes room as it comes, up to one
+  // byte past the limit.
+  constexpr size_t kMostRead = kMaxFileBytes + 1;
+  struct stat status {};
+  const bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+  bytes->resize(sized ? std::min(static_cast<size_t>(status.st_size) + 1, kMostRead) : 65536);
+  size_t size = 0;
   size_t got;
-  while (bytes->size() <= kMaxFileBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes->insert(bytes->end(), block, block + got);
+  while (size < kMostRead && (got = std::fread(bytes->data() + size, 1, bytes->size() - size, file)) > 0) {
+    size += got;
+    if (size == bytes->size()) bytes->resize(std::min(2 * size, kMostRead));
   }
+  bytes->resize(size);
   const bool failed = std::ferror(file);
   std::fclose(file);
   if (failed) {

@@ -6,8 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "png_io.h"
@@ -19,10 +21,15 @@ namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kColourTypePalette = 3;
-constexpr int kLevel = 4;  // within 5% of the default level 6 in size, at half its time
-// Below this many bytes of rows a strip is not worth a thread; past four
-// strips a 640 x 400 picture gains less than starting the threads costs.
-constexpr size_t kMinStripBytes = 16 * 1024;
+// Level 1: on the bundled samples and the corpus, files 19% larger than
+// level 4 in 42% less time (9% larger than level 2 in 13% less). Z_RLE
+// is no faster on the literal-heavy pictures and two to three times larger
+// on the others; the Sub and Up filters compress worse than none on most.
+constexpr int kLevel = 1;
+// Below this many bytes of rows a strip is not worth a thread: a 16-colour
+// 640 x 400 picture (128 KB of rows) stays one strip, compressed without
+// starting any. Past four strips a picture gains less than the threads cost.
+constexpr size_t kMinStripBytes = 64 * 1024;
 constexpr size_t kMaxStrips = 4;
 
 void PutBig32(std::vector<uint8_t>& out, uint32_t value) {
@@ -36,6 +43,24 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
   out.insert(out.end(), data.begin(), data.end());
   const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(data.size() + 4)));
   PutBig32(out, crc);
+}
+
+// Two pixels of at most 16 colours a byte, the left one in the high nibble;
+// eight at a time through a 64-bit word: byte 2k + 1 shifted into the low
+// nibble under byte 2k, then the even bytes gathered.
+void PackNibbles(const uint8_t* indices, size_t width, uint8_t* out) {
+  static_assert(std::endian::native == std::endian::little, "the words hold the pixels in host byte order");
+  size_t x = 0;
+  for (; x + 8 <= width; x += 8, out += 4) {
+    uint64_t word;
+    std::memcpy(&word, indices + x, 8);
+    word = ((word << 4) | (word >> 8)) & 0x00FF00FF00FF00FFu;
+    word = (word | word >> 8) & 0x0000FFFF0000FFFFu;
+    const uint32_t packed = static_cast<uint32_t>(word | word >> 16);
+    std::memcpy(out, &packed, 4);
+  }
+  for (; x + 1 < width; x += 2) *out++ = static_cast<uint8_t>(indices[x] << 4 | indices[x + 1]);
+  if (x < width) *out = static_cast<uint8_t>(indices[x] << 4);
 }
 
 // The rows as PNG stores them before compression: each row a filter byte
@@ -57,9 +82,7 @@ std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int dept
         row[3 * x + 2] = c.b;
       }
     } else if (depth == 4) {
-      const uint8_t* indices = image.indices.data() + first;
-      for (size_t x = 0; x + 1 < width; x += 2) row[x / 2] = static_cast<uint8_t>(indices[x] << 4 | indices[x + 1]);
-      if (width % 2) row[width / 2] = static_cast<uint8_t>(indices[width - 1] << 4);
+      PackNibbles(image.indices.data() + first, width, row);
     } else {
       std::memcpy(row, image.indices.data() + first, width);
     }
@@ -67,20 +90,28 @@ std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int dept
   return raw;
 }
 
+// A strip's deflate data, in a buffer left uninitialised: it is sized for
+// the worst case, and only the pages deflate writes get touched.
+struct DeflatedStrip {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+
 // Raw deflate of one strip. Every strip but the last ends with a sync flush,
 // on a byte boundary with no final block, so the strips joined in order are
 // one valid deflate stream.
-bool DeflateStrip(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>* out) {
+bool DeflateStrip(const uint8_t* data, size_t size, bool last, DeflatedStrip* out) {
   z_stream stream{};
   if (deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  out->resize(deflateBound(&stream, static_cast<uLong>(size)) + 16);
+  const size_t capacity = deflateBound(&stream, static_cast<uLong>(size)) + 16;
+  out->bytes.reset(new uint8_t[capacity]);
   stream.next_in = const_cast<uint8_t*>(data);
   stream.avail_in = static_cast<uInt>(size);
-  stream.next_out = out->data();
-  stream.avail_out = static_cast<uInt>(out->size());
+  stream.next_out = out->bytes.get();
+  stream.avail_out = static_cast<uInt>(capacity);
   const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
   const bool done = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
-  out->resize(stream.total_out);
+  out->size = stream.total_out;
   deflateEnd(&stream);
   return done;
 }
@@ -91,7 +122,7 @@ bool Compress(const std::vector<uint8_t>& raw, size_t rowBytes, int workers, std
   const size_t rows = raw.size() / rowBytes;
   const size_t wanted = std::min({static_cast<size_t>(std::max(workers, 1)), raw.size() / kMinStripBytes, kMaxStrips});
   const size_t strips = std::clamp<size_t>(wanted, 1, rows);
-  std::vector<std::vector<uint8_t>> parts(strips);
+  std::vector<DeflatedStrip> parts(strips);
   std::vector<char> ok(strips, 0);
   auto deflatePart = [&](size_t i) {
     const size_t from = rows * i / strips * rowBytes, to = rows * (i + 1) / strips * rowBytes;
@@ -103,8 +134,8 @@ bool Compress(const std::vector<uint8_t>& raw, size_t rowBytes, int workers, std
   for (std::thread& thread : threads) thread.join();
   if (std::count(ok.begin(), ok.end(), 0) != 0) return false;
 
-  zlibData->assign({0x78, 0x5E});  // deflate, 32 KB window, a fast level (FLEVEL 1)
-  for (const std::vector<uint8_t>& part : parts) zlibData->insert(zlibData->end(), part.begin(), part.end());
+  zlibData->assign({0x78, 0x01});  // deflate, 32 KB window, the fastest level (FLEVEL 0)
+  for (const DeflatedStrip& part : parts) zlibData->insert(zlibData->end(), part.bytes.get(), part.bytes.get() + part.size);
   PutBig32(*zlibData, static_cast<uint32_t>(adler32(1, raw.data(), static_cast<uInt>(raw.size()))));
   return true;
 }

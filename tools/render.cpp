@@ -1,7 +1,13 @@
 #include "render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace magtool {
 
@@ -45,6 +51,54 @@ bool NeedsBlack(const RowPlan& plan) {
   return std::find(plan.rows.begin(), plan.rows.end(), nullptr) != plan.rows.end();
 }
 
+uint32_t RgbaWord(Rgb c) {
+  static_assert(std::endian::native == std::endian::little, "the words hold the bytes in host byte order");
+  return c.r | c.g << 8 | c.b << 16 | uint32_t{255} << 24;
+}
+
+void IndicesToRgba(const uint8_t* indices, size_t count, const uint32_t lookup[256], uint8_t* out) {
+  for (size_t i = 0; i < count; ++i, out += 4) std::memcpy(out, &lookup[indices[i]], 4);
+}
+
+#if defined(__x86_64__)
+// Indices below 16 to RGBA, 16 pixels at a time: the lookup's first 16
+// words as four 16-byte tables, one a channel, looked up by PSHUFB, and the
+// channels interleaved. About a quarter of the time of the lookup a pixel
+// at a time; every x86-64 processor since about 2008 has SSSE3. False when
+// some index is 16 or more, and the output is then unfinished.
+__attribute__((target("ssse3"))) bool SixteenColoursToRgba(const uint8_t* indices, size_t count,
+                                                             const uint32_t lookup[256], uint8_t* out) {
+  alignas(16) uint8_t channels[4][16];
+  for (int i = 0; i < 16; ++i) {
+    for (int k = 0; k < 4; ++k) channels[k][i] = static_cast<uint8_t>(lookup[i] >> (8 * k));
+  }
+  __m128i table[4];
+  for (int k = 0; k < 4; ++k) table[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(channels[k]));
+  __m128i seen = _mm_setzero_si128();  // every index ORed together
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16, out += 64) {
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+    seen = _mm_or_si128(seen, index);
+    const __m128i r = _mm_shuffle_epi8(table[0], index), g = _mm_shuffle_epi8(table[1], index);
+    const __m128i b = _mm_shuffle_epi8(table[2], index), a = _mm_shuffle_epi8(table[3], index);
+    const __m128i rgLow = _mm_unpacklo_epi8(r, g), rgHigh = _mm_unpackhi_epi8(r, g);
+    const __m128i baLow = _mm_unpacklo_epi8(b, a), baHigh = _mm_unpackhi_epi8(b, a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rgLow, baLow));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rgLow, baLow));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi16(rgHigh, baHigh));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi16(rgHigh, baHigh));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(seen, _mm_set1_epi8(-16)), _mm_setzero_si128())) != 0xFFFF) {
+    return false;
+  }
+  for (; i < count; ++i, out += 4) {
+    if (indices[i] >= 16) return false;
+    std::memcpy(out, &lookup[indices[i]], 4);
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 IndexedImage Render(const DecodedPicture& picture, const RenderOptions& options) {
@@ -82,25 +136,35 @@ IndexedImage Render(const DecodedPicture& picture, const RenderOptions& options)
   return image;
 }
 
+IndexedImage Render(DecodedPicture&& picture, const RenderOptions& options) {
+  const bool rowsAsDecoded = !options.screen && (!picture.lines200 || options.lines == LineMode::kNative);
+  if (!rowsAsDecoded) return Render(std::as_const(picture), options);
+  IndexedImage image;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.palette = ShownPalette(picture, options.palette);
+  image.indices = std::move(picture.pixels);
+  return image;
+}
+
 std::vector<uint8_t> ToRgba(const IndexedImage& image) {
   const size_t count = static_cast<size_t>(image.width) * image.height;
   std::vector<uint8_t> rgba(4 * count);
   if (!image.rgb.empty()) {
     for (size_t i = 0; i < count; ++i) {
-      const Rgb c = image.rgb[i];
-      const uint8_t bytes[4] = {c.r, c.g, c.b, 255};
-      std::memcpy(&rgba[4 * i], bytes, 4);
+      const uint32_t word = RgbaWord(image.rgb[i]);
+      std::memcpy(&rgba[4 * i], &word, 4);
     }
     return rgba;
   }
+  // An index past the palette gives transparent black.
   uint32_t lookup[256] = {};
-  for (size_t i = 0; i < image.palette.size(); ++i) {
-    const Rgb c = image.palette[i];
-    const uint8_t bytes[4] = {c.r, c.g, c.b, 255};
-    std::memcpy(&lookup[i], bytes, 4);
-  }
-  uint8_t* out = rgba.data();
-  for (size_t i = 0; i < count; ++i, out += 4) std::memcpy(out, &lookup[image.indices[i]], 4);
+  for (size_t i = 0; i < std::min<size_t>(image.palette.size(), 256); ++i) lookup[i] = RgbaWord(image.palette[i]);
+  const uint8_t* indices = image.indices.data();
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("ssse3") && SixteenColoursToRgba(indices, count, lookup, rgba.data())) return rgba;
+#endif
+  IndicesToRgba(indices, count, lookup, rgba.data());
   return rgba;
 }
 

@@ -40,6 +40,9 @@ struct IndexedImage {
 };
 
 IndexedImage Render(const DecodedPicture& picture, const RenderOptions& options);
+// The same, taking over the picture's pixels where the image shows its rows
+// as they are, instead of copying them.
+IndexedImage Render(DecodedPicture&& picture, const RenderOptions& options);
 
 // RGBA bytes, four a pixel, row by row.
 std::vector<uint8_t> ToRgba(const IndexedImage& image);

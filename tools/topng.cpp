@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "decode.h"
 #include "exit_status.h"
@@ -116,7 +117,7 @@ bool ConvertToPng(const std::string& magPath, const std::string& pngPath, const 
   MagFile file;
   DecodedPicture picture;
   return LoadMagFile(magPath, &file, error) && DecodeMag(file, options.screen, &picture, error) &&
-         WritePng(pngPath, Render(picture, options), error, workers);
+         WritePng(pngPath, Render(std::move(picture), options), error, workers);
 }
 
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
