@@ -61,10 +61,14 @@ void SelectLineMode() {
 }
 
 // Each decoded column reaches all four planes with one load of the tile
-// registers and one store.
+// registers and one store; a whole decoded line goes as one run of them.
 struct TileWriteSink {
   void Column(uint16_t offset, uint8_t plane0, uint8_t plane1, uint8_t plane2, uint8_t plane3) {
     WriteTileByte(offset, plane0, plane1, plane2, plane3);
+  }
+  void Line(uint16_t offset, uint16_t count, const PlaneLine& line) {
+    const uint8_t* const planeBytes[4] = {line.bytes[0], line.bytes[1], line.bytes[2], line.bytes[3]};
+    WriteTileBytes(offset, count, planeBytes);
   }
 };
 
