@@ -101,10 +101,10 @@ bool ToColourNumbers(const PngPicture& png, bool quantize, EncodeInput* input, s
 int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;
   std::string problem;
-  const std::vector<OptionSpec> specs = {{"output", 'o', true},   {"comment", 'c', true},  {"x0", 0, true},
+  const std::vector<OptionSpec> known = {{"output", 'o', true},   {"comment", 'c', true},  {"x0", 0, true},
                                          {"y0", 0, true},         {"lines200", 0, false},  {"quantize", 0, false},
                                          {"help", 'h', false}};
-  if (!ParseOptions(args, specs, &options, &problem)) return WrongCall(err, "frompng", problem);
+  if (!ParseOptions(args, known, &options, &problem)) return WrongCall(err, "frompng", problem);
   if (options.Has("help")) {
     PrintUsage(out);
     return kExitAllWorked;

@@ -17,13 +17,13 @@ namespace {
 
 // An exact match wins; otherwise a prefix must name exactly one option, as
 // getopt_long allows.
-const OptionSpec* FindLong(std::string_view name, const std::vector<OptionSpec>& specs, std::string* error) {
+const OptionSpec* FindLong(std::string_view name, const std::vector<OptionSpec>& known, std::string* error) {
   const OptionSpec* match = nullptr;
   int prefixMatches = 0;
-  for (const OptionSpec& spec : specs) {
-    if (spec.longName == name) return &spec;
-    if (spec.longName.substr(0, name.size()) == name) {
-      match = &spec;
+  for (const OptionSpec& option : known) {
+    if (option.longName == name) return &option;
+    if (option.longName.substr(0, name.size()) == name) {
+      match = &option;
       ++prefixMatches;
     }
   }
@@ -32,23 +32,23 @@ const OptionSpec* FindLong(std::string_view name, const std::vector<OptionSpec>&
   return nullptr;
 }
 
-const OptionSpec* FindShort(char name, const std::vector<OptionSpec>& specs) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const OptionSpec* FindShort(char name, const std::vector<OptionSpec>& known) {
+  for (const OptionSpec& option : known) {
+    if (option.shortName != 0 && option.shortName == name) return &option;
   }
   return nullptr;
 }
 
 // "--name", "--name=value" or "--name value"; *index moves past what it used.
-bool ParseLong(const std::vector<std::string>& args, size_t* index, const std::vector<OptionSpec>& specs,
+bool ParseLong(const std::vector<std::string>& args, size_t* index, const std::vector<OptionSpec>& known,
                ParsedOptions* parsed, std::string* error) {
   const std::string_view word = std::string_view(args[*index]).substr(2);
   const size_t equals = word.find('=');
   const std::string_view name = word.substr(0, equals);
-  const OptionSpec* spec = FindLong(name, specs, error);
-  if (!spec) return false;
-  const std::string key(spec->longName);
-  if (!spec->takesValue) {
+  const OptionSpec* option = FindLong(name, known, error);
+  if (!option) return false;
+  const std::string key(option->longName);
+  if (!option->takesValue) {
     if (equals != std::string_view::npos) {
       *error = "option '--" + key + "' takes no value";
       return false;
@@ -70,17 +70,17 @@ bool ParseLong(const std::vector<std::string>& args, size_t* index, const std::v
 
 // "-abc" bundles flags; an option with a value takes the rest of the word or
 // the next word.
-bool ParseShort(const std::vector<std::string>& args, size_t* index, const std::vector<OptionSpec>& specs,
+bool ParseShort(const std::vector<std::string>& args, size_t* index, const std::vector<OptionSpec>& known,
                 ParsedOptions* parsed, std::string* error) {
   const std::string& word = args[*index];
   for (size_t at = 1; at < word.size(); ++at) {
-    const OptionSpec* spec = FindShort(word[at], specs);
-    if (!spec) {
+    const OptionSpec* option = FindShort(word[at], known);
+    if (!option) {
       *error = std::string("unknown option '-") + word[at] + "'";
       return false;
     }
-    const std::string key(spec->longName);
-    if (!spec->takesValue) {
+    const std::string key(option->longName);
+    if (!option->takesValue) {
       parsed->values[key] = "";
       continue;
     }
@@ -99,7 +99,7 @@ bool ParseShort(const std::vector<std::string>& args, size_t* index, const std::
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& known,
                   ParsedOptions* parsed, std::string* error) {
   bool optionsEnded = false;
   for (size_t index = 0; index < args.size(); ++index) {
@@ -110,8 +110,8 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option
     } else if (word == "--") {
       optionsEnded = true;
     } else if (word[1] == '-') {
-      if (!ParseLong(args, &index, specs, parsed, error)) return false;
-    } else if (!ParseShort(args, &index, specs, parsed, error)) {
+      if (!ParseLong(args, &index, known, parsed, error)) return false;
+    } else if (!ParseShort(args, &index, known, parsed, error)) {
       return false;
     }
   }

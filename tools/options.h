@@ -29,7 +29,7 @@ struct ParsedOptions {
 
 // Parses args (the words after the subcommand). On a wrong call gives false
 // and a one-line reason in *error.
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& known,
                   ParsedOptions* parsed, std::string* error);
 
 // A whole decimal number in [low, high], as an option value; false otherwise.

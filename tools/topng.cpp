@@ -123,10 +123,10 @@ bool ConvertToPng(const std::string& magPath, const std::string& pngPath, const 
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
   ParsedOptions options;
   std::string problem;
-  const std::vector<OptionSpec> specs = {{"output", 'o', true}, {"palette", 0, true}, {"lines", 0, true},
+  const std::vector<OptionSpec> known = {{"output", 'o', true}, {"palette", 0, true}, {"lines", 0, true},
                                          {"screen", 0, false},  {"jobs", 'j', true},  {"quiet", 'q', false},
                                          {"help", 'h', false}};
-  if (!ParseOptions(args, specs, &options, &problem)) return WrongCall(err, "topng", problem);
+  if (!ParseOptions(args, known, &options, &problem)) return WrongCall(err, "topng", problem);
   if (options.Has("help")) {
     PrintUsage(out);
     return kExitAllWorked;
