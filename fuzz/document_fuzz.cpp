@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_host.h"
+#include "fuzz_files.h"
+#include "test_host.h"
 #include "text_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* keys = text + textSize;
 
   fuzzing::WriteFile("FUZZ.DOC", text, textSize);
-  fuzzing::FuzzMachine run;
+  testing_host::TestMachine run;
   for (size_t i = 0; i < keyPairs; ++i) run.host.QueueKey(keys[2 * i], keys[2 * i + 1]);
   static const std::string path = fuzzing::DosPathOf("FUZZ.DOC");
-  fuzzing::StatusOf([] {
+  testing_host::StatusOf([] {
     TextDocument document(path.c_str());
     ViewDocument(document);
   });

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frompng.h"
-#include "fuzz_host.h"
+#include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::WriteFile("IN.PNG", data, size);

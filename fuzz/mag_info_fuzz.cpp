@@ -6,7 +6,7 @@
 #include <string>
 
 #include "check.h"
-#include "fuzz_host.h"
+#include "fuzz_files.h"
 #include "info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

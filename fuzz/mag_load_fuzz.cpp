@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_host.h"
+#include "fuzz_files.h"
+#include "test_host.h"
 #include "show_mag_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::WriteFile("FUZZ.MAG", data, size);
   static const std::string path = fuzzing::DosPathOf("FUZZ.MAG");
-  fuzzing::FuzzMachine run;
+  testing_host::TestMachine run;
   for (int pass = 0; pass < 2; ++pass) {
-    if (fuzzing::StatusOf([] { ShowMagFile(path.c_str()); }) != -1) break;
+    if (testing_host::StatusOf([] { ShowMagFile(path.c_str()); }) != -1) break;
   }
   return 0;
 }

@@ -1,23 +1,10 @@
-#include "fuzz_host.h"
+#include "fuzz_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 namespace fuzzing {
-
-platform::KeyPress FuzzHost::WaitKey(platform::Machine&) {
-  if (nextKey_ < keys_.size()) return keys_[nextKey_++];
-  return {0x1B, 0x00};
-}
-
-void FuzzHost::Ending(platform::Machine&, int status) { throw ProgramEnded{status}; }
-
-FuzzMachine::FuzzMachine() : machine_(std::make_unique<platform::Machine>(host)) {
-  platform::InstallMachine(machine_.get());
-}
-
-FuzzMachine::~FuzzMachine() { platform::InstallMachine(nullptr); }
 
 const std::string& WorkDirectory() {
   static const std::string directory = [] {
