@@ -41,6 +41,19 @@ magtool::MagFile LoadPicture(benchmark::State& state, const std::string& path = 
 void BM_DecodeToRgba(benchmark::State& state) {
   const magtool::MagFile file = LoadPicture(state, state.range(0) == 0 ? kPicture : kTypical);
   for (auto _ : state) {
+    magtool::RgbaImage rgba;
+    std::string error;
+    magtool::DecodeToRgba(file, {}, &rgba, &error);
+    benchmark::DoNotOptimize(rgba.bytes.get());
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 400);
+}
+BENCHMARK(BM_DecodeToRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same through the colour numbers, as topng renders before encoding.
+void BM_DecodeRenderToRgba(benchmark::State& state) {
+  const magtool::MagFile file = LoadPicture(state, state.range(0) == 0 ? kPicture : kTypical);
+  for (auto _ : state) {
     magtool::DecodedPicture picture;
     std::string error;
     magtool::DecodeMag(file, false, &picture, &error);
@@ -49,7 +62,7 @@ void BM_DecodeToRgba(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 640 * 400);
 }
-BENCHMARK(BM_DecodeToRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeRenderToRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodePng(benchmark::State& state) {
   const magtool::MagFile file = LoadPicture(state);

@@ -4,7 +4,9 @@
 // decoder of their own.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,30 @@ struct DecodedPicture {
 // Decodes the picture; with withScreen also fills picture->screen. False,
 // with the reason, for a picture the decoder cannot lay out.
 bool DecodeMag(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);
+
+// RGBA bytes, four a pixel, row by row. The buffer is allocated without
+// being cleared, as every byte of it is written.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<uint8_t[]> bytes;
+};
+
+// What follows each decoded row in an RGBA image: nothing, the row again,
+// or a row of black.
+enum class NextRow { kNothing, kSame, kBlack };
+
+// The instructions that turn colour numbers into RGBA: the fastest the
+// processor has, or a slower set where it has that, which the tests hold
+// against the fastest.
+enum class RgbaInstructions { kFastest, kSsse3, kPlain };
+
+// A 16-colour picture's rectangle straight to RGBA, colour number c shown
+// as the RGBA word colours[c] (byte 0 red, in host byte order), without the
+// colour numbers in between: the pixels Decode16 gives, each followed by
+// next. False, with the reason, for what DecodeMag refuses.
+bool Decode16ToRgba(const MagFile& file, const std::array<uint32_t, 16>& colours, NextRow next, RgbaImage* image,
+                    std::string* error, RgbaInstructions use = RgbaInstructions::kFastest);
 
 // The two decoders behind DecodeMag.
 bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);

@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -147,25 +148,74 @@ IndexedImage Render(DecodedPicture&& picture, const RenderOptions& options) {
   return image;
 }
 
-std::vector<uint8_t> ToRgba(const IndexedImage& image) {
+namespace {
+
+// ToRgba into rgba, which holds the image's width x height pixels.
+void WriteRgba(const IndexedImage& image, uint8_t* rgba) {
   const size_t count = static_cast<size_t>(image.width) * image.height;
-  std::vector<uint8_t> rgba(4 * count);
   if (!image.rgb.empty()) {
     for (size_t i = 0; i < count; ++i) {
       const uint32_t word = RgbaWord(image.rgb[i]);
-      std::memcpy(&rgba[4 * i], &word, 4);
+      std::memcpy(rgba + 4 * i, &word, 4);
     }
-    return rgba;
+    return;
   }
   // An index past the palette gives transparent black.
   uint32_t lookup[256] = {};
   for (size_t i = 0; i < std::min<size_t>(image.palette.size(), 256); ++i) lookup[i] = RgbaWord(image.palette[i]);
   const uint8_t* indices = image.indices.data();
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("ssse3") && SixteenColoursToRgba(indices, count, lookup, rgba.data())) return rgba;
+  if (__builtin_cpu_supports("ssse3") && SixteenColoursToRgba(indices, count, lookup, rgba)) return;
 #endif
-  IndicesToRgba(indices, count, lookup, rgba.data());
+  IndicesToRgba(indices, count, lookup, rgba);
+}
+
+// The RGBA words of a 16-colour file's colour numbers as Render and ToRgba
+// show them.
+std::array<uint32_t, 16> SixteenColourWords(const MagFile& file, PaletteMode mode) {
+  DecodedPicture picture;
+  picture.palette = file.palette;
+  const std::vector<Rgb> shown = ShownPalette(picture, mode);
+  std::array<uint32_t, 16> words{};  // past the palette: transparent black
+  for (size_t i = 0; i < std::min<size_t>(shown.size(), 16); ++i) words[i] = RgbaWord(shown[i]);
+  return words;
+}
+
+NextRow NextRowOf(const MagFile& file, LineMode lines) {
+  if (!file.Lines200()) return NextRow::kNothing;
+  switch (lines) {
+    case LineMode::kDouble:
+      return NextRow::kSame;
+    case LineMode::kBlank:
+      return NextRow::kBlack;
+    case LineMode::kNative:
+      break;
+  }
+  return NextRow::kNothing;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ToRgba(const IndexedImage& image) {
+  std::vector<uint8_t> rgba(4 * static_cast<size_t>(image.width) * image.height);
+  WriteRgba(image, rgba.data());
   return rgba;
+}
+
+bool DecodeToRgba(const MagFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
+                  RgbaInstructions use) {
+  if (!file.Colours256() && !options.screen) {
+    return Decode16ToRgba(file, SixteenColourWords(file, options.palette), NextRowOf(file, options.lines), image, error,
+                          use);
+  }
+  DecodedPicture picture;
+  if (!DecodeMag(file, options.screen, &picture, error)) return false;
+  const IndexedImage indexed = Render(std::move(picture), options);
+  image->width = indexed.width;
+  image->height = indexed.height;
+  image->bytes.reset(new uint8_t[4 * static_cast<size_t>(indexed.width) * indexed.height]);
+  WriteRgba(indexed, image->bytes.get());
+  return true;
 }
 
 }  // namespace magtool

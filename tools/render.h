@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "decode.h"
@@ -46,5 +47,13 @@ IndexedImage Render(DecodedPicture&& picture, const RenderOptions& options);
 
 // RGBA bytes, four a pixel, row by row.
 std::vector<uint8_t> ToRgba(const IndexedImage& image);
+
+// The file decoded and rendered straight to RGBA: the bytes of
+// ToRgba(Render(picture, options)) for the picture DecodeMag gives, with
+// the same refusals. A 16-colour picture's own rectangle goes from the
+// plane bytes to RGBA in one pass, without the colour numbers in between;
+// the whole screen and 256-colour pictures take the way through Render.
+bool DecodeToRgba(const MagFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
+                  RgbaInstructions use = RgbaInstructions::kFastest);
 
 }  // namespace magtool

@@ -2,10 +2,15 @@
 // leaves it, and the rendering options of topng.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "decode.h"
 #include "mag_fixture.h"
 #include "render.h"
 #include "tool_fixtures.h"
+#include "tool_run.h"
 
 namespace magtool {
 namespace {
@@ -207,6 +212,111 @@ TEST(RenderTest, TwoHundredFiftySixColoursKeepTheirBytesAndBlankLinesFallBackToC
   ASSERT_FALSE(image.rgb.empty()) << "256 colours and black do not fit indices";
   EXPECT_EQ(image.rgb[3], (Rgb{255, 0, 127})) << "the full bytes, not register levels";
   EXPECT_EQ(image.rgb[4 + 2], (Rgb{0, 0, 0}));
+}
+
+// DecodeToRgba against the plain way to the same bytes, under every
+// rendering option and with every set of instructions: the same refusal,
+// or the same image.
+void ExpectRgbaAsRendered(const MagFile& file, const std::string& name) {
+  for (RgbaInstructions use : {RgbaInstructions::kFastest, RgbaInstructions::kSsse3, RgbaInstructions::kPlain}) {
+    for (PaletteMode palette : {PaletteMode::kAuto, PaletteMode::kRegisters, PaletteMode::kFull}) {
+      for (LineMode lines : {LineMode::kDouble, LineMode::kBlank, LineMode::kNative}) {
+        for (bool screen : {false, true}) {
+          const RenderOptions options{palette, lines, screen};
+          const std::string what = name + " instructions " + std::to_string(static_cast<int>(use)) + " palette " +
+                                   std::to_string(static_cast<int>(palette)) + " lines " +
+                                   std::to_string(static_cast<int>(lines)) + (screen ? " screen" : "");
+          DecodedPicture picture;
+          std::string plainError, fastError;
+          const bool plainWorks = DecodeMag(file, screen, &picture, &plainError);
+          RgbaImage fast;
+          ASSERT_EQ(DecodeToRgba(file, options, &fast, &fastError, use), plainWorks) << what;
+          if (!plainWorks) {
+            EXPECT_EQ(fastError, plainError) << what;
+            continue;
+          }
+          const IndexedImage image = Render(picture, options);
+          ASSERT_EQ(fast.width, image.width) << what;
+          ASSERT_EQ(fast.height, image.height) << what;
+          const std::vector<uint8_t> want = ToRgba(image);
+          const std::vector<uint8_t> have(fast.bytes.get(), fast.bytes.get() + want.size());
+          const auto diff = std::mismatch(have.begin(), have.end(), want.begin());
+          ASSERT_TRUE(diff.first == have.end())
+              << what << ": first difference at pixel " << (diff.first - have.begin()) / 4;
+        }
+      }
+    }
+  }
+}
+
+TEST(DecodeToRgbaTest, GivesTheRenderedBytesOfRealFiles) {
+  std::vector<std::string> paths;
+  for (const char* sample : {"LANDSCAP.MAG", "NIGHT200.MAG", "PLASMA.MAG", "TESTCARD.MAG", "TILES.MAG"}) {
+    paths.push_back(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + sample);
+  }
+  const std::string corpus = tool_test::CorpusDir();
+  if (!corpus.empty()) {
+    for (const char* name : {"test2.mag", "ryza01.mag", "test.mag"}) paths.push_back(corpus + "/" + name);
+  }
+  for (const std::string& path : paths) {
+    MagFile file;
+    std::string error;
+    ASSERT_TRUE(LoadMagFile(path, &file, &error)) << path << ": " << error;
+    ExpectRgbaAsRendered(file, path);
+  }
+  if (corpus.empty()) GTEST_SKIP() << "no shared corpus beside this checkout";
+}
+
+TEST(DecodeToRgbaTest, GivesTheRenderedBytesOfEveryShape) {
+  // Rectangles that fill their columns or not, wider than the 32 and 16
+  // columns the vector paths take at once, 200-line ones, a palette without
+  // black and a short one, and the file of 256 colours.
+  struct Case {
+    int width, height;
+    uint16_t x0, y0;
+    uint8_t screenMode;
+  };
+  const Case cases[] = {{640, 400, 0, 0, 0},  {640, 200, 0, 0, 1}, {37, 9, 13, 5, 0},  {1, 1, 639, 399, 0},
+                        {392, 17, 8, 390, 1}, {264, 3, 3, 0, 0},   {1024, 2, 0, 0, 1}, {8, 1, 0, 0, 0}};
+  for (const Case& c : cases) {
+    mag_fixture::Picture picture = mag_fixture::Noise(c.width, c.height, 11);
+    picture.x0 = c.x0;
+    picture.y0 = c.y0;
+    picture.screenMode = c.screenMode;
+    const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                             std::to_string(c.x0) + ", " + std::to_string(c.y0);
+    ExpectRgbaAsRendered(tool_test::Parse(mag_fixture::EncodeMag(picture)), name);
+  }
+  MagFile shortPalette = tool_test::Parse(mag_fixture::EncodeMag(mag_fixture::Noise(64, 4, 3)));
+  shortPalette.palette.resize(5);
+  ExpectRgbaAsRendered(shortPalette, "a palette of 5 colours");
+  std::vector<uint8_t> pixels(13 * 21);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
+  ExpectRgbaAsRendered(tool_test::Parse(tool_test::Make256(13, 21, pixels, 6, 3)), "256 colours");
+}
+
+TEST(DecodeToRgbaTest, GivesTheRenderedBytesOfBrokenFiles) {
+  // Cut and corrupted files send the decoder a column at a time near the
+  // end of its areas, or leave lines it cannot fill.
+  const std::vector<uint8_t> good = mag_fixture::EncodeMag(mag_fixture::Noise(200, 40, 5));
+  for (size_t size = 0; size <= good.size(); size += 331) {
+    MagFile file;
+    std::string error;
+    if (ParseMagFile(std::vector<uint8_t>(good.begin(), good.begin() + size), &file, &error)) {
+      ExpectRgbaAsRendered(file, "cut at " + std::to_string(size));
+    }
+  }
+  uint32_t seed = 1;
+  for (int round = 0; round < 10; ++round) {
+    std::vector<uint8_t> bytes = good;
+    for (size_t i = 20; i < bytes.size(); ++i) {
+      seed = seed * 1103515245 + 12345;
+      if ((seed >> 16) % 64 == 0) bytes[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    MagFile file;
+    std::string error;
+    if (ParseMagFile(bytes, &file, &error)) ExpectRgbaAsRendered(file, "corruption " + std::to_string(round));
+  }
 }
 
 }  // namespace
