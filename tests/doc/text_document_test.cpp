@@ -8,6 +8,7 @@
 
 #include "doc_fixture.h"
 #include "pc98_services.h"
+#include "test_keys.h"
 
 namespace {
 
@@ -102,22 +103,7 @@ std::string NumberedLine(int line) {
   return text;
 }
 
-struct Key {
-  uint8_t character;
-  uint8_t code;
-};
-constexpr Key kRollUp{0x00, 0x36};
-constexpr Key kRollDown{0x00, 0x37};
-constexpr Key kUp{0x00, 0x3A};
-constexpr Key kDown{0x00, 0x3D};
-constexpr Key kPad8{'8', 0x43};
-constexpr Key kPad2{'2', 0x4B};
-constexpr Key kHome{0x00, 0x3E};
-constexpr Key kReturn{0x0D, 0x1C};
-constexpr Key kEsc{0x1B, 0x00};
-constexpr Key kSpace{0x20, 0x34};
-constexpr Key kIns{0x00, 0x38};
-constexpr Key kMain8{'8', 0x09};
+using namespace test_keys;
 
 class ViewDocumentTest : public ViewerScreen {
  protected:

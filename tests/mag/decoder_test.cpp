@@ -65,15 +65,7 @@ MagParts LiteralParts(uint16_t x0, uint16_t y0, int width, int height, std::vect
   return parts;
 }
 
-// Colour numbers, two a byte, high nibble first: what literal data holds.
-std::vector<uint8_t> Unpack(const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> pixels;
-  for (uint8_t byte : bytes) {
-    pixels.push_back(byte >> 4);
-    pixels.push_back(byte & 15);
-  }
-  return pixels;
-}
+using mag_fixture::Unpack;
 
 TEST(PlaneSpreadTableTest, SpreadsTwoPixelsIntoPlaneForm) {
   const struct {

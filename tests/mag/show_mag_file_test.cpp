@@ -30,14 +30,7 @@ std::vector<uint8_t> CountingBytes(size_t count) {
   return bytes;
 }
 
-std::vector<uint8_t> Unpack(const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> pixels;
-  for (uint8_t byte : bytes) {
-    pixels.push_back(byte >> 4);
-    pixels.push_back(byte & 15);
-  }
-  return pixels;
-}
+using mag_fixture::Unpack;
 
 using ShowMagFileTest = LoaderTest;
 
@@ -139,8 +132,9 @@ TEST_F(ShowMagFileTest, DataThatEndEarlyDecodeTheOlderChunkBytesAgain) {
   const std::vector<uint8_t> data = CountingBytes(65520 + 100);
   const std::string path = Put("SHORT.MAG", Serialise(LiteralParts(0, 0, 640, 400, data)));
   EXPECT_EQ(Show(path), -1);
-  std::vector<uint8_t> stream(data.begin(), data.end());
-  stream.insert(stream.end(), data.begin() + 100, data.begin() + (128000 - 65520));
+  // The whole data, then the older chunk's bytes from offset 100 on.
+  std::vector<uint8_t> stream(data);
+  for (size_t i = 100; i < 128000 - 65520; ++i) stream.push_back(data[i]);
   EXPECT_EQ(Pixels(0, 0, 640, 400), Unpack(stream));
 }
 

@@ -12,6 +12,7 @@
 #include "file_list.h"
 #include "machine.h"
 #include "test_host.h"
+#include "test_keys.h"
 #include "text_console.h"
 
 namespace {
@@ -52,30 +53,7 @@ class NameDir {
   std::string path_;
 };
 
-struct Key {
-  uint8_t character;
-  uint8_t code;
-};
-constexpr Key kRollUp{0x00, 0x36};
-constexpr Key kRollDown{0x00, 0x37};
-constexpr Key kUp{0x00, 0x3A};
-constexpr Key kLeft{0x00, 0x3B};
-constexpr Key kRight{0x00, 0x3C};
-constexpr Key kDown{0x00, 0x3D};
-constexpr Key kPad8{'8', 0x43};
-constexpr Key kPad4{'4', 0x46};
-constexpr Key kPad6{'6', 0x48};
-constexpr Key kPad2{'2', 0x4B};
-constexpr Key kReturn{0x0D, 0x1C};
-constexpr Key kSpace{0x20, 0x34};
-constexpr Key kEsc{0x1B, 0x00};
-constexpr Key kSlash{'/', 0x33};
-constexpr Key kHome{0x00, 0x3E};
-constexpr Key kIns{0x00, 0x38};
-constexpr Key kDel{0x00, 0x39};
-constexpr Key kMain8{'8', 0x08};
-constexpr Key kMain2{'2', 0x02};
-constexpr Key kMain4{'4', 0x04};
+using namespace test_keys;
 constexpr Key kMain6{'6', 0x06};
 
 // A host that, once armed, writes a mark into row 25 (inside the select

@@ -7,6 +7,15 @@
 #include <stdexcept>
 
 namespace mag_fixture {
+
+std::vector<uint8_t> Unpack(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> pixels;
+  for (uint8_t byte : bytes) {
+    pixels.push_back(byte >> 4);
+    pixels.push_back(byte & 15);
+  }
+  return pixels;
+}
 namespace {
 
 // Copy distances of flag nibbles 1 to 15, as (units to the left, lines up).

@@ -19,6 +19,9 @@
 
 namespace mag_fixture {
 
+// Colour numbers, two a byte, high nibble first: what literal pixel data holds.
+std::vector<uint8_t> Unpack(const std::vector<uint8_t>& bytes);
+
 // The 32-byte MAG header, field for field, written little-endian.
 struct HeaderFields {
   uint8_t headerStart = 0;
