@@ -8,13 +8,14 @@
 namespace host::terminal {
 namespace {
 
-// The inputs as text: "c=HH,k=HH" a key, "INT" Ctrl-C, blank-separated.
+// The inputs as text: "c=HH,k=HH" a key, "INT" Ctrl-C, "STOP" Ctrl-Z,
+// blank-separated.
 std::string Describe(const std::vector<TerminalInput>& inputs) {
   std::string text;
   for (const TerminalInput& input : inputs) {
     if (!text.empty()) text += ' ';
-    if (input.kind == TerminalInput::Kind::kInterrupt) {
-      text += "INT";
+    if (input.kind != TerminalInput::Kind::kKey) {
+      text += input.kind == TerminalInput::Kind::kInterrupt ? "INT" : "STOP";
       continue;
     }
     char pair[16];
@@ -51,6 +52,7 @@ TEST(TerminalInput, DecodesBytesAndEscapeSequencesToPc98Keys) {
       {"yen sign in UTF-8", "\xC2\xA5", "c=5C,k=0D"},
       {"a character no key has", "\xE3\x81\x82", ""},
       {"Ctrl-C", "\x03", "INT"},
+      {"Ctrl-Z", "\x1a", "STOP"},
       {"Ctrl-A", "\x01", "c=01,k=1D"},
       {"lone ESC once nothing follows", "\x1b", "c=1B,k=00"},
       {"two ESCs", "\x1b\x1b", "c=1B,k=00 c=1B,k=00"},

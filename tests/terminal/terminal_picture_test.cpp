@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <utility>
+
+#include <zlib.h>
 
 #include "compositor.h"
 #include "terminal_capabilities.h"
@@ -13,23 +16,35 @@ namespace host::terminal {
 namespace {
 
 TEST(TerminalPicture, FitsThePictureToTheTerminal) {
+  struct Text {
+    int left, columns, rows, rowSpan;
+  };
   struct Row {
-    int columns, rows, cellWidth, cellHeight;
+    int columns, rows, cellWidth, cellHeight, imageRows;
     PictureLayout want;
+    Text text;
   };
   const Row rows[] = {
       // Half blocks: one pixel a column, two a row.
-      {80, 25, 1, 2, {0, 0, 80, 25, 80, 50, 1, 2, true}},
-      {80, 24, 1, 2, {1, 0, 77, 24, 77, 48, 1, 2, true}},
-      {200, 50, 1, 2, {20, 0, 160, 50, 160, 100, 1, 2, true}},
+      {80, 25, 1, 2, 25, {0, 0, 80, 25, 80, 50, 1, 2, true}, {0, 80, 25, 25}},
+      // Smaller than the text: the picture takes the text's cells, the rows
+      // show from the top, the columns are cut at the right.
+      {80, 24, 1, 2, 24, {0, 0, 80, 24, 80, 48, 1, 2, true}, {0, 80, 24, 25}},
+      {60, 20, 1, 2, 20, {0, 0, 60, 20, 60, 40, 1, 2, true}, {0, 60, 20, 25}},
+      {100, 20, 1, 2, 20, {10, 0, 80, 20, 80, 40, 1, 2, true}, {10, 80, 20, 25}},
+      // Larger: the text's 80 columns centred, its rows spread.
+      {100, 30, 1, 2, 30, {2, 0, 96, 30, 96, 60, 1, 2, true}, {10, 80, 25, 30}},
+      {200, 50, 1, 2, 50, {20, 0, 160, 50, 160, 100, 1, 2, true}, {60, 80, 25, 50}},
       // Images: whole scales when the screen fits once.
-      {100, 30, 8, 16, {10, 2, 80, 25, 640, 400, 8, 16, false}},
-      {200, 60, 8, 16, {20, 5, 160, 50, 1280, 800, 8, 16, false}},
-      {80, 24, 8, 16, {1, 0, 77, 24, 614, 384, 8, 16, true}},
-      {0, 0, 1, 2, {}},
+      {100, 30, 8, 16, 30, {10, 2, 80, 25, 640, 400, 8, 16, false}, {10, 80, 25, 25}},
+      {200, 60, 8, 16, 60, {20, 5, 160, 50, 1280, 800, 8, 16, false}, {60, 80, 25, 50}},
+      {80, 24, 8, 16, 24, {0, 0, 80, 24, 640, 384, 8, 16, true}, {0, 80, 24, 25}},
+      // A sixel image keeps off the last row; the text's last row goes there.
+      {80, 24, 8, 16, 23, {0, 0, 80, 23, 640, 368, 8, 16, true}, {0, 80, 24, 25}},
+      {0, 0, 1, 2, 0, {}, {0, 0, 0, 0}},
   };
   for (const Row& row : rows) {
-    const PictureLayout have = FitPicture(row.columns, row.rows, row.cellWidth, row.cellHeight);
+    const PictureLayout have = FitPicture(row.columns, row.rows, row.cellWidth, row.cellHeight, row.imageRows);
     const PictureLayout& want = row.want;
     EXPECT_TRUE(have.left == want.left && have.top == want.top && have.columns == want.columns &&
                 have.rows == want.rows && have.width == want.width && have.height == want.height &&
@@ -38,6 +53,32 @@ TEST(TerminalPicture, FitsThePictureToTheTerminal) {
         << have.left << "," << have.top << " " << have.columns << "x" << have.rows << " cells, " << have.width << "x"
         << have.height << " px, reduced " << have.reduced << "; want at " << want.left << "," << want.top << " "
         << want.columns << "x" << want.rows << ", " << want.width << "x" << want.height << ", reduced " << want.reduced;
+    EXPECT_TRUE(have.textLeft == row.text.left && have.textColumns == row.text.columns &&
+                have.textRows == row.text.rows && have.textRowSpan == row.text.rowSpan && have.textTop == have.top)
+        << row.columns << "x" << row.rows << ": text from column " << have.textLeft << ", " << have.textColumns
+        << " columns, " << have.textRows << " rows over " << have.textRowSpan << "; want " << row.text.left << ", "
+        << row.text.columns << ", " << row.text.rows << " over " << row.text.rowSpan;
+  }
+}
+
+TEST(TerminalPicture, EveryTextCellHasATerminalCellOfItsOwn) {
+  // However small or large the terminal, no two text cells share a
+  // terminal cell, and the ones shown are the first columns and rows.
+  for (const auto& [columns, rows] : {std::pair{80, 24}, {80, 25}, {100, 30}, {60, 20}, {40, 10}, {250, 70}}) {
+    const PictureLayout layout = FitPicture(columns, rows, 1, 2, rows);
+    EXPECT_EQ(layout.textColumns, std::min(80, columns));
+    EXPECT_EQ(layout.textRows, std::min(25, rows));
+    std::vector<int> owner(static_cast<size_t>(columns) * rows, -1);
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        int terminalColumn = 0, terminalRow = 0;
+        if (!TerminalCellOfText(layout, column, row, terminalColumn, terminalRow)) continue;
+        ASSERT_TRUE(terminalColumn >= 0 && terminalColumn < columns && terminalRow >= 0 && terminalRow < rows);
+        int& cell = owner[static_cast<size_t>(terminalRow) * columns + terminalColumn];
+        EXPECT_EQ(cell, -1) << columns << "x" << rows << ": text cells " << cell << " and " << row * 80 + column;
+        cell = row * 80 + column;
+      }
+    }
   }
 }
 
@@ -62,11 +103,11 @@ struct Drawn {
   std::string update;
 };
 
-Drawn DrawText(const platform::TextScreen& text, const PictureLayout& layout) {
+Drawn DrawText(const platform::TextScreen& text, const PictureLayout& layout, bool ambiguousWide = false) {
   Drawn drawn{Grid(layout.columns, layout.rows), {}};
   const std::vector<uint32_t> behind(static_cast<size_t>(layout.columns) * layout.rows, 0x102030);
   DrawTextLayer(text, layout, behind, drawn.grid);
-  drawn.update = GridUpdate(drawn.grid, Grid{}, true);
+  drawn.update = GridUpdate(drawn.grid, Grid{}, ambiguousWide);
   return drawn;
 }
 
@@ -81,7 +122,7 @@ TEST(TerminalPicture, TextLayerDrawsAsCharactersInItsColours) {
   platform::TextScreen text;
   text.functionKeyLineShown = false;
   Put(text, 0, 0, "PIC.MAG  : hello", 0xC1);  // yellow
-  const PictureLayout layout = FitPicture(80, 25, 1, 2);
+  const PictureLayout layout = FitPicture(80, 25, 1, 2, 25);
   const Drawn drawn = DrawText(text, layout);
   std::string line;
   for (int column = 0; column < 16; ++column) line += drawn.grid.At(column, 0).glyph;
@@ -100,7 +141,7 @@ TEST(TerminalPicture, ReverseBlinkAndUnderlineAttributes) {
   Put(text, 1, 2, "B", 0xE1 | 0x02);  // blink
   Put(text, 2, 2, "U", 0x21 | 0x08);  // blue, underline
   Put(text, 3, 2, "S", 0xE0);         // secret: not shown
-  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2));
+  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25));
   EXPECT_EQ(drawn.grid.At(0, 2).background, 0xFFFFFFu);
   EXPECT_EQ(drawn.grid.At(0, 2).foreground, 0x102030u);
   EXPECT_TRUE(drawn.grid.At(1, 2).blink);
@@ -119,21 +160,66 @@ TEST(TerminalPicture, DoubleByteCharacterTakesTwoColumns) {
   text.characters[platform::TextScreen::Index(4, 0)] = word;
   text.characters[platform::TextScreen::Index(5, 0)] = word;
   Put(text, 6, 0, "X");
-  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2));
+  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25));
   EXPECT_EQ(drawn.grid.At(4, 0).glyph, "\u8B0E");
   EXPECT_EQ(drawn.grid.At(5, 0).glyph, "");
   EXPECT_EQ(drawn.grid.At(6, 0).glyph, "X");
-  // The wide character moves the terminal's cursor by two: X follows it at once.
-  EXPECT_NE(drawn.update.find("\u8B0EX"), std::string::npos);
+  // X goes to its own column, whatever width the terminal gave the kanji.
+  EXPECT_NE(drawn.update.find("\u8B0E\x1b[7GX"), std::string::npos) << drawn.update;
+}
+
+TEST(TerminalPicture, AmbiguousWidthCharactersKeepTheirTwoCells) {
+  // A table's top edge of JIS row 8 box drawing: ┌ ─ ┐ (08-03, 08-01,
+  // 08-04), then a circle (01-7B), an ambiguous character with no stroke.
+  platform::TextScreen text;
+  const uint16_t words[] = {0x2308, 0x2108, 0x2408, 0x7B01};
+  for (int i = 0; i < 4; ++i) {
+    text.characters[platform::TextScreen::Index(2 * i, 0)] = words[i];
+    text.characters[platform::TextScreen::Index(2 * i + 1, 0)] = words[i];
+  }
+  Put(text, 8, 0, "|");
+  struct Row {
+    bool ambiguousWide;
+    std::string want;
+  };
+  const Row rows[] = {
+      // Drawn one cell wide: a joining stroke or a blank in the right cell.
+      {false, "\u250C\u2500\x1b[3G\u2500\u2500\x1b[5G\u2510 \x1b[7G\u25CB \x1b[9G|"},
+      {true, "\u250C\x1b[3G\u2500\x1b[5G\u2510\x1b[7G\u25CB\x1b[9G|"},
+  };
+  for (const Row& row : rows) {
+    const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25), row.ambiguousWide);
+    EXPECT_NE(drawn.update.find(row.want), std::string::npos) << "ambiguous wide " << row.ambiguousWide << ": "
+                                                                 << drawn.update;
+  }
+}
+
+TEST(TerminalPicture, NarrowTerminalCutsRowsWithoutHalfCharacters) {
+  // 60 columns: the row stops at the edge, and a kanji at columns 59-60 of
+  // the text does not show half.
+  platform::TextScreen text;
+  Put(text, 0, 0, "NAME.MAG  : comment");
+  const uint16_t word = (0x66 << 8) | (0x46 - 0x20);
+  text.characters[platform::TextScreen::Index(59, 0)] = word;
+  text.characters[platform::TextScreen::Index(60, 0)] = word;
+  Put(text, 0, 23, "row 24");
+  Put(text, 0, 24, "row 25");
+  const PictureLayout layout = FitPicture(60, 20, 1, 2, 20);
+  Drawn drawn = DrawText(text, layout);
+  std::string line;
+  for (int column = 0; column < 19; ++column) line += drawn.grid.At(column, 0).glyph;
+  EXPECT_EQ(line, "NAME.MAG  : comment");
+  EXPECT_EQ(drawn.update.find("\u8B0E"), std::string::npos);
+  EXPECT_EQ(drawn.update.find("row 2"), std::string::npos);  // rows 21 to 25 have no room
 }
 
 TEST(TerminalPicture, ControlBytesInTextNeverReachTheTerminal) {
   platform::TextScreen text;
   // A MAG comment may put ESC and other controls into text VRAM.
   Put(text, 0, 0, std::string_view("\x1b[2J\x07\x9b" "A", 7));
-  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2));
+  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25));
   // The update's only ESC bytes are its own SGR and cursor sequences.
-  const std::string shown = std::regex_replace(drawn.update, std::regex("\x1b\\[[0-9;]*[mH]"), "");
+  const std::string shown = std::regex_replace(drawn.update, std::regex("\x1b\\[[0-9;]*[mHG]"), "");
   for (char c : shown) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << "control byte " << int(c);
   EXPECT_NE(drawn.update.find("\u241B"), std::string::npos);  // ESC shown as its control picture
 }
@@ -147,7 +233,7 @@ TEST(TerminalPicture, UpdateWritesOnlyChangedCells) {
 }
 
 TEST(TerminalPicture, HalfBlocksTakeUpperAndLowerPixels) {
-  const PictureLayout layout = FitPicture(80, 25, 1, 2);
+  const PictureLayout layout = FitPicture(80, 25, 1, 2, 25);
   std::vector<uint32_t> pixels(static_cast<size_t>(layout.width) * layout.height, 0);
   pixels[0] = 0xAA0000;                            // row 0, column 0: upper half
   pixels[static_cast<size_t>(layout.width)] = 0x00BB00;  // row 1: lower half
@@ -159,10 +245,11 @@ TEST(TerminalPicture, HalfBlocksTakeUpperAndLowerPixels) {
 }
 
 TEST(TerminalPicture, SixelImageHasOneRegisterAColourAndABandEverySixRows) {
-  const int width = 4, height = 7;
-  std::vector<uint32_t> pixels(width * height, 0x000000);
+  PictureLayout layout;
+  layout.width = 4, layout.height = 7, layout.cellHeight = 7, layout.rows = 1, layout.columns = 1;
+  std::vector<uint32_t> pixels(layout.width * layout.height, 0x000000);
   pixels[1] = 0xFFFFFF;  // one white dot at (1, 0)
-  const std::string sixel = SixelImage(pixels, width, height, PictureLayout{});
+  const std::string sixel = SixelRows(pixels, layout, 0, 1);
   EXPECT_TRUE(sixel.starts_with("\x1b[1;1H\x1bP0;1q\"1;1;4;7")) << sixel;
   EXPECT_TRUE(sixel.ends_with("\x1b\\"));
   EXPECT_NE(sixel.find("#0;2;0;0;0"), std::string::npos);
@@ -172,18 +259,64 @@ TEST(TerminalPicture, SixelImageHasOneRegisterAColourAndABandEverySixRows) {
   EXPECT_NE(sixel.find("#1?@??"), std::string::npos) << sixel;
 }
 
-TEST(TerminalPicture, KittyImageComesInChunksOfBase64) {
-  std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x010203);
-  const PictureLayout layout = FitPicture(100, 30, 8, 16);
-  const std::string image = KittyImage(pixels, kScreenWidth, kScreenHeight, layout);
-  EXPECT_TRUE(image.starts_with("\x1b[3;11H\x1b_Ga=T,f=24,i=1,p=1,q=2,C=1,z=-1,s=640,v=400,c=80,r=25,m=1;AQID"))
-      << image.substr(0, 80);
-  EXPECT_TRUE(image.ends_with("\x1b\\"));
-  // 768000 bytes make 1024000 of base64: 250 chunks, the last with m=0.
-  size_t chunks = 0;
-  for (size_t at = image.find("\x1b_G"); at != std::string::npos; at = image.find("\x1b_G", at + 1)) ++chunks;
-  EXPECT_EQ(chunks, 250u);
-  EXPECT_NE(image.rfind("\x1b_Gm=0;"), std::string::npos);
+TEST(TerminalPicture, SixelRowsDrawOnlyTheirCellRows) {
+  // Two cell rows of 3 pixels: the second row alone is a 4 x 3 image at
+  // its cell, in its own colours.
+  PictureLayout layout;
+  layout.left = 2, layout.top = 1, layout.width = 4, layout.height = 6, layout.cellHeight = 3;
+  layout.rows = 2, layout.columns = 4;
+  std::vector<uint32_t> pixels(24, 0xFF0000);
+  std::fill(pixels.begin() + 12, pixels.end(), 0x0000FF);
+  const std::string sixel = SixelRows(pixels, layout, 1, 1);
+  EXPECT_TRUE(sixel.starts_with("\x1b[3;3H\x1bP0;1q\"1;1;4;3#0;2;0;0;100")) << sixel;
+  EXPECT_EQ(sixel.find(";100;0;0"), std::string::npos) << sixel;
+}
+
+// The bytes of a base64 text.
+std::vector<uint8_t> FromBase64(std::string_view text) {
+  static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const size_t digit = kDigits.find(c);
+    if (digit == std::string_view::npos) break;
+    bits = (bits << 6) | static_cast<uint32_t>(digit), count += 6;
+    if (count >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (count -= 8)));
+  }
+  return bytes;
+}
+
+TEST(TerminalPicture, KittyBandIsZlibCompressedRgbOfItsLines) {
+  std::vector<uint32_t> frame(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x010203);
+  const PictureLayout layout = FitPicture(100, 30, 8, 16, 30);
+  const std::string band = KittyBand(frame.data(), layout, 2);
+  const std::string head = "\x1b[5;11H\x1b_Ga=T,f=24,o=z,i=3,p=1,q=2,C=1,z=-1,s=640,v=16,c=80,r=1,m=";
+  ASSERT_TRUE(band.starts_with(head)) << band.substr(0, 100);
+  EXPECT_TRUE(band.ends_with("\x1b\\"));
+  // A plain band packs into one chunk, which holds the lines' RGB bytes.
+  ASSERT_EQ(band.find("\x1b_G", head.size()), std::string::npos);
+  const std::vector<uint8_t> packed = FromBase64(std::string_view(band).substr(head.size() + 2));
+  std::vector<uint8_t> rgb(640 * 16 * 3 + 1);
+  uLongf size = rgb.size();
+  ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), packed.size()), Z_OK);
+  ASSERT_EQ(size, 640u * 16 * 3);
+  for (size_t i = 0; i < size; ++i) ASSERT_EQ(rgb[i], i % 3 + 1) << i;
+}
+
+TEST(TerminalPicture, KittyBandsCoverTheFrameOnce) {
+  for (const int rows : {25, 24, 23, 7}) {
+    PictureLayout layout;
+    layout.rows = rows;
+    int next = 0;
+    for (int band = 0; band < rows; ++band) {
+      const SourceLines lines = KittyBandLines(layout, band);
+      EXPECT_EQ(lines.first, next) << rows << " rows, band " << band;
+      EXPECT_GE(lines.count, 400 / rows);
+      next = lines.first + lines.count;
+    }
+    EXPECT_EQ(next, 400);
+  }
 }
 
 TEST(TerminalCapabilities, RepliesChooseThePictureMode) {
@@ -216,6 +349,14 @@ TEST(TerminalCapabilities, ReadsTheCellSizeAndTheEndOfTheReplies) {
   EXPECT_EQ(replies.cellHeight, 20);
   EXPECT_TRUE(replies.deviceAttributes);
   EXPECT_FALSE(ReadReplies("\x1b[6;20;10t").deviceAttributes);
+}
+
+TEST(TerminalCapabilities, ReadsTheWidthOfAnAmbiguousCharacter) {
+  // The box-drawing line written at column 1 of row 2 left the cursor at
+  // column 2 (one cell) or 3 (two).
+  EXPECT_FALSE(ReadReplies("\x1b[2;2R\x1b[?62c").ambiguousWide);
+  EXPECT_TRUE(ReadReplies("\x1b[2;3R\x1b[?62c").ambiguousWide);
+  EXPECT_FALSE(ReadReplies("\x1b[1;3R\x1b[?62c").ambiguousWide);  // another report
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ TerminalReplies ReadReplies(std::string_view bytes) {
         replies.deviceAttributes = true;
         const std::vector<int> attributes = Numbers(parameters.substr(1));
         for (size_t k = 1; k < attributes.size(); ++k) replies.sixel = replies.sixel || attributes[k] == 4;
+      } else if (bytes[j] == 'R') {
+        // The cursor report after the line drawn from column 1 of row 2.
+        const std::vector<int> numbers = Numbers(parameters);
+        if (numbers.size() == 2 && numbers[0] == 2) replies.ambiguousWide = numbers[1] == 3;
       } else if (bytes[j] == 't') {
         const std::vector<int> numbers = Numbers(parameters);
         if (numbers.size() == 3 && numbers[0] == 6) replies.cellHeight = numbers[1], replies.cellWidth = numbers[2];

@@ -1,6 +1,7 @@
-// What the terminal can show, from its replies to three queries: a kitty
-// graphics query, the cell size in pixels (CSI 16 t) and the primary device
-// attributes (CSI c), which every terminal answers last.
+// What the terminal can show, from its replies to queries: a kitty graphics
+// query, the cell size in pixels (CSI 16 t), how wide it draws a box-drawing
+// line (written on row 2, then a cursor position report) and the primary
+// device attributes (CSI c), which every terminal answers last.
 #pragma once
 
 #include <string>
@@ -11,10 +12,14 @@
 
 namespace host::terminal {
 
-// The queries, in the order the replies are read.
-inline constexpr std::string_view kCapabilityQueries =
+// The queries of what pictures the terminal shows.
+inline constexpr std::string_view kGraphicsQueries =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[16t"
+    "\x1b[16t";
+// The width query, then the device attributes query that ends every query.
+// Row 2, not 1: a cursor report on row 1 reads like Shift+F3.
+inline constexpr std::string_view kWidthAndEndQueries =
+    "\x1b[2;1H\u2500\x1b[6n"
     "\x1b[c";
 
 struct TerminalReplies {
@@ -22,6 +27,9 @@ struct TerminalReplies {
   bool sixel = false;             // the device attributes list 4
   bool deviceAttributes = false;  // their reply has come: nothing more will
   int cellWidth = 0, cellHeight = 0;  // pixels, 0 when not told
+  // East Asian ambiguous characters take two cells (the box-drawing line
+  // moved the cursor by two); false when not told.
+  bool ambiguousWide = false;
 };
 
 // Reads the replies found in bytes (which may hold typed keys too).

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <optional>
 
 #include "compositor.h"
 #include "front_end_clock.h"
@@ -108,10 +110,11 @@ class TerminalFrontEnd final : public FrontEnd {
       std::fputs("zedezo: cannot take the terminal\n", stderr);
       platform::TheMachine().Exit(1);
     }
-    TerminalReplies replies;
     const TerminalChoice asked = session_.Settings().terminal;
-    if (asked != TerminalChoice::kBlocks) replies = QueryTerminal();
+    const TerminalReplies replies = QueryTerminal(asked != TerminalChoice::kBlocks);
     mode_ = ChoosePictureMode(asked, replies);
+    if (mode_ == PictureMode::kKitty) ShowingKittyImages();
+    ambiguousWide_ = replies.ambiguousWide;
     cellWidth_ = replies.cellWidth, cellHeight_ = replies.cellHeight;
     Relayout();
   }
@@ -119,8 +122,10 @@ class TerminalFrontEnd final : public FrontEnd {
   // Sends the queries and reads until the device attributes reply, which
   // comes last, or the time is up. Keys typed meanwhile go to the decoder,
   // which drops the replies.
-  TerminalReplies QueryTerminal() {
-    WriteToTerminal(kCapabilityQueries);
+  TerminalReplies QueryTerminal(bool graphics) {
+    std::string queries = graphics ? std::string(kGraphicsQueries) : std::string();
+    queries += kWidthAndEndQueries;
+    WriteToTerminal(queries);
     std::string received;
     const double until = Now() + kQueryWaitMs;
     while (!ReadReplies(received).deviceAttributes && ElapsedSince(until) < 0) {
@@ -142,6 +147,8 @@ class TerminalFrontEnd final : public FrontEnd {
     return clock_.RealNow() - moment;
   }
 
+  // Fits the picture to the terminal's size and clears the screen, so that
+  // the next frame is drawn whole.
   void Relayout() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
@@ -149,17 +156,21 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     columns_ = size.ws_col, rows_ = size.ws_row;
     if (mode_ == PictureMode::kBlocks) {
-      layout_ = FitPicture(columns_, rows_, 1, 2);
+      layout_ = FitPicture(columns_, rows_, 1, 2, rows_);
     } else {
       int cellWidth = size.ws_xpixel > 0 ? size.ws_xpixel / size.ws_col : cellWidth_;
       int cellHeight = size.ws_ypixel > 0 ? size.ws_ypixel / size.ws_row : cellHeight_;
       if (cellWidth <= 0 || cellHeight <= 0) cellWidth = kGuessedCellWidth, cellHeight = kGuessedCellHeight;
       // A sixel image that reaches the last row would scroll the screen.
-      layout_ = FitPicture(columns_, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_, cellWidth, cellHeight);
+      layout_ = FitPicture(columns_, rows_, cellWidth, cellHeight, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_);
     }
-    WriteToTerminal("\x1b[0m\x1b[2J\x1b_Ga=d,d=A,q=2\x1b\\");
+    std::string clear = "\x1b[0m\x1b[2J";
+    if (mode_ == PictureMode::kKitty) clear += "\x1b_Ga=d,d=A,q=2\x1b\\";
+    WriteToTerminal(clear);
     shownGrid_ = Grid{};
     shownFrame_.reset();
+    shownPixels_.clear();
+    shownCursor_.reset();
   }
 
   // The picture changes with time alone only where the frame itself shows
@@ -167,6 +178,8 @@ class TerminalFrontEnd final : public FrontEnd {
   // terminal.
   bool PictureChangesWithTime() const { return !layout_.reduced && mode_ != PictureMode::kBlocks; }
 
+  // Draws what changed since the last frame drawn, and nothing when nothing
+  // did.
   void Present(bool now) {
     const double gap = mode_ == PictureMode::kBlocks ? kBlocksFrameGapMs : kImageFrameGapMs;
     if (!now && Now() - lastPresentedAt_ < gap) return;
@@ -184,48 +197,95 @@ class TerminalFrontEnd final : public FrontEnd {
 
     std::string out;
     Grid grid(columns_, rows_);
-    const bool frameChanged = !shownFrame_ || shownFrame_->pixels != frame_.pixels;
     switch (mode_) {
       case PictureMode::kBlocks: {
         const std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, true);
         DrawHalfBlocks(pixels, layout_, grid);
         DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
-        out = GridUpdate(grid, shownGrid_, false);
+        out = GridUpdate(grid, shownGrid_, ambiguousWide_);
         break;
       }
       case PictureMode::kKitty:
         if (textAsCharacters) DrawTextLayer(machine.text, layout_, {}, grid);
-        if (frameChanged) out = KittyImage(std::vector<uint32_t>(frame_.pixels.begin(), frame_.pixels.end()),
-                                           kScreenWidth, kScreenHeight, layout_);
-        out += GridUpdate(grid, shownGrid_, false);
+        out = KittyChanges() + GridUpdate(grid, shownGrid_, ambiguousWide_);
+        if (!shownFrame_) shownFrame_ = std::make_unique<Frame>();
+        *shownFrame_ = frame_;
         break;
       case PictureMode::kSixel: {
-        const std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, false);
+        std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, false);
         if (textAsCharacters) DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
-        // Characters drawn over a sixel image replace its dots: a change of
-        // either draws both again.
-        if (frameChanged || grid.cells != shownGrid_.cells) {
-          out = SixelImage(pixels, layout_.width, layout_.height, layout_) + GridUpdate(grid, Grid{}, true);
-        }
+        out = SixelChanges(pixels, grid);
+        shownPixels_ = std::move(pixels);
         break;
       }
     }
     const CursorPlace cursor = textAsCharacters ? TextCursorPlace(machine.text, layout_) : CursorPlace{};
-    if (cursor.shown) {
-      out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.column + 1) + "H\x1b[?25h";
-    } else {
-      out += "\x1b[?25l";
+    if (!out.empty() || shownCursor_ != cursor) {
+      if (cursor.shown) {
+        out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.column + 1) + "H\x1b[?25h";
+      } else {
+        out += "\x1b[?25l";
+      }
+      shownCursor_ = cursor;
     }
     WriteToTerminal(out);
     shownGrid_ = std::move(grid);
-    if (!shownFrame_) shownFrame_ = std::make_unique<Frame>();
-    *shownFrame_ = frame_;
+  }
+
+  // The kitty bands whose lines of the frame changed since the last frame.
+  std::string KittyChanges() const {
+    std::string out;
+    for (int band = 0; band < layout_.rows; ++band) {
+      const SourceLines lines = KittyBandLines(layout_, band);
+      const size_t first = static_cast<size_t>(lines.first) * kScreenWidth;
+      const size_t count = static_cast<size_t>(lines.count) * kScreenWidth;
+      if (shownFrame_ && std::memcmp(&frame_.pixels[first], &shownFrame_->pixels[first], count * sizeof(uint32_t)) == 0) {
+        continue;
+      }
+      out += KittyBand(frame_.pixels.data(), layout_, band);
+    }
+    return out;
+  }
+
+  // The sixel rows whose pixels or characters changed, drawn again with
+  // the characters over them (a sixel image replaces the characters under
+  // it, and characters its dots), then the other characters that changed.
+  std::string SixelChanges(const std::vector<uint32_t>& pixels, const Grid& grid) const {
+    const bool drawn = shownPixels_.size() == pixels.size() && shownGrid_.columns == grid.columns &&
+                       shownGrid_.rows == grid.rows;
+    Grid before = drawn ? shownGrid_ : Grid(grid.columns, grid.rows);
+    std::vector<bool> redraw(static_cast<size_t>(layout_.rows), !drawn);
+    for (int row = 0; drawn && row < layout_.rows; ++row) {
+      const size_t first = static_cast<size_t>(row) * layout_.cellHeight * layout_.width;
+      const size_t end = std::min(pixels.size(), first + static_cast<size_t>(layout_.cellHeight) * layout_.width);
+      const auto cells = grid.cells.begin() + static_cast<ptrdiff_t>(layout_.top + row) * grid.columns;
+      const auto shownCells = shownGrid_.cells.begin() + static_cast<ptrdiff_t>(layout_.top + row) * grid.columns;
+      redraw[row] = !std::equal(pixels.begin() + static_cast<ptrdiff_t>(first), pixels.begin() + static_cast<ptrdiff_t>(end),
+                                shownPixels_.begin() + static_cast<ptrdiff_t>(first)) ||
+                    !std::equal(cells, cells + grid.columns, shownCells);
+    }
+    std::string out;
+    for (int row = 0; row < layout_.rows;) {
+      if (!redraw[row]) {
+        ++row;
+        continue;
+      }
+      int end = row;
+      while (end < layout_.rows && redraw[end]) {
+        // Under the image the terminal's own blank cells show its dots.
+        for (int column = 0; column < grid.columns; ++column) before.At(column, layout_.top + end) = Cell{};
+        ++end;
+      }
+      out += SixelRows(pixels, layout_, row, end - row);
+      row = end;
+    }
+    return out + GridUpdate(grid, before, ambiguousWide_);
   }
 
   // Waits up to timeoutMs (forever when negative) for input or a resize,
   // and takes what came; false when nothing came.
   bool ReadInput(double timeoutMs) {
-    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {ResizeNotifier(), POLLIN, 0}};
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {RedrawNotifier(), POLLIN, 0}};
     timespec timeout{};
     if (timeoutMs > 0) {
       const auto nanoseconds = static_cast<int64_t>(timeoutMs * 1e6);
@@ -234,7 +294,7 @@ class TerminalFrontEnd final : public FrontEnd {
     const int ready = ppoll(fds, 2, timeoutMs < 0 ? nullptr : &timeout, nullptr);
     if (ready <= 0) return false;
     if (fds[1].revents & POLLIN) {
-      DrainResizeNotifier();
+      DrainRedrawNotifier();
       Relayout();
       Present(true);
     }
@@ -252,6 +312,12 @@ class TerminalFrontEnd final : public FrontEnd {
     for (const TerminalInput& input : inputs) {
       // Ctrl-C ends the program at once, as SIGINT would in a cooked terminal.
       if (input.kind == TerminalInput::Kind::kInterrupt) platform::TheMachine().Exit(kInterruptedStatus);
+      // Ctrl-Z stops the program as SIGTSTP would; continued, the screen is
+      // drawn anew.
+      if (input.kind == TerminalInput::Kind::kSuspend) {
+        SuspendProcess();
+        continue;
+      }
       if (keys_.size() < kKeyBufferSize) keys_.push_back(input.key);
     }
   }
@@ -261,13 +327,18 @@ class TerminalFrontEnd final : public FrontEnd {
 
   bool opened_ = false;
   PictureMode mode_ = PictureMode::kBlocks;
+  bool ambiguousWide_ = false;
   int cellWidth_ = 0, cellHeight_ = 0;
   int columns_ = 80, rows_ = 24;
   PictureLayout layout_;
   double lastPresentedAt_ = -1e9;
   Frame frame_;
+  // What the terminal shows: the frame of the kitty images, the pixels of
+  // the sixel image, the characters, the cursor.
   std::unique_ptr<Frame> shownFrame_;
+  std::vector<uint32_t> shownPixels_;
   Grid shownGrid_;
+  std::optional<CursorPlace> shownCursor_;
   InputDecoder decoder_;
   std::deque<platform::KeyPress> keys_;
 };

@@ -105,6 +105,7 @@ std::optional<platform::KeyPress> KeyOfSs3(char final) {
 void AddControlByte(std::vector<TerminalInput>& out, uint8_t byte) {
   switch (byte) {
     case 0x03: out.push_back({TerminalInput::Kind::kInterrupt, {}}); return;
+    case 0x1A: out.push_back({TerminalInput::Kind::kSuspend, {}}); return;
     case 0x0D:
     case 0x0A: AddKey(out, platform::KeyPress{0x0D, pc98::kKeyReturn}); return;
     case 0x08:

@@ -14,7 +14,8 @@
 namespace host::terminal {
 
 struct TerminalInput {
-  enum class Kind { kKey, kInterrupt };  // kInterrupt: Ctrl-C, raw mode's SIGINT
+  // kInterrupt: Ctrl-C, raw mode's SIGINT; kSuspend: Ctrl-Z, its SIGTSTP.
+  enum class Kind { kKey, kInterrupt, kSuspend };
   Kind kind = Kind::kKey;
   platform::KeyPress key;
 };

@@ -17,18 +17,30 @@ namespace {
 // column must not scroll), the keypad in application mode (so its keys are
 // told from the main keyboard's).
 constexpr char kTakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[2J";
-// Delete every kitty image (other terminals ignore it), reset colours, the
-// keypad, autowrap and the cursor, and leave the alternate screen.
-constexpr char kGiveBackSequence[] = "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Reset colours, the keypad, autowrap and the cursor, and leave the
+// alternate screen.
+constexpr char kGiveBackSequence[] = "\x1b[0m\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Deletes every kitty image, before the screen is given back.
+constexpr char kDeleteKittyImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
 // Kept where a signal handler can reach them.
 volatile sig_atomic_t gTaken = 0;
+volatile sig_atomic_t gKittyImagesShown = 0;
+// Given back by a stop signal: take it again when the process continues.
+volatile sig_atomic_t gTakeOnContinue = 0;
 int gInputFd = -1;
 int gOutputFd = -1;
 struct termios gSaved;
-int gResizePipe[2] = {-1, -1};
+struct termios gRaw;
+int gRedrawPipe[2] = {-1, -1};
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The signals whose default action ends the process (SIGKILL aside, which
+// no handler sees), and those whose default action stops it. The real-time
+// signals end it too; they are added at run time.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM,   SIGTERM, SIGSTKFLT,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,     SIGPWR,  SIGSYS};
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 void WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -41,6 +53,19 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
+void NotifyRedraw() {
+  const char byte = 1;
+  (void)!write(gRedrawPipe[1], &byte, 1);
+}
+
+// Puts the terminal in the taken state: raw input and the take sequence.
+bool EnterTakenState() {
+  if (tcsetattr(gInputFd, TCSAFLUSH, &gRaw) != 0) return false;
+  gTaken = 1;
+  WriteAll(gOutputFd, kTakeSequence, sizeof kTakeSequence - 1);
+  return true;
+}
+
 // Gives the terminal back, then lets the signal end the process as it would
 // have, so the parent sees the right cause.
 void OnEndingSignal(int signalNumber) {
@@ -49,64 +74,121 @@ void OnEndingSignal(int signalNumber) {
   raise(signalNumber);
 }
 
-void OnResize(int) {
+// Gives the terminal back and stops as the signal's default action would;
+// SIGCONT takes the terminal again.
+void OnStoppingSignal(int signalNumber) {
   const int saved = errno;
-  const char byte = 1;
-  (void)!write(gResizePipe[1], &byte, 1);
+  if (gTaken) {
+    GiveBackTerminal();
+    gTakeOnContinue = 1;
+  }
+  struct sigaction ours, stop;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signalNumber, &stop, &ours);
+  // The signal is blocked while its handler runs: raised again, it stops the
+  // process the moment it is unblocked.
+  raise(signalNumber);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  sigaction(signalNumber, &ours, nullptr);
   errno = saved;
 }
 
-void InstallHandlers() {
+// Takes the terminal again after a stop, once the process is in the
+// foreground; continued in the background it waits (a read of the terminal
+// there stops it again, and the next SIGCONT comes back here).
+void OnContinue(int) {
+  const int saved = errno;
+  if (gTakeOnContinue && tcgetpgrp(gInputFd) == getpgrp() && EnterTakenState()) {
+    gTakeOnContinue = 0;
+    NotifyRedraw();
+  }
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  NotifyRedraw();
+  errno = saved;
+}
+
+// Handles the signal unless it was ignored when the program started: a
+// parent that ignores SIGHUP or SIGPIPE (nohup, a pipeline) keeps it so.
+void HandleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction current;
+  if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
-  action.sa_handler = OnEndingSignal;
-  for (int signalNumber : kEndingSignals) sigaction(signalNumber, &action, nullptr);
-  action.sa_handler = OnResize;
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void InstallHandlers() {
+  for (int signalNumber : kEndingSignals) HandleUnlessIgnored(signalNumber, OnEndingSignal, 0);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    HandleUnlessIgnored(signalNumber, OnEndingSignal, 0);
+  }
+  for (int signalNumber : kStoppingSignals) HandleUnlessIgnored(signalNumber, OnStoppingSignal, SA_RESTART);
+  HandleUnlessIgnored(SIGCONT, OnContinue, SA_RESTART);
+  HandleUnlessIgnored(SIGWINCH, OnResize, SA_RESTART);
 }
 
 }  // namespace
 
 bool TakeTerminal(int inputFd, int outputFd) {
   if (gTaken) return true;
-  struct termios raw;
   if (tcgetattr(inputFd, &gSaved) != 0) return false;
-  raw = gSaved;
+  gRaw = gSaved;
   // Raw input: bytes as they come, no echo, no signals from keys (Ctrl-C
-  // arrives as a byte and ends the program through its own exit path).
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (gResizePipe[0] < 0 && pipe2(gResizePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  // and Ctrl-Z arrive as bytes; the front-end ends or suspends the program
+  // itself).
+  gRaw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  gRaw.c_cflag |= CS8;
+  gRaw.c_cc[VMIN] = 0;
+  gRaw.c_cc[VTIME] = 0;
+  if (gRedrawPipe[0] < 0 && pipe2(gRedrawPipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   gInputFd = inputFd, gOutputFd = outputFd;
   InstallHandlers();
   static const bool atExitSet = std::atexit(GiveBackTerminal) == 0;
   (void)atExitSet;
-  if (tcsetattr(inputFd, TCSAFLUSH, &raw) != 0) return false;
-  gTaken = 1;
-  WriteAll(gOutputFd, kTakeSequence, sizeof kTakeSequence - 1);
-  return true;
+  return EnterTakenState();
 }
 
 void GiveBackTerminal() {
+  gTakeOnContinue = 0;
   if (!gTaken) return;
   gTaken = 0;
+  if (gKittyImagesShown) WriteAll(gOutputFd, kDeleteKittyImages, sizeof kDeleteKittyImages - 1);
   WriteAll(gOutputFd, kGiveBackSequence, sizeof kGiveBackSequence - 1);
   tcsetattr(gInputFd, TCSAFLUSH, &gSaved);
 }
 
-int ResizeNotifier() { return gResizePipe[0]; }
+void ShowingKittyImages() { gKittyImagesShown = 1; }
 
-void DrainResizeNotifier() {
+void SuspendProcess() {
+  // As the terminal's own Ctrl-Z would: the whole process group stops.
+  kill(0, SIGTSTP);
+}
+
+int RedrawNotifier() { return gRedrawPipe[0]; }
+
+void DrainRedrawNotifier() {
   char bytes[64];
-  while (read(gResizePipe[0], bytes, sizeof bytes) > 0) {
+  while (read(gRedrawPipe[0], bytes, sizeof bytes) > 0) {
   }
 }
 
-void WriteToTerminal(std::string_view bytes) { WriteAll(gOutputFd, bytes.data(), bytes.size()); }
+void WriteToTerminal(std::string_view bytes) {
+  // Nothing is drawn while the terminal is given back (stopped, or
+  // continued in the background); taken again, the screen is drawn anew.
+  if (gTaken) WriteAll(gOutputFd, bytes.data(), bytes.size());
+}
 
 }  // namespace host::terminal

@@ -1,8 +1,10 @@
 // The host terminal taken for the picture and given back: raw input, the
 // alternate screen, no cursor, no line wrap, the keypad in application mode.
 // Giving it back is safe from a signal handler, and happens on every way out
-// of the process: a normal end, a failure exit, Ctrl-C, SIGTERM, SIGHUP, a
-// crash.
+// of the process: a normal end, a failure exit, Ctrl-C, every signal whose
+// default action ends the process, a crash. A signal that stops the process
+// (Ctrl-Z, SIGTSTP, SIGTTIN, SIGTTOU) gives it back too, and SIGCONT takes
+// it again and asks for the screen to be drawn anew.
 #pragma once
 
 #include <string_view>
@@ -17,10 +19,20 @@ bool TakeTerminal(int inputFd, int outputFd);
 // Async-signal-safe.
 void GiveBackTerminal();
 
-// The file descriptor a SIGWINCH makes readable (poll it with the input),
-// and drains it after a resize.
-int ResizeNotifier();
-void DrainResizeNotifier();
+// Says that kitty graphics are on the screen, so that giving the terminal
+// back deletes them. Other terminals may show the delete sequence as text or
+// take it as a title, so it goes only where the images went.
+void ShowingKittyImages();
+
+// Stops the process group as Ctrl-Z in a cooked terminal would (SIGTSTP,
+// which gives the terminal back); returns once the process is continued.
+void SuspendProcess();
+
+// The file descriptor that becomes readable when the screen must be drawn
+// anew (the terminal was resized, or taken again after a stop; poll it with
+// the input), and drains it.
+int RedrawNotifier();
+void DrainRedrawNotifier();
 
 // Writes all of bytes to the terminal's output.
 void WriteToTerminal(std::string_view bytes);

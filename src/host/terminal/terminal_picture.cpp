@@ -1,10 +1,14 @@
 #include "terminal_picture.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "compositor.h"
+#include "terminal_wide_characters.h"
 #include "text_cells.h"
 
 namespace host::terminal {
@@ -51,14 +55,19 @@ std::string StyleOf(const Cell& cell) {
   return style;
 }
 
-bool IsDefaultBlank(const Cell& cell) { return cell.glyph == " " && cell.defaultBackground && !cell.underline; }
-
 void AppendCursorMove(std::string& out, int column, int row) {
   out += "\x1b[";
   AppendNumber(out, row + 1);
   out += ';';
   AppendNumber(out, column + 1);
   out += 'H';
+}
+
+// Moves the cursor to a column of the row it is on.
+void AppendColumnMove(std::string& out, int column) {
+  out += "\x1b[";
+  AppendNumber(out, column + 1);
+  out += 'G';
 }
 
 void AppendBase64(std::string& out, const uint8_t* bytes, size_t length) {
@@ -73,21 +82,40 @@ void AppendBase64(std::string& out, const uint8_t* bytes, size_t length) {
   }
 }
 
-// The terminal column of a text column. A picture of 80 columns or more
-// takes the text in 80 columns side by side, centred on it, so lines read
-// as lines; a narrower one squeezes them in.
-int TerminalColumnOfText(int column, const PictureLayout& layout) {
-  if (layout.columns >= pc98::kTextColumns) return layout.left + (layout.columns - pc98::kTextColumns) / 2 + column;
-  return layout.left + column * layout.columns / pc98::kTextColumns;
+// Places the text layer's characters in the layout's cells: the 80 columns
+// side by side, centred on a picture wide enough, else from its left edge
+// and cut at the right; the 25 rows spread over a picture tall enough, else
+// one a row from its top, as many as the terminal has.
+void PlaceText(PictureLayout& layout, int terminalRows) {
+  layout.textColumns = std::min(pc98::kTextColumns, layout.columns);
+  layout.textLeft = layout.left + (layout.columns - layout.textColumns) / 2;
+  layout.textTop = layout.top;
+  if (layout.rows >= pc98::kTextRows) {
+    layout.textRows = pc98::kTextRows;
+    layout.textRowSpan = layout.rows;
+  } else {
+    layout.textRows = std::min(pc98::kTextRows, terminalRows - layout.top);
+    layout.textRowSpan = pc98::kTextRows;
+  }
+}
+
+// The compressor of kitty images, made once.
+libdeflate_compressor* KittyCompressor() {
+  // Level 1 packs a picture's runs nearly as well as the higher levels, at a
+  // fraction of the time a full frame may take.
+  static const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+      libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+  return compressor.get();
 }
 
 }  // namespace
 
-PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight) {
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows) {
   PictureLayout layout;
   layout.cellWidth = std::max(1, cellWidth);
   layout.cellHeight = std::max(1, cellHeight);
-  const int availableWidth = columns * layout.cellWidth, availableHeight = rows * layout.cellHeight;
+  imageRows = std::min(imageRows, rows);
+  const int availableWidth = columns * layout.cellWidth, availableHeight = imageRows * layout.cellHeight;
   const int whole = std::min(availableWidth / kScreenWidth, availableHeight / kScreenHeight);
   if (whole >= 1) {
     layout.width = kScreenWidth * whole, layout.height = kScreenHeight * whole;
@@ -98,13 +126,26 @@ PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight) {
     layout.height = fittingHeight / layout.cellHeight * layout.cellHeight;
     layout.width = std::min(availableWidth, static_cast<int>(std::lround(layout.height * double{kScreenWidth} /
                                                                          kScreenHeight)));
+    // The picture takes at least the cells of the text it carries, a little
+    // out of shape where the terminal's shape differs from the screen's.
+    const int textColumns = std::min(pc98::kTextColumns, columns), textRows = std::min(pc98::kTextRows, imageRows);
+    layout.width = std::max(layout.width, textColumns * layout.cellWidth);
+    layout.height = std::max(layout.height, textRows * layout.cellHeight);
   }
   if (layout.width < 1 || layout.height < 1) return PictureLayout{};
   layout.columns = (layout.width + layout.cellWidth - 1) / layout.cellWidth;
   layout.rows = (layout.height + layout.cellHeight - 1) / layout.cellHeight;
   layout.left = (columns - layout.columns) / 2;
-  layout.top = (rows - layout.rows) / 2;
+  layout.top = (imageRows - layout.rows) / 2;
+  PlaceText(layout, rows);
   return layout;
+}
+
+bool TerminalCellOfText(const PictureLayout& layout, int column, int row, int& terminalColumn, int& terminalRow) {
+  if (column < 0 || column >= layout.textColumns || row < 0 || row >= layout.textRows) return false;
+  terminalColumn = layout.textLeft + column;
+  terminalRow = layout.textTop + row * layout.textRowSpan / pc98::kTextRows;
+  return true;
 }
 
 std::vector<uint32_t> Resample(const uint32_t* frame, int width, int height, bool average) {
@@ -156,10 +197,8 @@ std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const Pic
 void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout,
                    const std::vector<uint32_t>& cellColours, Grid& grid) {
   if (!text.shown || layout.columns == 0) return;
-  std::vector<bool> taken(grid.cells.size(), false);
-  for (int row = 0; row < pc98::kTextRows; ++row) {
+  for (int row = 0; row < layout.textRows; ++row) {
     const DisplayedRow displayed = DisplayedTextRow(text, row);
-    const int terminalRow = layout.top + row * layout.rows / pc98::kTextRows;
     // Blanks between a row's first and last characters are drawn too, so
     // the words of a line read (and copy) as a line.
     int firstInk = pc98::kTextColumns, lastInk = -1;
@@ -168,7 +207,7 @@ void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout
         firstInk = std::min(firstInk, column), lastInk = column;
       }
     }
-    for (int column = 0; column < pc98::kTextColumns; ++column) {
+    for (int column = 0; column < layout.textColumns; ++column) {
       if (displayed.parts[column] == CellPart::kRightHalf) continue;
       const platform::TextAttribute attribute{displayed.attributes[column]};
       if (!attribute.Visible()) continue;
@@ -177,14 +216,15 @@ void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout
       const bool insideLine = column > firstInk && column < lastInk;
       if (cell.glyph == " " && !insideLine && !attribute.Reverse() && !attribute.Underline()) continue;
       const bool wide = displayed.parts[column] == CellPart::kLeftHalf;
-      const int terminalColumn = TerminalColumnOfText(column, layout);
-      const int lastColumn = terminalColumn + (wide ? 1 : 0);
-      if (lastColumn >= layout.left + layout.columns) continue;
-      const size_t index = static_cast<size_t>(terminalRow) * grid.columns + terminalColumn;
-      if (taken[index] || (wide && taken[index + 1])) continue;
+      // A double-width character shows whole or not at all.
+      if (wide && column + 1 >= layout.textColumns) continue;
+      int terminalColumn = 0, terminalRow = 0;
+      TerminalCellOfText(layout, column, row, terminalColumn, terminalRow);
 
       const uint32_t ink = DigitalRgb(attribute.Colour());
-      const bool seeThrough = cellColours.empty();
+      // Over a kitty image, or below the picture, the terminal's own
+      // background shows behind the glyph.
+      const bool seeThrough = cellColours.empty() || terminalRow - layout.top >= layout.rows;
       const uint32_t behind =
           seeThrough ? 0
                      : cellColours[static_cast<size_t>(terminalRow - layout.top) * layout.columns +
@@ -198,12 +238,10 @@ void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout
       cell.underline = attribute.Underline();
       cell.blink = attribute.Blink();
       grid.At(terminalColumn, terminalRow) = cell;
-      taken[index] = true;
       if (wide) {
         Cell rightHalf = cell;
         rightHalf.glyph.clear();
         grid.At(terminalColumn + 1, terminalRow) = rightHalf;
-        taken[index + 1] = true;
       }
     }
   }
@@ -213,13 +251,16 @@ CursorPlace TextCursorPlace(const platform::TextScreen& text, const PictureLayou
   if (!text.shown || !text.cursorShown || layout.columns == 0) return {};
   const int column = std::clamp(text.cursorColumn, 0, pc98::kTextColumns - 1);
   const int row = std::clamp(text.cursorRow, 0, pc98::kTextRows - 1);
-  return CursorPlace{true, TerminalColumnOfText(column, layout), layout.top + row * layout.rows / pc98::kTextRows};
+  CursorPlace place;
+  place.shown = TerminalCellOfText(layout, column, row, place.column, place.row);
+  return place;
 }
 
-std::string GridUpdate(const Grid& now, const Grid& before, bool skipDefault) {
+std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide) {
   const bool compare = before.columns == now.columns && before.rows == now.rows;
   std::string out;
   std::string style;
+  // Where the terminal's cursor is; -1 where it is not known.
   int cursorColumn = -1, cursorRow = -1;
   for (int row = 0; row < now.rows; ++row) {
     for (int column = 0; column < now.columns; ++column) {
@@ -229,39 +270,59 @@ std::string GridUpdate(const Grid& now, const Grid& before, bool skipDefault) {
       if (compare && cell == before.At(column, row) && (!wide || now.At(column + 1, row) == before.At(column + 1, row))) {
         continue;
       }
-      if (skipDefault && IsDefaultBlank(cell)) continue;
-      if (cursorRow != row || cursorColumn != column) AppendCursorMove(out, column, row);
+      if (cursorRow != row) {
+        AppendCursorMove(out, column, row);
+      } else if (cursorColumn != column) {
+        AppendColumnMove(out, column);
+      }
       const std::string cellStyle = StyleOf(cell);
       if (cellStyle != style) out += cellStyle, style = cellStyle;
       out += cell.glyph;
-      cursorRow = row, cursorColumn = column + (wide ? 2 : 1);
+      cursorRow = row, cursorColumn = column + 1;
+      if (wide) {
+        if (!ambiguousWide && !DrawnWideEverywhere(cell.glyph)) out += JoiningRightHalf(cell.glyph);
+        // Whatever width the terminal gave it, what follows goes to its
+        // own column.
+        cursorColumn = -1;
+      }
     }
   }
   if (!style.empty()) out += "\x1b[0m";
   return out;
 }
 
-std::string KittyImage(const std::vector<uint32_t>& pixels, int width, int height, const PictureLayout& layout) {
+SourceLines KittyBandLines(const PictureLayout& layout, int band) {
+  if (layout.rows <= 0) return {};
+  const int first = band * kScreenHeight / layout.rows, next = (band + 1) * kScreenHeight / layout.rows;
+  return {first, next - first};
+}
+
+std::string KittyBand(const uint32_t* frame, const PictureLayout& layout, int band) {
+  const SourceLines lines = KittyBandLines(layout, band);
+  if (lines.count <= 0) return {};
   std::vector<uint8_t> rgb;
-  rgb.reserve(pixels.size() * 3);
-  for (uint32_t p : pixels) {
-    rgb.push_back(static_cast<uint8_t>(p >> 16));
-    rgb.push_back(static_cast<uint8_t>(p >> 8));
-    rgb.push_back(static_cast<uint8_t>(p));
+  rgb.reserve(static_cast<size_t>(kScreenWidth) * lines.count * 3);
+  const uint32_t* pixel = frame + static_cast<size_t>(lines.first) * kScreenWidth;
+  for (size_t i = 0, n = static_cast<size_t>(kScreenWidth) * lines.count; i < n; ++i) {
+    rgb.push_back(static_cast<uint8_t>(pixel[i] >> 16));
+    rgb.push_back(static_cast<uint8_t>(pixel[i] >> 8));
+    rgb.push_back(static_cast<uint8_t>(pixel[i]));
   }
+  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(KittyCompressor(), rgb.size()));
+  packed.resize(libdeflate_zlib_compress(KittyCompressor(), rgb.data(), rgb.size(), packed.data(), packed.size()));
   std::string payload;
-  AppendBase64(payload, rgb.data(), rgb.size());
+  AppendBase64(payload, packed.data(), packed.size());
 
   std::string out;
-  AppendCursorMove(out, layout.left, layout.top);
+  AppendCursorMove(out, layout.left, layout.top + band);
   // The protocol takes the data in chunks of at most 4096 bytes of base64.
   constexpr size_t kChunk = 4096;
   for (size_t offset = 0; offset < payload.size() || offset == 0; offset += kChunk) {
     const bool last = offset + kChunk >= payload.size();
     out += "\x1b_G";
     if (offset == 0) {
-      out += "a=T,f=24,i=1,p=1,q=2,C=1,z=-1,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
-             ",c=" + std::to_string(layout.columns) + ",r=" + std::to_string(layout.rows) + ",";
+      out += "a=T,f=24,o=z,i=" + std::to_string(band + 1) + ",p=1,q=2,C=1,z=-1,s=" + std::to_string(kScreenWidth) +
+             ",v=" + std::to_string(lines.count) + ",c=" + std::to_string(layout.columns) + ",r=1,";
     }
     out += last ? "m=0;" : "m=1;";
     out.append(payload, offset, kChunk);
@@ -270,10 +331,15 @@ std::string KittyImage(const std::vector<uint32_t>& pixels, int width, int heigh
   return out;
 }
 
-std::string SixelImage(const std::vector<uint32_t>& pixels, int width, int height, const PictureLayout& layout) {
+std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& layout, int firstRow, int rowCount) {
+  const int width = layout.width;
+  const int y0 = std::min(layout.height, firstRow * layout.cellHeight);
+  const int height = std::min(layout.height, (firstRow + rowCount) * layout.cellHeight) - y0;
+  if (height <= 0) return {};
   // Registers for the colours the image has: a frame has at most the 16 of
   // the palette, the 8 of the text and black, but take no more than 256.
-  std::vector<uint32_t> image = pixels;
+  std::vector<uint32_t> image(pixels.begin() + static_cast<ptrdiff_t>(y0) * width,
+                              pixels.begin() + static_cast<ptrdiff_t>(y0 + height) * width);
   std::map<uint32_t, int> registers;
   for (uint32_t p : image) registers.emplace(p, 0);
   if (registers.size() > 256) {
@@ -282,7 +348,7 @@ std::string SixelImage(const std::vector<uint32_t>& pixels, int width, int heigh
     for (uint32_t p : image) registers.emplace(p, 0);
   }
   std::string out;
-  AppendCursorMove(out, layout.left, layout.top);
+  AppendCursorMove(out, layout.left, layout.top + firstRow);
   out += "\x1bP0;1q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
   int number = 0;
   for (auto& [rgb, index] : registers) {

@@ -15,7 +15,9 @@ namespace host::terminal {
 enum class PictureMode { kKitty, kSixel, kBlocks };
 
 // Where the 640 x 400 picture goes, in cells of the terminal and in its own
-// pixels (half blocks: one a column, two a row; else the image's dots).
+// pixels (half blocks: one a column, two a row; else the image's dots), and
+// where the text layer's characters go when they are drawn as terminal
+// characters.
 struct PictureLayout {
   int left = 0, top = 0;      // first cell, 0-based
   int columns = 0, rows = 0;  // cells it covers
@@ -24,12 +26,28 @@ struct PictureLayout {
   // Fewer pixels than the screen's: the text layer's dots would be lost, so
   // its characters are drawn as terminal characters instead.
   bool reduced = false;
+
+  // Text column c shows in terminal column textLeft + c, for c below
+  // textColumns; text row r in terminal row textTop + r * textRowSpan / 25,
+  // for r below textRows. Each character has a cell of its own: a narrow
+  // terminal cuts the rows at the right, a low one shows the rows from the
+  // top, and a tall picture spreads the 25 rows over its height.
+  int textLeft = 0, textColumns = 0;
+  int textTop = 0, textRows = 0, textRowSpan = 0;
 };
 
 // Fits the picture, keeping its shape, into a terminal of columns x rows
-// cells of cellWidth x cellHeight pixels: whole scales when it fits at
-// least once, else reduced. Half blocks have cells of 1 x 2 pixels.
-PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight);
+// cells of cellWidth x cellHeight pixels, of which the image may take
+// imageRows (a sixel image on the last row would scroll the screen): whole
+// scales when it fits at least once, else reduced, and then never smaller
+// than the cells the text takes (80 x 25, or what the terminal has of them),
+// so that every character has a cell under it. Half blocks have cells of
+// 1 x 2 pixels.
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows);
+
+// The terminal cell of text cell (column, row); false when the terminal has
+// no room for it.
+bool TerminalCellOfText(const PictureLayout& layout, int column, int row, int& terminalColumn, int& terminalRow);
 
 // A 640 x 400 frame resampled to width x height: each pixel the mean of the
 // frame's pixels under it (average) or the one at its centre (which keeps
@@ -79,19 +97,34 @@ void DrawTextLayer(const platform::TextScreen& text, const PictureLayout& layout
 struct CursorPlace {
   bool shown = false;
   int column = 0, row = 0;
+
+  bool operator==(const CursorPlace&) const = default;
 };
 CursorPlace TextCursorPlace(const platform::TextScreen& text, const PictureLayout& layout);
 
 // The output that turns the terminal from showing before into showing now;
-// with before empty (of another size), every cell of now, except with
-// skipDefault the cells in the terminal's own colours that hold a blank.
-std::string GridUpdate(const Grid& now, const Grid& before, bool skipDefault);
+// with before empty (of another size), every cell of now.
+// A double-width character takes its two cells however the terminal draws
+// it: ambiguousWide says whether the terminal draws East Asian ambiguous
+// characters two cells wide, else they get a joining right half; the
+// cursor is placed anew after every one.
+std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide);
 
-// A kitty graphics protocol image (id 1, replacing the one before) of
-// width x height pixels placed over the layout's cells under the text.
-std::string KittyImage(const std::vector<uint32_t>& pixels, int width, int height, const PictureLayout& layout);
+// The source lines of the 640 x 400 frame that kitty band `band` shows: the
+// picture goes as one image a terminal row, so that a change sends only the
+// rows it touches.
+struct SourceLines {
+  int first = 0, count = 0;
+};
+SourceLines KittyBandLines(const PictureLayout& layout, int band);
 
-// A sixel image of width x height pixels at the layout's first cell.
-std::string SixelImage(const std::vector<uint32_t>& pixels, int width, int height, const PictureLayout& layout);
+// A kitty graphics protocol image (zlib-compressed RGB) of band `band` of
+// the 640 x 400 frame, placed over its row of the layout under the text;
+// it replaces what was shown there before.
+std::string KittyBand(const uint32_t* frame, const PictureLayout& layout, int band);
+
+// A sixel image of the layout's cell rows firstRow to firstRow + rowCount - 1
+// of the picture (layout.width x layout.height pixels), at its place.
+std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& layout, int firstRow, int rowCount);
 
 }  // namespace host::terminal
