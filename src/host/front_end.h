@@ -39,8 +39,10 @@ class HostSession {
   // writes NNNN.png and NNNN.txt when ZEDEZO_SNAPSHOT is set.
   void Snapshot(const platform::Machine& machine, double nowMs);
 
-  // The program's standard output bytes. Kept for the transcript; with
-  // passThrough the transcript goes to the host's standard output at once.
+  // The program's standard output bytes. Held for the transcript (its head
+  // and tail when it grows past a megabyte); with passThrough the
+  // transcript goes to the host's standard output at once. The exact bytes
+  // of ZEDEZO_STDOUT=sjis go only to a pipe or file, never to a terminal.
   void StandardOutput(std::string_view dosBytes, bool passThrough);
   // Writes what is still held of the transcript to the host's standard
   // output (UTF-8 filtered, or the exact bytes with ZEDEZO_STDOUT=sjis).

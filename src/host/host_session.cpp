@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -17,13 +19,21 @@ struct HostSession::Impl {
   std::string problem;
   std::deque<platform::KeyPress> keys;
   TranscriptFilter filter;
-  std::string heldTranscript;  // what is not yet on the host's standard output
+  HeldOutput heldTranscript;  // what is not yet on the host's standard output
   int snapshotsWritten = 0;
   bool snapshotFailed = false;  // said once; later snapshots fail the same way
   Frame frame;
 };
 
 HostSession::HostSession(const HostSettings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
+  // The exact DOS bytes would let a comment's escape sequences act on a
+  // terminal (its title, its clipboard, replies typed into the shell).
+  if (settings_.stdoutMode == StdoutChoice::kSjis && isatty(STDOUT_FILENO) == 1) {
+    std::fputs("zedezo: ZEDEZO_STDOUT=sjis writes the exact bytes to pipes and files only; "
+               "standard output is a terminal, so it gets the readable UTF-8 form\n",
+               stderr);
+    settings_.stdoutMode = StdoutChoice::kUtf8;
+  }
   KeyScript script = ParseKeyScript(settings.keys);
   if (!script.Ok()) {
     impl_->problem = script.error;
@@ -85,22 +95,26 @@ void HostSession::Snapshot(const platform::Machine& machine, double nowMs) {
   }
 }
 
+namespace {
+
+void WriteToStandardOutput(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+}  // namespace
+
 void HostSession::StandardOutput(std::string_view dosBytes, bool passThrough) {
-  if (settings_.stdoutMode == StdoutChoice::kSjis) {
-    impl_->heldTranscript.append(dosBytes);
-  } else {
-    impl_->heldTranscript += impl_->filter.Feed(dosBytes);
-  }
+  const std::string text =
+      settings_.stdoutMode == StdoutChoice::kSjis ? std::string(dosBytes) : impl_->filter.Feed(dosBytes);
   if (passThrough) {
-    std::fwrite(impl_->heldTranscript.data(), 1, impl_->heldTranscript.size(), stdout);
-    impl_->heldTranscript.clear();
+    WriteToStandardOutput(impl_->heldTranscript.Take());
+    WriteToStandardOutput(text);
+  } else {
+    impl_->heldTranscript.Append(text);
   }
 }
 
 void HostSession::FlushTranscript() {
-  if (settings_.stdoutMode == StdoutChoice::kUtf8) impl_->heldTranscript += impl_->filter.Finish();
-  std::fwrite(impl_->heldTranscript.data(), 1, impl_->heldTranscript.size(), stdout);
-  impl_->heldTranscript.clear();
+  if (settings_.stdoutMode == StdoutChoice::kUtf8) impl_->heldTranscript.Append(impl_->filter.Finish());
+  WriteToStandardOutput(impl_->heldTranscript.Take());
   std::fflush(stdout);
 }
 

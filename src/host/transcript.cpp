@@ -1,5 +1,7 @@
 #include "transcript.h"
 
+#include <algorithm>
+
 #include "sjis.h"
 #include "utf8.h"
 
@@ -39,11 +41,55 @@ void AppendWithoutC1(const std::string& utf8, std::string& out) {
 bool IsSequenceBody(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+bool IsUtf8Continuation(char byte) { return (static_cast<uint8_t>(byte) & 0xC0) == 0x80; }
+
+// The length of text without a UTF-8 character cut off at its end.
+size_t WholeCharactersLength(std::string_view text) {
+  size_t start = text.size();
+  while (start > 0 && IsUtf8Continuation(text[start - 1])) --start;
+  if (start == 0) return text.size();
+  const uint8_t lead = static_cast<uint8_t>(text[start - 1]);
+  const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  return start - 1 + length <= text.size() ? text.size() : start - 1;
+}
+
 }  // namespace
 
 std::string ControlPicture(uint8_t byte) {
   std::string out;
   AppendUtf8(byte == 0x7F ? char32_t{0x2421} : char32_t{0x2400} + byte, out);
+  return out;
+}
+
+void HeldOutput::Append(std::string_view bytes) {
+  if (leftOut_ == 0 && tail_.empty() && head_.size() < headLimit_) {
+    const size_t room = headLimit_ - head_.size();
+    head_.append(bytes.substr(0, room));
+    bytes.remove_prefix(std::min(room, bytes.size()));
+    if (bytes.empty()) return;
+    // The head ends on a whole character; the rest of it starts the tail.
+    const size_t whole = WholeCharactersLength(head_);
+    tail_.assign(head_, whole);
+    head_.resize(whole);
+  }
+  tail_.append(bytes);
+  if (tail_.size() > 2 * tailLimit_) {
+    size_t drop = tail_.size() - tailLimit_;
+    while (drop < tail_.size() && IsUtf8Continuation(tail_[drop])) ++drop;
+    leftOut_ += drop;
+    tail_.erase(0, drop);
+  }
+}
+
+std::string HeldOutput::Take() {
+  std::string out = std::move(head_);
+  if (leftOut_ > 0) {
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += "[... " + std::to_string(leftOut_) + " bytes of output left out ...]\n";
+  }
+  out += tail_;
+  head_.clear(), tail_.clear();
+  leftOut_ = 0;
   return out;
 }
 

@@ -6,6 +6,7 @@
 // ESC *; an ESC that starts none of them is shown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,31 @@ class TranscriptFilter {
   State state_ = State::kText;
   std::string text_;      // printable Shift-JIS bytes waiting for conversion
   std::string sequence_;  // an escape sequence being read, without its ESC
+};
+
+// Output held back while the terminal shows the picture, to be written once
+// it is given back. Memory stays bounded whatever the program writes: past
+// the first headLimit bytes only the last tailLimit (or up to twice that)
+// are kept, and a line in their place says how many bytes were left out.
+// A cut never splits a UTF-8 character.
+class HeldOutput {
+ public:
+  static constexpr size_t kHeadLimit = 1 << 20;
+  static constexpr size_t kTailLimit = 1 << 20;
+
+  explicit HeldOutput(size_t headLimit = kHeadLimit, size_t tailLimit = kTailLimit)
+      : headLimit_(headLimit), tailLimit_(tailLimit) {}
+
+  void Append(std::string_view bytes);
+  // Everything held, and nothing held after.
+  std::string Take();
+  // Bytes in memory.
+  size_t HeldBytes() const { return head_.size() + tail_.size(); }
+
+ private:
+  size_t headLimit_, tailLimit_;
+  std::string head_, tail_;
+  uint64_t leftOut_ = 0;  // bytes dropped between head_ and tail_
 };
 
 // The Unicode control picture of a control byte (U+2400 + byte, U+2421 for

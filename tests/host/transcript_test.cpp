@@ -103,4 +103,40 @@ TEST(Transcript, NothingItWritesIsAControlForATerminal) {
   }
 }
 
+TEST(HeldOutput, KeepsOrdinaryOutputAsItCame) {
+  host::HeldOutput held;
+  held.Append("PIC.MAG  : 漢字\n");
+  held.Append("next line\n");
+  EXPECT_EQ(held.Take(), "PIC.MAG  : 漢字\nnext line\n");
+  EXPECT_EQ(held.Take(), "");
+}
+
+TEST(HeldOutput, EndlessOutputKeepsItsHeadAndTailInBoundedMemory) {
+  // Small limits: 8 bytes of head, 6 of tail. Cuts fall between whole
+  // characters (漢 and 字 are three bytes each).
+  struct Case {
+    std::vector<std::string> writes;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"12345678"}, "12345678"},
+      {{"1234567", "漢字", "abc"}, "1234567漢字abc"},  // within both limits: all kept
+      {{"abcdefg漢", std::string(30, 'x'), "tail"}, "abcdefg\n[... 27 bytes of output left out ...]\nxxxxxxtail"},
+      {{"line\n", std::string(40, '-'), "字字字字"}, "line\n---\n[... 43 bytes of output left out ...]\n字字"},
+  };
+  for (const Case& c : cases) {
+    host::HeldOutput held(8, 6);
+    for (const std::string& write : c.writes) held.Append(write);
+    EXPECT_LE(held.HeldBytes(), 8u + 2 * 6 + 3);
+    EXPECT_EQ(held.Take(), c.want);
+  }
+  // However long the output, what is held stays within the limits.
+  host::HeldOutput held;
+  const std::string megabyte(1 << 20, 'z');
+  for (int i = 0; i < 64; ++i) held.Append(megabyte);
+  EXPECT_LE(held.HeldBytes(), host::HeldOutput::kHeadLimit + 2 * host::HeldOutput::kTailLimit);
+  const std::string out = held.Take();
+  EXPECT_NE(out.find("bytes of output left out"), std::string::npos);
+}
+
 }  // namespace
