@@ -2,114 +2,24 @@
 // keys answer, and the terminal is given back as it was however the
 // program ends.
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <thread>
 
-#include "mag_fixture.h"
+#include "tmux_test.h"
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-  pclose(pipe);
-  return out;
-}
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
-class TmuxTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    // A server of our own, so no other tmux is touched.
-    socket_ = "zedezo-test-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-
-  void TearDown() override { Tmux("kill-server"); }
-
-  std::string Tmux(const std::string& arguments) { return Output("tmux -L " + socket_ + " " + arguments + " 2>&1"); }
-
-  void WritePicture(const std::string& name, const std::string& comment) {
-    mag_fixture::Picture picture = mag_fixture::Gradient(640, 400);
-    picture.comment = comment;
-    dir_.Write(name, mag_fixture::EncodeMag(picture));
-  }
-
-  // Runs the viewer in an 80 x 25 pane; the shell around it records the
-  // terminal's settings before and after, the viewer's process id and its
-  // exit status, and stays.
-  void Start(const std::string& variables = "") {
-    const std::string script = dir_.path() + "/run.sh";
-    std::ofstream(script) << "cd '" << dir_.path() << "'\n"
-                          << "stty -g > stty.before\n"
-                          << "sh -c 'echo $$ > viewer.pid; exec env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap "
-                          << variables << " " << ZEDEZO_BINARY_DIR << "/zedezo'\n"
-                          << "echo EXIT=$? > exit.status\n"
-                          << "stty -g > stty.now && mv stty.now stty.after\n"
-                          << "exec sleep 600\n";
-    mkdir((dir_.path() + "/snap").c_str(), 0755);
-    Tmux("-f /dev/null new-session -d -x 80 -y 25 -s viewer \"sh '" + script + "'\"");
-    Tmux("set-option -t viewer status off");
-  }
-
-  std::string Screen() { return Tmux("capture-pane -p -t viewer"); }
-  bool ScreenHas(const std::string& text) {
-    return WaitFor([&] { return Screen().find(text) != std::string::npos; });
-  }
-  bool AlternateScreenOn() { return Tmux("display-message -p -t viewer '#{alternate_on}'") == "1\n"; }
-  void SendKeys(const std::string& keys) { Tmux("send-keys -t viewer " + keys); }
-
-  std::string ExitStatus() {
-    WaitFor([&] { return Exists(dir_.path() + "/stty.after"); });
-    return ReadFile(dir_.path() + "/exit.status");
-  }
-
-  // The terminal came back as it was: the same settings, the main screen.
-  void ExpectTerminalGivenBack() {
-    ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/stty.after"); }));
-    EXPECT_EQ(ReadFile(dir_.path() + "/stty.after"), ReadFile(dir_.path() + "/stty.before"));
-    EXPECT_FALSE(AlternateScreenOn());
-  }
-
-  mag_fixture::FixtureDir dir_;
-  std::string socket_;
-};
+using tmux_test::Exists;
+using tmux_test::ReadFile;
+using tmux_test::TmuxTest;
+using tmux_test::WaitFor;
 
 TEST_F(TmuxTest, ShowsTheNameLineAndAnswersKeys) {
   WritePicture("PIC.MAG", "terminal test");
@@ -177,7 +87,7 @@ TEST_F(TmuxTest, GivenBackAfterSigterm) {
   WritePicture("PIC.MAG", "term");
   Start();
   ASSERT_TRUE(ScreenHas("PIC.MAG")) << Screen();
-  const pid_t viewer = std::atoi(ReadFile(dir_.path() + "/viewer.pid").c_str());
+  const pid_t viewer = ViewerPid();
   ASSERT_GT(viewer, 0);
   ASSERT_EQ(kill(viewer, SIGTERM), 0);
   EXPECT_EQ(ExitStatus(), "EXIT=143\n");
@@ -191,6 +101,71 @@ TEST_F(TmuxTest, CtrlCEndsTheProgramAndGivesTheTerminalBack) {
   SendKeys("C-c");
   EXPECT_EQ(ExitStatus(), "EXIT=130\n");
   ExpectTerminalGivenBack();
+}
+
+// Every signal whose default action ends the process gives the terminal
+// back first, and the process still ends by that signal; in block mode no
+// kitty sequence reaches the terminal (tmux would take one as the title).
+class SignalTest : public TmuxTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, GivesTheTerminalBackAndEndsByTheSignal) {
+  const int signalNumber = GetParam();
+  WritePicture("PIC.MAG", "signal");
+  Start("ZEDEZO_TERMINAL=blocks");
+  ASSERT_TRUE(ScreenHas("PIC.MAG")) << Screen();
+  const std::string title = PaneFormat("#{pane_title}");
+  ASSERT_GT(ViewerPid(), 0);
+  ASSERT_EQ(kill(ViewerPid(), signalNumber), 0);
+  EXPECT_EQ(ExitStatus(), "EXIT=" + std::to_string(128 + signalNumber) + "\n");
+  ExpectTerminalGivenBack();
+  EXPECT_EQ(PaneFormat("#{pane_title}"), title);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalTest, ::testing::Values(SIGUSR1, SIGALRM, SIGPIPE, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(TmuxTest, CtrlZStopsWithTheTerminalGivenBackAndFgTakesItAgain) {
+  WritePicture("PIC.MAG", "suspend");
+  // An interactive shell with job control, as a person would have.
+  mkdir((dir_.path() + "/snap").c_str(), 0755);
+  Tmux("-f /dev/null new-session -d -x 80 -y 25 -s viewer \"env PS1='$ ' bash --norc --noprofile -i\"");
+  Tmux("set-option -t viewer status off");
+  TypeLine("cd '" + dir_.path() + "' && stty -g > stty.before");
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/stty.before"); }));
+  TypeLine(ViewerCommand("ZEDEZO_TERMINAL=blocks"));
+  ASSERT_TRUE(ScreenHas("PIC.MAG  : suspend")) << Screen();
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/snap/0001.png"); }));
+
+  SendKeys("C-z");
+  ASSERT_TRUE(ScreenHas("Stopped")) << Screen();
+  EXPECT_FALSE(AlternateScreenOn());
+  TypeLine("stty -g > stty.stopped");
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/stty.stopped") && !ReadFile(dir_.path() + "/stty.stopped").empty(); }));
+  EXPECT_EQ(ReadFile(dir_.path() + "/stty.stopped"), ReadFile(dir_.path() + "/stty.before"));
+
+  TypeLine("fg");
+  // Taken again and drawn anew; a key counts at once, without Return.
+  EXPECT_TRUE(WaitFor([&] { return AlternateScreenOn() && Screen().find("PIC.MAG  : suspend") != std::string::npos; }))
+      << Screen();
+  SendKeys("IC");
+  EXPECT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/snap/0002.png"); })) << Screen();
+  SendKeys("Escape");
+  EXPECT_TRUE(WaitFor([&] { return !AlternateScreenOn(); }));
+  TypeLine("echo EXIT=$? > exit.status; stty -g > stty.now && mv stty.now stty.after");
+  EXPECT_EQ(ExitStatus(), "EXIT=1\n") << Screen();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TmuxTest, ExactDosBytesAreRefusedOnATerminal) {
+  // Headless, with standard output the pane: the comment's title sequence
+  // must not reach it.
+  WritePicture("PIC.MAG", "evil \x1b]2;owned\x07 end");
+  Start("ZEDEZO_DISPLAY=none ZEDEZO_STDOUT=sjis");
+  EXPECT_EQ(ExitStatus(), "EXIT=1\n");
+  EXPECT_TRUE(ScreenHas("ZEDEZO_STDOUT=sjis")) << Screen();
+  EXPECT_TRUE(ScreenHas("PIC.MAG")) << Screen();
+  EXPECT_TRUE(ScreenHas("\u241B")) << Screen();
+  EXPECT_EQ(PaneFormat("#{pane_title}").find("owned"), std::string::npos);
 }
 
 }  // namespace
