@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
+#include <span>
 
 #include "compositor.h"
 #include "terminal_wide_characters.h"
@@ -97,6 +97,33 @@ void PlaceText(PictureLayout& layout, int terminalRows) {
     layout.textRows = std::min(pc98::kTextRows, terminalRows - layout.top);
     layout.textRowSpan = pc98::kTextRows;
   }
+}
+
+// The colours of a sixel image, each a register, and each pixel's register.
+struct SixelColours {
+  std::vector<uint32_t> rgb;   // by register number, in the order they first appear
+  std::vector<uint8_t> index;  // a pixel's register; valid while there are 256 or fewer
+};
+
+// The registers of the image's colours, each colour kept to the bits of
+// mask; stops counting once there are more than 256.
+SixelColours RegistersOf(std::span<const uint32_t> image, uint32_t mask) {
+  SixelColours colours;
+  colours.index.resize(image.size());
+  size_t last = 0;
+  for (size_t i = 0; i < image.size(); ++i) {
+    const uint32_t rgb = image[i] & mask;
+    // Neighbours mostly share a colour: try the last one first.
+    if (last >= colours.rgb.size() || colours.rgb[last] != rgb) {
+      last = std::find(colours.rgb.begin(), colours.rgb.end(), rgb) - colours.rgb.begin();
+      if (last == colours.rgb.size()) {
+        colours.rgb.push_back(rgb);
+        if (colours.rgb.size() > 256) return colours;
+      }
+    }
+    colours.index[i] = static_cast<uint8_t>(last);
+  }
+  return colours;
 }
 
 // The compressor of kitty images, made once.
@@ -336,48 +363,47 @@ std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& 
   const int y0 = std::min(layout.height, firstRow * layout.cellHeight);
   const int height = std::min(layout.height, (firstRow + rowCount) * layout.cellHeight) - y0;
   if (height <= 0) return {};
+  const std::span<const uint32_t> image(pixels.data() + static_cast<size_t>(y0) * width,
+                                        static_cast<size_t>(height) * width);
   // Registers for the colours the image has: a frame has at most the 16 of
   // the palette, the 8 of the text and black, but take no more than 256.
-  std::vector<uint32_t> image(pixels.begin() + static_cast<ptrdiff_t>(y0) * width,
-                              pixels.begin() + static_cast<ptrdiff_t>(y0 + height) * width);
-  std::map<uint32_t, int> registers;
-  for (uint32_t p : image) registers.emplace(p, 0);
-  if (registers.size() > 256) {
-    registers.clear();
-    for (uint32_t& p : image) p &= 0xE0E0C0;  // 3-3-2 bits: 256 colours at most
-    for (uint32_t p : image) registers.emplace(p, 0);
-  }
+  SixelColours colours = RegistersOf(image, 0xFFFFFF);
+  if (colours.rgb.size() > 256) colours = RegistersOf(image, 0xE0E0C0);  // 3-3-2 bits: 256 colours at most
+
   std::string out;
   AppendCursorMove(out, layout.left, layout.top + firstRow);
   out += "\x1bP0;1q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
-  int number = 0;
-  for (auto& [rgb, index] : registers) {
-    index = number++;
+  for (size_t index = 0; index < colours.rgb.size(); ++index) {
+    const uint32_t rgb = colours.rgb[index];
     out += "#" + std::to_string(index) + ";2;" + std::to_string(((rgb >> 16) * 100 + 127) / 255) + ";" +
            std::to_string((((rgb >> 8) & 0xFF) * 100 + 127) / 255) + ";" + std::to_string(((rgb & 0xFF) * 100 + 127) / 255);
   }
-  std::vector<uint8_t> bits(static_cast<size_t>(width));
+  // Each band of six rows: the sixels of every colour, made in one pass
+  // over its pixels, then each colour present as one run-length line.
+  std::vector<uint8_t> bits(colours.rgb.size() * width);
+  std::vector<bool> present(colours.rgb.size());
   for (int band = 0; band < height; band += 6) {
     const int bandRows = std::min(6, height - band);
-    bool firstColour = true;
-    for (const auto& [rgb, index] : registers) {
-      bool present = false;
+    std::fill(bits.begin(), bits.end(), 0);
+    std::fill(present.begin(), present.end(), false);
+    for (int k = 0; k < bandRows; ++k) {
+      const uint8_t* row = &colours.index[static_cast<size_t>(band + k) * width];
       for (int x = 0; x < width; ++x) {
-        uint8_t sixel = 0;
-        for (int k = 0; k < bandRows; ++k) {
-          if (image[static_cast<size_t>(band + k) * width + x] == rgb) sixel |= static_cast<uint8_t>(1u << k);
-        }
-        bits[x] = sixel;
-        present = present || sixel != 0;
+        bits[static_cast<size_t>(row[x]) * width + x] |= static_cast<uint8_t>(1u << k);
+        present[row[x]] = true;
       }
-      if (!present) continue;
+    }
+    bool firstColour = true;
+    for (size_t index = 0; index < colours.rgb.size(); ++index) {
+      if (!present[index]) continue;
       if (!firstColour) out += '$';
       firstColour = false;
       out += "#" + std::to_string(index);
+      const uint8_t* line = &bits[index * width];
       for (int x = 0; x < width;) {
         int run = 1;
-        while (x + run < width && bits[x + run] == bits[x]) ++run;
-        const char symbol = static_cast<char>(63 + bits[x]);
+        while (x + run < width && line[x + run] == line[x]) ++run;
+        const char symbol = static_cast<char>(63 + line[x]);
         if (run > 3) {
           out += "!" + std::to_string(run) + symbol;
         } else {
