@@ -351,6 +351,25 @@ TEST(TerminalCapabilities, ReadsTheCellSizeAndTheEndOfTheReplies) {
   EXPECT_FALSE(ReadReplies("\x1b[6;20;10t").deviceAttributes);
 }
 
+TEST(TerminalCapabilities, NoKittyQueryInsideAMultiplexer) {
+  struct Row {
+    const char *term, *tmux, *sty;
+    bool want;
+  };
+  const Row rows[] = {
+      {"xterm-kitty", nullptr, nullptr, true},
+      {"xterm-256color", nullptr, nullptr, true},
+      {nullptr, nullptr, nullptr, true},
+      {"tmux-256color", nullptr, nullptr, false},
+      {"screen-256color", nullptr, nullptr, false},
+      {"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, false},
+      {"xterm", nullptr, "1234.pts-0.host", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(KittyQueryWanted(row.term, row.tmux, row.sty), row.want) << (row.term ? row.term : "(no TERM)");
+  }
+}
+
 TEST(TerminalCapabilities, ReadsTheWidthOfAnAmbiguousCharacter) {
   // The box-drawing line written at column 1 of row 2 left the cursor at
   // column 2 (one cell) or 3 (two).

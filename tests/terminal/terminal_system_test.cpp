@@ -51,6 +51,8 @@ TEST_F(TmuxTest, DetectionFallsBackToBlocksAndCommentControlsStayVisible) {
   ExpectTerminalGivenBack();
   EXPECT_TRUE(ScreenHas("\u241B")) << Screen();  // the transcript shows the ESC as a picture
   EXPECT_EQ(Tmux("display-message -p -t viewer '#{pane_title}'").find("owned"), std::string::npos);
+  // Nor did the detection's own queries reach the title.
+  EXPECT_EQ(PaneFormat("#{pane_title}").find("Gi="), std::string::npos) << PaneFormat("#{pane_title}");
 }
 
 TEST_F(TmuxTest, RedrawsForTheNewSizeOnResize) {

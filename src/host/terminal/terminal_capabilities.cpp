@@ -19,6 +19,12 @@ std::vector<int> Numbers(std::string_view parameters) {
 
 }  // namespace
 
+bool KittyQueryWanted(const char* term, const char* tmux, const char* sty) {
+  if (tmux != nullptr || sty != nullptr) return false;
+  const std::string_view name = term != nullptr ? term : "";
+  return !name.starts_with("screen") && !name.starts_with("tmux");
+}
+
 TerminalReplies ReadReplies(std::string_view bytes) {
   TerminalReplies replies;
   for (size_t i = 0; i + 1 < bytes.size(); ++i) {

@@ -13,14 +13,18 @@
 namespace host::terminal {
 
 // The queries of what pictures the terminal shows.
-inline constexpr std::string_view kGraphicsQueries =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[16t";
+inline constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
 // The width query, then the device attributes query that ends every query.
 // Row 2, not 1: a cursor report on row 1 reads like Shift+F3.
 inline constexpr std::string_view kWidthAndEndQueries =
     "\x1b[2;1H\u2500\x1b[6n"
     "\x1b[c";
+
+// Whether to ask for kitty graphics in the terminal that TERM, TMUX and STY
+// (each null when unset) describe: not inside tmux or GNU screen, which take
+// the query's APC string for the window title and pass no kitty images on.
+bool KittyQueryWanted(const char* term, const char* tmux, const char* sty);
 
 struct TerminalReplies {
   bool kittyGraphics = false;     // the graphics query answered OK

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -111,7 +112,9 @@ class TerminalFrontEnd final : public FrontEnd {
       platform::TheMachine().Exit(1);
     }
     const TerminalChoice asked = session_.Settings().terminal;
-    const TerminalReplies replies = QueryTerminal(asked != TerminalChoice::kBlocks);
+    const bool kittyQuery = asked == TerminalChoice::kDetect &&
+                            KittyQueryWanted(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
+    const TerminalReplies replies = QueryTerminal(asked != TerminalChoice::kBlocks, kittyQuery);
     mode_ = ChoosePictureMode(asked, replies);
     if (mode_ == PictureMode::kKitty) ShowingKittyImages();
     ambiguousWide_ = replies.ambiguousWide;
@@ -122,8 +125,10 @@ class TerminalFrontEnd final : public FrontEnd {
   // Sends the queries and reads until the device attributes reply, which
   // comes last, or the time is up. Keys typed meanwhile go to the decoder,
   // which drops the replies.
-  TerminalReplies QueryTerminal(bool graphics) {
-    std::string queries = graphics ? std::string(kGraphicsQueries) : std::string();
+  TerminalReplies QueryTerminal(bool cellSize, bool kittyGraphics) {
+    std::string queries;
+    if (kittyGraphics) queries += kKittyGraphicsQuery;
+    if (cellSize) queries += kCellSizeQuery;
     queries += kWidthAndEndQueries;
     WriteToTerminal(queries);
     std::string received;
