@@ -158,6 +158,22 @@ TEST_F(TmuxTest, CtrlZStopsWithTheTerminalGivenBackAndFgTakesItAgain) {
   ExpectTerminalGivenBack();
 }
 
+TEST_F(TmuxTest, CtrlZWithoutJobControlCarriesOn) {
+  // Started by a shell without job control, nobody could continue the
+  // viewer: the stop does not happen and the viewer keeps the terminal.
+  WritePicture("PIC.MAG", "no job control");
+  Start("ZEDEZO_TERMINAL=blocks");
+  ASSERT_TRUE(ScreenHas("PIC.MAG")) << Screen();
+  SendKeys("C-z");
+  EXPECT_TRUE(ScreenHas("PIC.MAG  : no job control")) << Screen();
+  SendKeys("IC");
+  EXPECT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/snap/0002.png"); })) << Screen();
+  EXPECT_TRUE(AlternateScreenOn());
+  SendKeys("Escape");
+  EXPECT_EQ(ExitStatus(), "EXIT=1\n");
+  ExpectTerminalGivenBack();
+}
+
 TEST_F(TmuxTest, ExactDosBytesAreRefusedOnATerminal) {
   // Headless, with standard output the pane: the comment's title sequence
   // must not reach it.

@@ -66,6 +66,22 @@ bool EnterTakenState() {
   return true;
 }
 
+// Takes the terminal again after a stop, once the process is in the
+// foreground; continued in the background it waits (a read of the terminal
+// there stops it again, and the next SIGCONT comes back here).
+void TakeAgainInTheForeground() {
+  if (gTakeOnContinue && tcgetpgrp(gInputFd) == getpgrp() && EnterTakenState()) {
+    gTakeOnContinue = 0;
+    NotifyRedraw();
+  }
+}
+
+void OnContinue(int) {
+  const int saved = errno;
+  TakeAgainInTheForeground();
+  errno = saved;
+}
+
 // Gives the terminal back, then lets the signal end the process as it would
 // have, so the parent sees the right cause.
 void OnEndingSignal(int signalNumber) {
@@ -95,18 +111,9 @@ void OnStoppingSignal(int signalNumber) {
   sigaddset(&unblock, signalNumber);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   sigaction(signalNumber, &ours, nullptr);
-  errno = saved;
-}
-
-// Takes the terminal again after a stop, once the process is in the
-// foreground; continued in the background it waits (a read of the terminal
-// there stops it again, and the next SIGCONT comes back here).
-void OnContinue(int) {
-  const int saved = errno;
-  if (gTakeOnContinue && tcgetpgrp(gInputFd) == getpgrp() && EnterTakenState()) {
-    gTakeOnContinue = 0;
-    NotifyRedraw();
-  }
+  // Continued, or never stopped: the kernel drops a stop signal for a
+  // process group that no shell controls.
+  TakeAgainInTheForeground();
   errno = saved;
 }
 
