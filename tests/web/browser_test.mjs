@@ -1,0 +1,190 @@
+// The web page in Debian's chromium: files dropped on it and keys pressed
+// must give the canvas, pixel for pixel, that the native headless viewer
+// snapshots for the same files and keys.
+//
+//   node tests/web/browser_test.mjs [NATIVE_VIEWER [PAGE_FOLDER]]
+//
+// NATIVE_VIEWER defaults to build/zedezo, PAGE_FOLDER to build-web (made by
+// scripts/build-web).
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import {
+  CompareCanvas, corpus, Drop, DropFile, LaunchChromium, NativeSnapshots, repository, samples, Serve,
+  WaitForEnd, WaitForKeyWaits,
+} from './browser.mjs';
+
+const native = path.resolve(process.argv[2] || path.join(repository, 'build/zedezo'));
+const pageFolder = path.resolve(process.argv[3] || path.join(repository, 'build-web'));
+
+// A key as the test presses it in the browser, and as ZEDEZO_KEYS names it.
+const Key = (press, word) => ({ press, word });
+const kReturn = Key('Enter', 'RET');
+const kHome = Key('Home', 'HOME');
+const kRollUp = Key('PageDown', 'ROLLUP');
+const kSlash = Key('/', '/');
+const kDown = Key('ArrowDown', 'DOWN');
+const kRight = Key('ArrowRight', 'RIGHT');
+const kInsert = Key('Insert', 'INS');
+const kDelete = Key('Delete', 'DEL');
+
+const kSampleNames = ['LANDSCAP', 'NIGHT200', 'PLASMA', 'TESTCARD', 'TILES'];
+// The samples as the page packs them: pictures in name order, then documents.
+const packedSamples = [
+  ...kSampleNames.map((name) => DropFile(`${name}.MAG`, path.join(samples, `${name}.MAG`))),
+  ...kSampleNames.map((name) => DropFile(`${name}.DOC`, path.join(samples, `${name}.DOC`))),
+];
+// Dropped against name order, each picture with its document.
+const reversedSamples = [...kSampleNames].reverse().flatMap((name) => [
+  DropFile(`${name}.MAG`, path.join(samples, `${name}.MAG`)),
+  DropFile(`${name}.DOC`, path.join(samples, `${name}.DOC`)),
+]);
+const corpusFile = (name) => DropFile(name, path.join(corpus, name));
+
+// Each case: the files dropped (none: the samples the page starts with), the
+// keys pressed, and from which key wait on the canvas is compared.
+const cases = [
+  { name: 'a picture', files: [corpusFile('test2.mag')], keys: [] },
+  { name: 'a picture from a modern encoder', files: [corpusFile('ryza01.mag')], keys: [] },
+  { name: 'a 200-line picture', files: [corpusFile('test.mag')], keys: [] },
+  { name: 'samples in drop order, one after another', files: reversedSamples, keys: [kReturn, kReturn, kReturn, kReturn] },
+  { name: 'the file select grid', files: reversedSamples, keys: [kSlash, kDown, kRight] },
+  { name: 'a document and its next page', files: reversedSamples, keys: [kReturn, kReturn, kHome, kRollUp] },
+  { name: 'half-tone and the text layer off', files: [corpusFile('test2.mag')], keys: [kInsert, kDelete] },
+  { name: 'a refused file', files: [DropFile('REFUSED.MAG', path.join(corpus, 'test.mki'))], keys: [], ends: true },
+  { name: 'the PC-98 key buttons', files: reversedSamples, keys: [], buttons: ['HOME/CLR', 'ROLL UP'] },
+];
+
+let passed = 0;
+let failed = 0;
+
+function Report(name, problem) {
+  if (problem) {
+    ++failed;
+    console.log(`not ok - ${name}: ${problem}`);
+  } else {
+    ++passed;
+    console.log(`ok - ${name}`);
+  }
+}
+
+// Compares the canvas with the native snapshot of key wait number wait.
+async function CanvasProblem(page, snapshots, wait) {
+  if (wait > snapshots.length) return `the native viewer made ${snapshots.length} snapshots, not ${wait}`;
+  const { differ, first } = await CompareCanvas(page, snapshots[wait - 1]);
+  return differ === 0 ? null : `key wait ${wait}: ${differ} pixels differ, the first at ${first}`;
+}
+
+// Opens the page and waits for the samples it starts with.
+async function OpenPage(browser, url) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await WaitForKeyWaits(page, 1, 1);
+  return { page, errors };
+}
+
+async function RunCase(browser, server, testCase) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    const files = testCase.files;
+    const buttonWords = { 'HOME/CLR': 'HOME', 'ROLL UP': 'ROLLUP' };
+    const words = [...testCase.keys.map((key) => key.word), ...(testCase.buttons || []).map((b) => buttonWords[b])];
+    const snapshots = NativeSnapshots(native, files, words);
+    await Drop(page, files);
+    if (testCase.ends) {
+      const state = await WaitForEnd(page, 2);
+      if (state.status !== 1) return `the page's viewer ended with ${state.status}, not 1`;
+      return await CanvasProblem(page, snapshots, snapshots.length);
+    }
+    let wait = 1;
+    await WaitForKeyWaits(page, 2, wait);
+    let problem = await CanvasProblem(page, snapshots, wait);
+    const presses = [...testCase.keys.map((key) => () => page.keyboard.press(key.press)),
+      ...(testCase.buttons || []).map((label) => () => page.getByRole('button', { name: label, exact: true }).click())];
+    for (const press of presses) {
+      if (problem) break;
+      await press();
+      await WaitForKeyWaits(page, 2, ++wait);
+      problem = await CanvasProblem(page, snapshots, wait);
+    }
+    if (!problem && errors.length > 0) problem = `the page reported: ${errors.join('; ')}`;
+    return problem;
+  } finally {
+    await page.close();
+  }
+}
+
+// After a refused file the page takes the next drop.
+async function RefusedThenPicture(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    await Drop(page, [DropFile('REFUSED.MAG', path.join(corpus, 'test.mki'))]);
+    await WaitForEnd(page, 2);
+    const picture = [corpusFile('test2.mag')];
+    await Drop(page, picture);
+    await WaitForKeyWaits(page, 3, 1);
+    const problem = await CanvasProblem(page, NativeSnapshots(native, picture, []), 1);
+    return problem || (errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null);
+  } finally {
+    await page.close();
+  }
+}
+
+// ?keys= runs before the keyboard's keys and ?switches= gives the program
+// its switches, here over the samples the page starts with.
+async function AddressKeysAndSwitches(browser, server) {
+  const page = await browser.context.newPage();
+  try {
+    await page.goto(`${server.url}?keys=${encodeURIComponent('RET HOME')}&switches=${encodeURIComponent('/V50')}`);
+    await WaitForKeyWaits(page, 1, 3);
+    return await CanvasProblem(page, NativeSnapshots(native, packedSamples, ['RET', 'HOME'], ['/V50']), 3);
+  } finally {
+    await page.close();
+  }
+}
+
+async function OpenedAsFile(browser) {
+  const page = await browser.context.newPage();
+  try {
+    await page.goto(pathToFileURL(path.join(pageFolder, 'index.html')).href);
+    await WaitForKeyWaits(page, 1, 1);
+    return await CanvasProblem(page, NativeSnapshots(native, packedSamples, []), 1);
+  } finally {
+    await page.close();
+  }
+}
+
+async function Check(name, test) {
+  try {
+    Report(name, await test());
+  } catch (error) {
+    Report(name, error.message.split('\n')[0]);
+  }
+}
+
+async function Main() {
+  let browser;
+  try {
+    browser = await LaunchChromium();
+  } catch (error) {
+    console.log(`not ok - the browser: ${error.message}`);
+    console.log('web: 0 passed, 1 failed');
+    process.exit(1);
+  }
+  const server = await Serve(pageFolder);
+  try {
+    for (const testCase of cases) await Check(testCase.name, () => RunCase(browser, server, testCase));
+    await Check('a refused file, then a picture', () => RefusedThenPicture(browser, server));
+    await Check('?keys= and ?switches=', () => AddressKeysAndSwitches(browser, server));
+    await Check('opened as a file', () => OpenedAsFile(browser));
+  } finally {
+    server.close();
+    await browser.close();
+  }
+  console.log(`web: ${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+await Main();
