@@ -66,9 +66,14 @@ class PageFrontEnd final : public WebFrontEnd {
 
   platform::KeyPress WaitKey(platform::Machine& machine) override {
     session_.Snapshot(machine, Now());
+    // The browser draws nothing until the machine next suspends: a key of
+    // the script, taken at once, needs no picture on the canvas.
+    if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) {
+      ZedezoPageKeyWait();
+      return *scripted;
+    }
     Present();
     ZedezoPageKeyWait();
-    if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) return *scripted;
     for (;;) {
       if (!keys_.empty()) {
         const platform::KeyPress key = keys_.front();

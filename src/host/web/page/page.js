@@ -33,10 +33,11 @@
 
   // ---- the packed data -------------------------------------------------
 
+  // A data: address decodes base64 natively, much faster than atob and a
+  // copy; the browser allows it to pages opened as files too.
   async function Gunzip(base64) {
-    const packed = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const packed = await fetch('data:application/gzip;base64,' + base64);
+    return new Uint8Array(await new Response(packed.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
   }
 
   async function Unpack(entries) {
@@ -160,6 +161,8 @@
       this.abandoned = false;
       this.wakeUp = null;
       this.keyWaits = 0;
+      this.firstKeyWaitAt = null;
+      this.lastKeyWaitAt = null;
       this.status = null;
     }
 
@@ -189,7 +192,11 @@
 
     keyWait() {
       if (this.abandoned) return;
-      if (this.keyWaits++ === 0) firstPictureAt ??= performance.now();
+      this.lastKeyWaitAt = performance.now();
+      if (this.keyWaits++ === 0) {
+        this.firstKeyWaitAt = this.lastKeyWaitAt;
+        firstPictureAt ??= this.lastKeyWaitAt;
+      }
     }
 
     ended(status) {
@@ -197,10 +204,6 @@
       this.status = status;
       Say('The viewer has ended. Press Return to view the pictures again, or drop other pictures.');
     }
-
-    // The program's standard output reaches the console; on the screen the
-    // machine shows it itself.
-    print(text) { console.log(text); }
 
     abandon() {
       this.abandoned = true;
@@ -229,23 +232,29 @@
     FS.chdir(kDropDirectory);
   }
 
+  // The module compiles while the fonts unpack: the run waits for them
+  // before the program starts.
   async function Start(files) {
     if (run) run.abandon();
     currentFiles = files;
     const thisRun = new Run(++runCount);
     run = thisRun;
-    const fonts = await fontsReady;
-    if (run !== thisRun) return;
     const { dated, leftOut } = DatedFiles(files);
     Say(leftOut > 0 ? `${leftOut} file(s) with a name that came before were left out.` : '');
     thisRun.module = await createZedezo({
       arguments: ProgramArguments(),
       page: thisRun,
-      print: (text) => thisRun.print(text),
+      // The program's standard output: on DOS it goes to the screen, which
+      // the machine shows itself; the page keeps no other copy.
+      print: () => {},
       printErr: (text) => console.warn(text),
       preRun: [(module) => {
         if (keyScript) module.ENV.ZEDEZO_KEYS = keyScript;
-        WriteFiles(module.FS, fonts, dated);
+        module.addRunDependency('files');
+        fontsReady.then((fonts) => {
+          WriteFiles(module.FS, fonts, dated);
+          module.removeRunDependency('files');
+        });
       }],
     });
   }
@@ -383,6 +392,8 @@
       run: run ? run.number : 0,
       started: Boolean(run && run.module),
       keyWaits: run ? run.keyWaits : 0,
+      firstKeyWaitMs: run ? run.firstKeyWaitAt : null,
+      lastKeyWaitMs: run ? run.lastKeyWaitAt : null,
       status: run ? run.status : null,
       firstPictureMs: firstPictureAt,
     }),
