@@ -145,6 +145,66 @@ async function AddressKeysAndSwitches(browser, server) {
   }
 }
 
+// The F switch as a control: the page starts the viewer again with /F, and
+// the picture fades in, in real time, to what the native viewer shows.
+async function FadeSwitch(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    await page.locator('#switch-f').check();
+    await WaitForKeyWaits(page, 2, 1);
+    const problem = await CanvasProblem(page, NativeSnapshots(native, packedSamples, [], ['/F']), 1);
+    return problem || (errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null);
+  } finally {
+    await page.close();
+  }
+}
+
+// ESC leaves the viewer, which restores the screen as on DOS; Return then
+// views the same files again.
+async function LeaveAndViewAgain(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    const snapshots = NativeSnapshots(native, packedSamples, ['ESC']);
+    await page.keyboard.press('Escape');
+    const state = await WaitForEnd(page, 1);
+    if (state.status !== 1) return `the viewer ended with ${state.status}, not 1`;
+    let problem = await CanvasProblem(page, snapshots, snapshots.length);
+    if (!problem) {
+      await page.keyboard.press('Enter');
+      await WaitForKeyWaits(page, 2, 1);
+      problem = await CanvasProblem(page, snapshots, 1);
+    }
+    return problem || (errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null);
+  } finally {
+    await page.close();
+  }
+}
+
+// 640 x 400 backing pixels, shown at the largest whole scale that fits, and
+// 640 x 480 with 4:3; at 1280 x 720 the controls leave room for scale 1.
+async function ScreenScale(browser, server) {
+  const { page } = await OpenPage(browser, server.url);
+  try {
+    const size = () => page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const box = canvas.getBoundingClientRect();
+      return `${canvas.width}x${canvas.height} as ${box.width}x${box.height}`;
+    });
+    const square = await size();
+    if (square !== '640x400 as 640x400') return `square: ${square}`;
+    await page.locator('#aspect').check();
+    const crt = await size();
+    if (crt !== '640x400 as 640x480') return `4:3: ${crt}`;
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.locator('#aspect').uncheck();
+    await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width === 1280);
+    const large = await size();
+    return large === '640x400 as 1280x800' ? null : `at 1920 x 1080: ${large}`;
+  } finally {
+    await page.close();
+  }
+}
+
 async function OpenedAsFile(browser) {
   const page = await browser.context.newPage();
   try {
@@ -178,6 +238,9 @@ async function Main() {
     for (const testCase of cases) await Check(testCase.name, () => RunCase(browser, server, testCase));
     await Check('a refused file, then a picture', () => RefusedThenPicture(browser, server));
     await Check('?keys= and ?switches=', () => AddressKeysAndSwitches(browser, server));
+    await Check('the F switch as a control', () => FadeSwitch(browser, server));
+    await Check('leaving and viewing again', () => LeaveAndViewAgain(browser, server));
+    await Check('the screen\'s scale and 4:3', () => ScreenScale(browser, server));
     await Check('opened as a file', () => OpenedAsFile(browser));
   } finally {
     server.close();
