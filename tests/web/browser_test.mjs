@@ -6,6 +6,7 @@
 //
 // NATIVE_VIEWER defaults to build/zedezo, PAGE_FOLDER to build-web (made by
 // scripts/build-web).
+import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -205,6 +206,22 @@ async function ScreenScale(browser, server) {
   }
 }
 
+// Save PNG hands the browser a PNG of the screen as shown.
+async function SavedScreen(browser, server) {
+  const { page } = await OpenPage(browser, server.url);
+  try {
+    await page.keyboard.press('Insert');
+    await WaitForKeyWaits(page, 1, 2);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#save').click()]);
+    const bytes = fs.readFileSync(await download.path());
+    if (download.suggestedFilename() !== 'zedezo-0001.png') return `saved as ${download.suggestedFilename()}`;
+    const { differ, first } = await CompareCanvas(page, bytes);
+    return differ === 0 ? null : `the saved picture differs from the canvas in ${differ} pixels, the first at ${first}`;
+  } finally {
+    await page.close();
+  }
+}
+
 async function OpenedAsFile(browser) {
   const page = await browser.context.newPage();
   try {
@@ -241,6 +258,7 @@ async function Main() {
     await Check('the F switch as a control', () => FadeSwitch(browser, server));
     await Check('leaving and viewing again', () => LeaveAndViewAgain(browser, server));
     await Check('the screen\'s scale and 4:3', () => ScreenScale(browser, server));
+    await Check('the screen saved as PNG', () => SavedScreen(browser, server));
     await Check('opened as a file', () => OpenedAsFile(browser));
   } finally {
     server.close();

@@ -248,6 +248,8 @@
       // the machine shows itself; the page keeps no other copy.
       print: () => {},
       printErr: (text) => console.warn(text),
+      // A fault of the machine itself: the page says so and takes the next drop.
+      onAbort: (what) => { if (!thisRun.abandoned) Say(`The viewer stopped: ${what}. Drop pictures to start again.`); },
       preRun: [(module) => {
         if (keyScript) module.ENV.ZEDEZO_KEYS = keyScript;
         module.addRunDependency('files');
