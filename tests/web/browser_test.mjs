@@ -28,6 +28,9 @@ const kDown = Key('ArrowDown', 'DOWN');
 const kRight = Key('ArrowRight', 'RIGHT');
 const kInsert = Key('Insert', 'INS');
 const kDelete = Key('Delete', 'DEL');
+const kEight = Key('8', '8');
+const kPad2 = Key('Numpad2', 'KP2');
+const kPad6 = Key('Numpad6', 'KP6');
 
 const kSampleNames = ['LANDSCAP', 'NIGHT200', 'PLASMA', 'TESTCARD', 'TILES'];
 // The samples as the page packs them: pictures in name order, then documents.
@@ -48,8 +51,11 @@ const cases = [
   { name: 'a picture', files: [corpusFile('test2.mag')], keys: [] },
   { name: 'a picture from a modern encoder', files: [corpusFile('ryza01.mag')], keys: [] },
   { name: 'a 200-line picture', files: [corpusFile('test.mag')], keys: [] },
-  { name: 'samples in drop order, one after another', files: reversedSamples, keys: [kReturn, kReturn, kReturn, kReturn] },
-  { name: 'the file select grid', files: reversedSamples, keys: [kSlash, kDown, kRight] },
+  {
+    name: 'samples in drop order, one after another', files: reversedSamples,
+    keys: [kReturn, kReturn, kEight, kReturn, kReturn, kReturn],
+  },
+  { name: 'the file select grid', files: reversedSamples, keys: [kSlash, kDown, kRight, kPad2, kPad6] },
   { name: 'a document and its next page', files: reversedSamples, keys: [kReturn, kReturn, kHome, kRollUp] },
   { name: 'half-tone and the text layer off', files: [corpusFile('test2.mag')], keys: [kInsert, kDelete] },
   { name: 'a refused file', files: [DropFile('REFUSED.MAG', path.join(corpus, 'test.mki'))], keys: [], ends: true },
