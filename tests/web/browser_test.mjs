@@ -212,6 +212,32 @@ async function ScreenScale(browser, server) {
   }
 }
 
+// The folder picker takes a folder's files in name order; the pictures
+// picker takes files in the order given, and starts over.
+async function FilePickers(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    await page.locator('#folder').setInputFiles(samples);
+    await WaitForKeyWaits(page, 2, 1);
+    let problem = await CanvasProblem(page, NativeSnapshots(native, packedSamples, []), 1);
+    if (problem) return `the folder: ${problem}`;
+    const pictures = [corpusFile('test.mag'), corpusFile('test2.mag')];
+    await page.locator('input[type=file][multiple]').setInputFiles(pictures.map((file) => path.join(corpus, file.name)));
+    await WaitForKeyWaits(page, 3, 1);
+    const snapshots = NativeSnapshots(native, pictures, ['RET']);
+    problem = await CanvasProblem(page, snapshots, 1);
+    if (!problem) {
+      await page.keyboard.press('Enter');
+      await WaitForKeyWaits(page, 3, 2);
+      problem = await CanvasProblem(page, snapshots, 2);
+    }
+    if (problem) return `the pictures: ${problem}`;
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    await page.close();
+  }
+}
+
 // Save PNG hands the browser a PNG of the screen as shown.
 async function SavedScreen(browser, server) {
   const { page } = await OpenPage(browser, server.url);
@@ -264,6 +290,7 @@ async function Main() {
     await Check('the F switch as a control', () => FadeSwitch(browser, server));
     await Check('leaving and viewing again', () => LeaveAndViewAgain(browser, server));
     await Check('the screen\'s scale and 4:3', () => ScreenScale(browser, server));
+    await Check('the file pickers', () => FilePickers(browser, server));
     await Check('the screen saved as PNG', () => SavedScreen(browser, server));
     await Check('opened as a file', () => OpenedAsFile(browser));
   } finally {
