@@ -46,6 +46,10 @@
 
   const fontsReady = Unpack(globalThis.zedezoData.fonts);
   const samplesReady = Unpack(globalThis.zedezoData.samples);
+  // The page needs DecompressionStream and WebAssembly; an older browser
+  // hears why nothing shows.
+  const CannotRun = (error) => Say(`This browser cannot run the viewer: ${error.message || error}`);
+  fontsReady.catch(CannotRun);
 
   // ---- switches ----------------------------------------------------------
 
@@ -258,6 +262,9 @@
           module.removeRunDependency('files');
         });
       }],
+    }).catch((error) => {
+      CannotRun(error);
+      return null;
     });
   }
 
@@ -410,5 +417,5 @@
   TakeSwitches(address.get('switches') || '');
   Layout();
   canvas.focus();
-  samplesReady.then((samples) => { if (!run) Start(samples); });
+  samplesReady.then((samples) => { if (!run) Start(samples); }).catch(CannotRun);
 })();
