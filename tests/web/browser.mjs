@@ -147,9 +147,10 @@ export async function WaitForEnd(page, run, timeout = 15000) {
 }
 
 // Compares the canvas's pixels with a PNG: the number of pixels that differ
-// and the first of them.
-export function CompareCanvas(page, png) {
-  return page.evaluate(async (base64) => {
+// and the first of them. Pixels inside the rectangle skip ({x, y, width,
+// height}) are not compared.
+export function CompareCanvas(page, png, skip = null) {
+  return page.evaluate(async ([base64, skipped]) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
       { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
@@ -164,7 +165,10 @@ export function CompareCanvas(page, png) {
     const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let differ = 0;
     let first = null;
+    const Skipped = (x, y) => skipped && x >= skipped.x && x < skipped.x + skipped.width &&
+      y >= skipped.y && y < skipped.y + skipped.height;
     for (let i = 0; i < want.length; i += 4) {
+      if (Skipped((i / 4) % canvas.width, Math.floor(i / 4 / canvas.width))) continue;
       if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) {
         if (differ++ === 0) {
           const at = i / 4;
@@ -174,5 +178,5 @@ export function CompareCanvas(page, png) {
       }
     }
     return { differ, first };
-  }, png.toString('base64'));
+  }, [png.toString('base64'), skip]);
 }

@@ -75,10 +75,14 @@ function Report(name, problem) {
   }
 }
 
+// After the viewer has ended the DOS cursor blinks in the top left cell; its
+// phase follows the page's real time, not the native run's virtual time.
+const kCursorHomeCell = { x: 0, y: 0, width: 8, height: 16 };
+
 // Compares the canvas with the native snapshot of key wait number wait.
-async function CanvasProblem(page, snapshots, wait) {
+async function CanvasProblem(page, snapshots, wait, skip = null) {
   if (wait > snapshots.length) return `the native viewer made ${snapshots.length} snapshots, not ${wait}`;
-  const { differ, first } = await CompareCanvas(page, snapshots[wait - 1]);
+  const { differ, first } = await CompareCanvas(page, snapshots[wait - 1], skip);
   return differ === 0 ? null : `key wait ${wait}: ${differ} pixels differ, the first at ${first}`;
 }
 
@@ -175,7 +179,7 @@ async function LeaveAndViewAgain(browser, server) {
     await page.keyboard.press('Escape');
     const state = await WaitForEnd(page, 1);
     if (state.status !== 1) return `the viewer ended with ${state.status}, not 1`;
-    let problem = await CanvasProblem(page, snapshots, snapshots.length);
+    let problem = await CanvasProblem(page, snapshots, snapshots.length, kCursorHomeCell);
     if (!problem) {
       await page.keyboard.press('Enter');
       await WaitForKeyWaits(page, 2, 1);
