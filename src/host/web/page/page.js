@@ -103,7 +103,7 @@
       const at = steps[i] ?? pictureStep.get(BaseName(file.name)) ?? step++;
       return { file, time: kFirstFileTime + at * kFileTimeStepMs };
     });
-    return { dated, leftOut, pictures: pictureStep.size };
+    return { dated, leftOut };
   }
 
   // The File objects of a DataTransfer in drop order, with the files of each
