@@ -1,6 +1,10 @@
 #include "pcf_reader.h"
 
+#ifdef __EMSCRIPTEN__
+#include <cstdio>
+#else
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <optional>
@@ -20,6 +24,20 @@ constexpr uint32_t kFormatMsbByteFirst = 1u << 2;
 constexpr uint32_t kFormatMsbBitFirst = 1u << 3;
 constexpr uint16_t kNoGlyph = 0xFFFF;
 
+#ifdef __EMSCRIPTEN__
+// The web build has no zlib: the page unpacks the fonts before it hands them
+// to the machine's file system.
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[65536];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, count);
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+#else
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
   gzFile file = gzopen(path.c_str(), "rb");  // reads uncompressed files as they are, too
   if (file == nullptr) return false;
@@ -30,6 +48,7 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   gzclose(file);
   return ok;
 }
+#endif
 
 // Bounds-checked reads from one table; every read past its end fails the table.
 class TableReader {

@@ -15,6 +15,7 @@
 
 #include "dos_names.h"
 #include "dos_state.h"
+#include "statx_fallback.h"
 
 namespace platform {
 

@@ -1,0 +1,421 @@
+// The page around the emulated machine: it makes a DOS directory of the
+// dropped files, starts one module instance for each run of the viewer,
+// answers the machine's waits (page.sleep), puts its frames on the canvas,
+// and hands it the keys. zedezo.js (emscripten's loader) and
+// zedezo-data.js (the fonts and samples, made by scripts/build-web) come
+// before it.
+'use strict';
+
+(() => {
+  const kWidth = 640;
+  const kHeight = 400;
+  // Where the machine finds its fonts and the dropped files.
+  const kDropDirectory = '/drop';
+  const kScreenPicture = '/screen.png';
+  // The DOS layer lists a directory in the order its files were made, by
+  // their times: the n-th file of a drop is dated n steps after this.
+  // Whole seconds, since the in-memory file system's stat gives no finer.
+  const kFirstFileTime = Date.UTC(2000, 0, 1);
+  const kFileTimeStepMs = 2000;
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d');
+  const screenBox = document.getElementById('screen-box');
+  const dropZone = document.getElementById('drop-zone');
+  const statusLine = document.getElementById('status');
+  const switchK = document.getElementById('switch-k');
+  const switchF = document.getElementById('switch-f');
+  const switchV = document.getElementById('switch-v');
+  const aspect = document.getElementById('aspect');
+
+  const address = new URLSearchParams(location.search);
+  const keyScript = address.get('keys') || '';
+
+  // ---- the packed data -------------------------------------------------
+
+  // A data: address decodes base64 natively, much faster than atob and a
+  // copy; the browser allows it to pages opened as files too.
+  async function Gunzip(base64) {
+    const packed = await fetch('data:application/gzip;base64,' + base64);
+    return new Uint8Array(await new Response(packed.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
+  }
+
+  async function Unpack(entries) {
+    return Promise.all(entries.map(async ([name, base64]) => ({ name, bytes: await Gunzip(base64) })));
+  }
+
+  const fontsReady = Unpack(globalThis.zedezoData.fonts);
+  const samplesReady = Unpack(globalThis.zedezoData.samples);
+  // The page needs DecompressionStream and WebAssembly; an older browser
+  // hears why nothing shows.
+  const CannotRun = (error) => Say(`This browser cannot run the viewer: ${error.message || error}`);
+  fontsReady.catch(CannotRun);
+
+  // ---- switches ----------------------------------------------------------
+
+  // ?switches=/F/V70: the program's switches, letters after "/" or "-".
+  function TakeSwitches(text) {
+    for (const word of text.split(/[/-]/)) {
+      const letter = word.charAt(0).toUpperCase();
+      if (letter === 'K') switchK.checked = true;
+      if (letter === 'F') switchF.checked = true;
+      if (letter === 'V' && /^\d+$/.test(word.slice(1))) switchV.value = word.slice(1);
+    }
+  }
+
+  function ProgramArguments() {
+    const args = [];
+    if (switchK.checked) args.push('/K');
+    if (switchF.checked) args.push('/F');
+    const tone = switchV.value.trim();
+    if (tone !== '' && tone !== '100') args.push('/V' + tone);
+    return args;
+  }
+
+  // ---- the files of a drop ------------------------------------------------
+
+  function IsDocument(name) { return /\.doc$/i.test(name); }
+  function BaseName(name) { return name.replace(/\.[^.]*$/, '').toUpperCase(); }
+
+  // The files in drop order, each dated for the DOS directory's order; a
+  // companion .DOC takes the date of its picture. A name that came before
+  // keeps its first file.
+  function DatedFiles(files) {
+    const taken = new Set();
+    const unique = [];
+    let leftOut = 0;
+    for (const file of files) {
+      if (taken.has(file.name)) {
+        ++leftOut;
+        continue;
+      }
+      taken.add(file.name);
+      unique.push(file);
+    }
+    const pictureStep = new Map();
+    let step = 0;
+    const steps = unique.map((file) => {
+      if (IsDocument(file.name)) return null;
+      if (!pictureStep.has(BaseName(file.name))) pictureStep.set(BaseName(file.name), step);
+      return step++;
+    });
+    const dated = unique.map((file, i) => {
+      const at = steps[i] ?? pictureStep.get(BaseName(file.name)) ?? step++;
+      return { file, time: kFirstFileTime + at * kFileTimeStepMs };
+    });
+    return { dated, leftOut };
+  }
+
+  // The File objects of a DataTransfer in drop order, with the files of each
+  // dropped folder (and its folders) in name order. The entries are taken
+  // at once: the browser empties the DataTransfer when the event is over.
+  function EntriesOf(dataTransfer) {
+    const entries = [];
+    for (const item of Array.from(dataTransfer.items || [])) {
+      if (item.kind !== 'file') continue;
+      const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+      entries.push(entry && entry.isDirectory ? { folder: entry } : { file: item.getAsFile() });
+    }
+    if (entries.length === 0) {
+      for (const file of Array.from(dataTransfer.files || [])) entries.push({ file });
+    }
+    return entries;
+  }
+
+  async function FolderFiles(folder) {
+    const reader = folder.createReader();
+    const children = [];
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) break;
+      children.push(...batch);
+    }
+    children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    const files = [];
+    for (const child of children) {
+      if (child.isDirectory) {
+        files.push(...(await FolderFiles(child)));
+      } else {
+        files.push(await new Promise((resolve, reject) => child.file(resolve, reject)));
+      }
+    }
+    return files;
+  }
+
+  async function FilesOf(entries) {
+    const files = [];
+    for (const entry of entries) {
+      if (entry.folder) {
+        files.push(...(await FolderFiles(entry.folder)));
+      } else if (entry.file) {
+        files.push(entry.file);
+      }
+    }
+    return Promise.all(files.map(async (file) => ({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+  }
+
+  // ---- one run of the viewer -------------------------------------------
+
+  // What the machine of one run calls (Module.page). A run that a new drop
+  // replaced is abandoned: its waits never end, and it draws nothing more.
+  class Run {
+    constructor(number) {
+      this.number = number;
+      this.module = null;
+      this.abandoned = false;
+      this.wakeUp = null;
+      this.keyWaits = 0;
+      this.firstKeyWaitAt = null;
+      this.lastKeyWaitAt = null;
+      this.status = null;
+    }
+
+    sleep(ms) {
+      return new Promise((resolve) => {
+        const done = () => {
+          if (this.wakeUp !== done || this.abandoned) return;
+          this.wakeUp = null;
+          resolve();
+        };
+        this.wakeUp = done;
+        if (ms < 0) {
+          requestAnimationFrame(done);
+        } else {
+          setTimeout(done, ms);
+        }
+      });
+    }
+
+    wake() { if (this.wakeUp) this.wakeUp(); }
+
+    show(rgba) {
+      if (this.abandoned) return;
+      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
+    }
+
+    keyWait() {
+      if (this.abandoned) return;
+      this.lastKeyWaitAt = performance.now();
+      if (this.keyWaits++ === 0) {
+        this.firstKeyWaitAt = this.lastKeyWaitAt;
+        firstPictureAt ??= this.lastKeyWaitAt;
+      }
+    }
+
+    ended(status) {
+      if (this.abandoned) return;
+      this.status = status;
+      Say('The viewer has ended. Press Return to view the pictures again, or drop other pictures.');
+    }
+
+    abandon() {
+      this.abandoned = true;
+      this.wakeUp = null;
+    }
+  }
+
+  let runCount = 0;
+  let run = null;
+  let currentFiles = [];
+  let firstPictureAt = null;
+
+  function Say(text) { statusLine.textContent = text; }
+
+  function WriteFiles(FS, fonts, dated) {
+    for (const { name, bytes } of fonts) {
+      FS.mkdirTree(name.slice(0, name.lastIndexOf('/')));
+      FS.writeFile(name, bytes);
+    }
+    FS.mkdirTree(kDropDirectory);
+    for (const { file, time } of dated) {
+      const path = kDropDirectory + '/' + file.name;
+      FS.writeFile(path, file.bytes);
+      FS.utime(path, time, time);
+    }
+    FS.chdir(kDropDirectory);
+  }
+
+  // The module compiles while the fonts unpack: the run waits for them
+  // before the program starts.
+  async function Start(files) {
+    if (run) run.abandon();
+    currentFiles = files;
+    const thisRun = new Run(++runCount);
+    run = thisRun;
+    const { dated, leftOut } = DatedFiles(files);
+    Say(leftOut > 0 ? `${leftOut} file(s) with a name that came before were left out.` : '');
+    thisRun.module = await createZedezo({
+      arguments: ProgramArguments(),
+      page: thisRun,
+      // The program's standard output: on DOS it goes to the screen, which
+      // the machine shows itself; the page keeps no other copy.
+      print: () => {},
+      printErr: (text) => console.warn(text),
+      // A fault of the machine itself: the page says so and takes the next drop.
+      onAbort: (what) => { if (!thisRun.abandoned) Say(`The viewer stopped: ${what}. Drop pictures to start again.`); },
+      preRun: [(module) => {
+        if (keyScript) module.ENV.ZEDEZO_KEYS = keyScript;
+        module.addRunDependency('files');
+        fontsReady.then((fonts) => {
+          WriteFiles(module.FS, fonts, dated);
+          module.removeRunDependency('files');
+        });
+      }],
+    }).catch((error) => {
+      CannotRun(error);
+      return null;
+    });
+  }
+
+  async function StartWithDrop(entries) {
+    const files = await FilesOf(entries);
+    if (files.length > 0) Start(files);
+    canvas.focus();
+  }
+
+  // ---- keys ----------------------------------------------------------------
+
+  function ToggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      screenBox.requestFullscreen().catch(() => Say('This browser does not allow full screen here.'));
+    }
+  }
+
+  function SaveScreen() {
+    if (!run || !run.module || !run.module.ccall('ZedezoSaveScreen', 'number', ['string'], [kScreenPicture])) return;
+    const bytes = run.module.FS.readFile(kScreenPicture);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    link.download = `zedezo-${String(++savedCount).padStart(4, '0')}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  let savedCount = 0;
+
+  // The page's own commands carry a modifier (F11 aside), as in the window.
+  function PageHotkey(event) {
+    if (event.key === 'F11' && !event.altKey && !event.ctrlKey) return ToggleFullScreen;
+    if (!event.altKey || event.ctrlKey || event.metaKey) return null;
+    if (event.key === 'Enter') return ToggleFullScreen;
+    if (event.code === 'KeyS') return SaveScreen;
+    return null;
+  }
+
+  function TakesTyping(target) {
+    return target instanceof HTMLInputElement || target instanceof HTMLSelectElement ||
+      target instanceof HTMLTextAreaElement;
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (TakesTyping(event.target) || event.isComposing) return;
+    const hotkey = PageHotkey(event);
+    if (hotkey) {
+      event.preventDefault();
+      if (!event.repeat) hotkey();
+      return;
+    }
+    // Keys with Control or Meta stay the browser's (reload, close, copy).
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (!run || !run.module) return;
+    if (run.status !== null) {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        Start(currentFiles);
+      }
+      return;
+    }
+    // A button with the focus keeps Return and space for itself.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
+    if (run.module.ccall('ZedezoKeyDown', 'number', ['string', 'string'], [event.code, event.key])) {
+      event.preventDefault();
+      run.wake();
+    }
+  });
+
+  for (const button of document.querySelectorAll('#pc98-keys button')) {
+    button.addEventListener('click', () => {
+      if (run && run.module && run.status === null &&
+          run.module.ccall('ZedezoTypeKeys', 'number', ['string'], [button.dataset.keys])) {
+        run.wake();
+      }
+      canvas.focus();
+    });
+  }
+
+  // ---- the screen's size ---------------------------------------------------
+
+  // The largest whole scale that fits (of 640 x 480 with 4:3); a box smaller
+  // than one scale shrinks the picture to fit, keeping its shape.
+  function Layout() {
+    const height = aspect.checked ? 480 : kHeight;
+    const boxWidth = screenBox.clientWidth;
+    const boxHeight = screenBox.clientHeight;
+    let scale = Math.floor(Math.min(boxWidth / kWidth, boxHeight / height));
+    if (scale < 1) scale = Math.min(boxWidth / kWidth, boxHeight / height);
+    canvas.style.width = `${Math.floor(kWidth * scale)}px`;
+    canvas.style.height = `${Math.floor(height * scale)}px`;
+  }
+
+  new ResizeObserver(Layout).observe(screenBox);
+  aspect.addEventListener('change', () => { Layout(); canvas.focus(); });
+  document.getElementById('fullscreen').addEventListener('click', ToggleFullScreen);
+  document.getElementById('save').addEventListener('click', () => { SaveScreen(); canvas.focus(); });
+  document.addEventListener('fullscreenchange', () => canvas.focus());
+
+  // ---- files in ------------------------------------------------------------
+
+  dropZone.ownerDocument.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+    dropZone.classList.add('dragging');
+  });
+  dropZone.ownerDocument.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) dropZone.classList.remove('dragging');
+  });
+  dropZone.ownerDocument.addEventListener('drop', (event) => {
+    event.preventDefault();
+    dropZone.classList.remove('dragging');
+    StartWithDrop(EntriesOf(event.dataTransfer));
+  });
+
+  for (const input of [document.getElementById('pictures'), document.getElementById('folder')]) {
+    input.addEventListener('change', () => {
+      const files = Array.from(input.files);
+      // A folder's files in the order of their paths.
+      if (input.webkitdirectory) files.sort((a, b) => (a.webkitRelativePath < b.webkitRelativePath ? -1 : 1));
+      StartWithDrop(files.map((file) => ({ file })));
+      input.value = '';
+    });
+  }
+
+  for (const control of [switchK, switchF, switchV]) {
+    control.addEventListener('change', () => { Start(currentFiles); canvas.focus(); });
+  }
+
+  // For scripts and tests: the state of the current run.
+  globalThis.zedezoPage = {
+    state: () => ({
+      run: run ? run.number : 0,
+      started: Boolean(run && run.module),
+      keyWaits: run ? run.keyWaits : 0,
+      firstKeyWaitMs: run ? run.firstKeyWaitAt : null,
+      lastKeyWaitMs: run ? run.lastKeyWaitAt : null,
+      status: run ? run.status : null,
+      firstPictureMs: firstPictureAt,
+    }),
+  };
+
+  // The program ends through its machine's exit, which emscripten throws as
+  // ExitStatus; from a resumed wait it arrives here. Ending is no fault.
+  addEventListener('unhandledrejection', (event) => {
+    if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+  });
+
+  TakeSwitches(address.get('switches') || '');
+  Layout();
+  canvas.focus();
+  samplesReady.then((samples) => { if (!run) Start(samples); }).catch(CannotRun);
+})();
