@@ -55,7 +55,9 @@ class Installed : public ::testing::Test {
   static void SetUpTestSuite() {
     files_ = new mag_fixture::FixtureDir;
     stage_ = files_->path() + "/stage";
-    install_ = RunProgram(Which("cmake"), {"--install", kBuild, "--prefix", stage_});
+    // One component (all there is), so that the build's install_manifest.txt
+    // keeps listing what the user installed.
+    install_ = RunProgram(Which("cmake"), {"--install", kBuild, "--prefix", stage_, "--component", "Unspecified"});
     fs::create_directories(files_->path() + "/in");
     WriteInputs(files_->path() + "/in");
   }
@@ -276,7 +278,9 @@ TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
     GTEST_SKIP() << "dpkg, dpkg-shlibdeps (dpkg-dev) or cpack is missing";
   }
   mag_fixture::FixtureDir work;
-  Process run = RunProgram(cpack, {"--config", kBuild + "/CPackConfig.cmake", "-B", work.path()});
+  // The one component by name, as for the staged install.
+  Process run = RunProgram(cpack, {"--config", kBuild + "/CPackConfig.cmake", "-B", work.path(), "-D",
+                                   "CPACK_INSTALL_CMAKE_PROJECTS=" + kBuild + ";zedezo;Unspecified;/"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   std::string deb;
   for (const fs::path& file : fs::directory_iterator(work.path())) {
