@@ -155,6 +155,10 @@ TEST_F(Installed, TheThumbnailerEntryAndGdkPixbufWriteThumbnails) {
 
   const std::string thumbnailer = Which("gdk-pixbuf-thumbnailer");
   if (thumbnailer.empty()) GTEST_SKIP() << "gdk-pixbuf-thumbnailer is not installed (libgdk-pixbuf2.0-bin)";
+#if defined(ZEDEZO_SANITIZED)
+  GTEST_SKIP() << "a loader built with the sanitizers cannot load into the system's gdk-pixbuf-thumbnailer; "
+                  "pixbuf_read, built with them too, reads through it instead";
+#endif
   const std::string thumbnail = files_->path() + "/gdk.png";
   run = RunProgram(thumbnailer, {"-s", "128", picture, thumbnail}, DesktopEnvironment());
   EXPECT_EQ(run.status, 0) << run.err;
