@@ -63,10 +63,12 @@ struct WorkDir {
   std::string path;
 };
 
+// Each thumbnail to a new file, as a file manager asks for them.
 void BM_ThumbnailProcess(benchmark::State& state) {
   WorkDir dir;
-  const std::string out = dir.path + "/thumb.png";
+  int count = 0;
   for (auto _ : state) {
+    const std::string out = dir.path + "/" + std::to_string(count++) + ".png";
     if (!RunProcess({kMag, "thumbnail", "--size", "256", kPicture, out})) state.SkipWithError("mag thumbnail failed");
   }
 }
@@ -126,7 +128,7 @@ void BM_TopngAgainst(benchmark::State& state, const std::vector<std::string>& co
   std::vector<std::string> command = converter;
   for (std::string& arg : command) {
     if (arg == "IN") arg = ppm;
-    if (arg == "OUT") arg = theirs;
+    if (const size_t at = arg.find("OUT"); at != std::string::npos) arg.replace(at, 3, theirs);
   }
   double ours = 0, others = 0;
   bool ok = true;
@@ -136,7 +138,10 @@ void BM_TopngAgainst(benchmark::State& state, const std::vector<std::string>& co
     ours += mine;
     state.SetIterationTime(mine);
   }
-  if (!ok) state.SkipWithError("a conversion failed");
+  if (!ok) {
+    state.SkipWithError("a conversion failed");
+    return;
+  }
   state.counters["ratio"] = others / ours;
   state.counters["mag_bytes"] = static_cast<double>(fs::file_size(dir.path + "/PLASMA.png"));
   state.counters["their_bytes"] = static_cast<double>(fs::file_size(theirs));
