@@ -60,6 +60,29 @@ class Installed : public ::testing::Test {
     install_ = RunProgram(Which("cmake"), {"--install", kBuild, "--prefix", stage_, "--component", "Unspecified"});
     fs::create_directories(files_->path() + "/in");
     WriteInputs(files_->path() + "/in");
+    if (!SanitizerRuntime().empty()) QueryLoadersAgain();
+  }
+
+  // Built with the sanitizers, the loader loads only into a program that
+  // has their runtime first: the system's programs get it preloaded.
+  static const Environment& SanitizerRuntime() {
+#if defined(ZEDEZO_SANITIZER_RUNTIME)
+    static const Environment preload = {{"LD_PRELOAD", ZEDEZO_SANITIZER_RUNTIME}};
+#else
+    static const Environment preload;
+#endif
+    return preload;
+  }
+  // The install's loader cache, made again by a query tool that could load
+  // the instrumented loader.
+  static void QueryLoadersAgain() {
+    const std::string cache = Staged("loaders.cache");
+    std::string loaders;
+    for (const fs::path& loader : fs::directory_iterator(fs::path(GDK_PIXBUF_SYSTEM_LOADERS))) {
+      if (loader.extension() == ".so") loaders += " '" + loader.string() + "'";
+    }
+    loaders += " '" + Staged("libpixbufloader-mag.so") + "'";
+    Shell("'" GDK_PIXBUF_QUERY_LOADERS "'" + loaders + " > '" + cache + "'", SanitizerRuntime());
   }
   static void TearDownTestSuite() {
     delete files_;
@@ -155,12 +178,11 @@ TEST_F(Installed, TheThumbnailerEntryAndGdkPixbufWriteThumbnails) {
 
   const std::string thumbnailer = Which("gdk-pixbuf-thumbnailer");
   if (thumbnailer.empty()) GTEST_SKIP() << "gdk-pixbuf-thumbnailer is not installed (libgdk-pixbuf2.0-bin)";
-#if defined(ZEDEZO_SANITIZED)
-  GTEST_SKIP() << "a loader built with the sanitizers cannot load into the system's gdk-pixbuf-thumbnailer; "
-                  "pixbuf_read, built with them too, reads through it instead";
-#endif
+
   const std::string thumbnail = files_->path() + "/gdk.png";
-  run = RunProgram(thumbnailer, {"-s", "128", picture, thumbnail}, DesktopEnvironment());
+  Environment environment = DesktopEnvironment();
+  environment.insert(environment.end(), SanitizerRuntime().begin(), SanitizerRuntime().end());
+  run = RunProgram(thumbnailer, {"-s", "128", picture, thumbnail}, environment);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadText(thumbnail).substr(1, 3), "PNG") << run.err;
 }
