@@ -9,6 +9,7 @@
 #include "exit_status.h"
 #include "frompng.h"
 #include "info.h"
+#include "thumbnail.h"
 #include "topng.h"
 
 namespace {
@@ -22,6 +23,7 @@ void PrintUsage(std::ostream& out) {
          "  topng FILE...         convert to PNG, the pixels the viewer shows\n"
          "  frompng FILE.png      encode a picture of at most 16 colours as MAG\n"
          "  check FILE...         tell whether the viewer shows each file whole\n"
+         "  thumbnail IN OUT      a small PNG of the picture, for file managers\n"
          "\n"
          "  -h, --help            show this help and exit\n"
          "      --version         show the version and exit\n"
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     status = RunFrompng(args, std::cout, std::cerr);
   } else if (command == "check") {
     status = RunCheck(args, std::cout, std::cerr);
+  } else if (command == "thumbnail") {
+    status = RunThumbnail(args, std::cout, std::cerr);
   } else {
     std::cerr << "mag: unknown command '" << command << "'\nTry 'mag --help'.\n";
     return kExitAllFailedOrWrongCall;

@@ -1,8 +1,10 @@
-// Writing PNG files. The chunks are laid out here and zlib compresses the
-// image data: a picture's rows can then be deflated in strips on several
-// cores at once and the strips joined into one stream, which a single call
-// into libpng cannot do. Compressing is most of the time `mag topng` takes
-// for one file.
+// Writing PNG files. The chunks are laid out here and the image data is
+// compressed here: libdeflate for a picture compressed as one piece, and
+// zlib for a large picture deflated in strips on several cores at once, the
+// strips joined into one stream (libdeflate cannot end a part of a stream
+// without ending the stream). Compressing is most of the time `mag topng`
+// takes for one file.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,11 +23,17 @@ namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kColourTypeRgb = 2;
 constexpr uint8_t kColourTypePalette = 3;
-// Level 1: on the bundled samples and the corpus, files 19% larger than
-// level 4 in 42% less time (9% larger than level 2 in 13% less). Z_RLE
+// zlib level 1: on the bundled samples and the corpus, files 19% larger
+// than level 4 in 42% less time (9% larger than level 2 in 13% less). Z_RLE
 // is no faster on the literal-heavy pictures and two to three times larger
 // on the others; the Sub and Up filters compress worse than none on most.
 constexpr int kLevel = 1;
+// libdeflate level 1: on the bundled samples and the corpus, in 45% less
+// time than zlib's level 1, files 13% smaller in all, each of the corpus
+// files 10 to 23% smaller; one sample of large flat areas and long repeats
+// (TESTCARD) 20% larger. Level 4 is the first to make no file larger, and
+// takes as long as zlib's level 1.
+constexpr int kOnePieceLevel = 1;
 // Below this many bytes of rows a strip is not worth a thread: a 16-colour
 // 640 x 400 picture (128 KB of rows) stays one strip, compressed without
 // starting any. Past four strips a picture gains less than the threads cost.
@@ -116,12 +124,26 @@ bool DeflateStrip(const uint8_t* data, size_t size, bool last, DeflatedStrip* ou
   return done;
 }
 
+// The zlib stream of the rows in one piece.
+bool CompressOnePiece(const std::vector<uint8_t>& raw, std::vector<uint8_t>* zlibData) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kOnePieceLevel);
+  if (compressor == nullptr) return false;
+  // Left uninitialised, as for the strips: only what libdeflate writes is kept.
+  const size_t capacity = libdeflate_zlib_compress_bound(compressor, raw.size());
+  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+  const size_t size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), bytes.get(), capacity);
+  libdeflate_free_compressor(compressor);
+  zlibData->assign(bytes.get(), bytes.get() + size);
+  return size != 0;
+}
+
 // The zlib stream of the rows: header, the strips' deflate data, and the
 // Adler-32 of all the rows.
 bool Compress(const std::vector<uint8_t>& raw, size_t rowBytes, int workers, std::vector<uint8_t>* zlibData) {
   const size_t rows = raw.size() / rowBytes;
   const size_t wanted = std::min({static_cast<size_t>(std::max(workers, 1)), raw.size() / kMinStripBytes, kMaxStrips});
   const size_t strips = std::clamp<size_t>(wanted, 1, rows);
+  if (strips == 1) return CompressOnePiece(raw, zlibData);
   std::vector<DeflatedStrip> parts(strips);
   std::vector<char> ok(strips, 0);
   auto deflatePart = [&](size_t i) {

@@ -17,8 +17,7 @@ namespace {
 // The host's own failures end with 2, apart from the program's 0 and 1.
 constexpr int kHostFailure = 2;
 
-// The window front-end lives in a module beside the executable, loaded on
-// first need: linking SDL in would map some fifty libraries at every start.
+// The window front-end lives in a module of its own, loaded on first need: linking SDL in would map some fifty libraries at every start.
 class WindowModule {
  public:
   static WindowModule& Get() {
@@ -45,12 +44,18 @@ class WindowModule {
     if (displayReachable_ == nullptr || make_ == nullptr) problem_ = "the window module lacks its entry points";
   }
 
+  // Beside the executable in the build tree; in an installed tree, in the
+  // viewer's own folder under libexec, found from the executable's
+  // own place so that a moved tree still works.
   static std::string ModulePath() {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return kWindowModuleName;
-    std::string path(self, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/') + 1) + kWindowModuleName;
+    const std::string path(self, static_cast<size_t>(length));
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string beside = folder + kWindowModuleName;
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return folder + ZEDEZO_WINDOW_MODULE_FROM_BIN + "/" + kWindowModuleName;
   }
 
   ZedezoWindowDisplayReachableFunction displayReachable_ = nullptr;

@@ -6,11 +6,13 @@
 
 #include "entry.h"
 #include "front_end.h"
+#include "host_help.h"
 #include "host_settings.h"
 #include "machine.h"
 #include "sjis.h"
 
 int main(int argc, char* argv[]) {
+  if (host::AnswerHostOption(argc, argv, ZEDEZO_VERSION, stdout)) return 0;
   std::string warnings;
   const host::HostSettings settings = host::ReadHostSettings(&warnings);
   if (!warnings.empty()) std::fputs(warnings.c_str(), stderr);

@@ -1,0 +1,109 @@
+// The gdk-pixbuf loader for MAG pictures, so that Eye of GNOME, the other
+// GTK viewers and the GNOME thumbnailer read them. Loading is incremental as
+// gdk-pixbuf asks: the pieces are gathered, and the whole file is decoded
+// when it ends, as the decoder needs the palette and all three data areas.
+#define GDK_PIXBUF_ENABLE_BACKEND
+#include <gdk-pixbuf/gdk-pixbuf-io.h>
+#undef GDK_PIXBUF_ENABLE_BACKEND
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mag_image.h"
+
+namespace {
+
+struct LoadContext {
+  GdkPixbufModuleSizeFunc sizeFunc;
+  GdkPixbufModulePreparedFunc preparedFunc;
+  GdkPixbufModuleUpdatedFunc updatedFunc;
+  gpointer userData;
+  std::vector<uint8_t> bytes;
+};
+
+void Fail(GError** error, const std::string& reason) {
+  g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "MAG picture: %s", reason.c_str());
+}
+
+gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc,
+                   GdkPixbufModuleUpdatedFunc updatedFunc, gpointer userData, GError** /*error*/) {
+  return new LoadContext{sizeFunc, preparedFunc, updatedFunc, userData, {}};
+}
+
+gboolean LoadIncrement(gpointer data, const guchar* buffer, guint size, GError** error) {
+  LoadContext* context = static_cast<LoadContext*>(data);
+  try {
+    context->bytes.insert(context->bytes.end(), buffer, buffer + size);
+  } catch (const std::bad_alloc&) {
+    g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "MAG picture: not enough memory");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Copies the decoded RGBA rows into a pixbuf of RGB rows.
+GdkPixbuf* PixbufOf(const magtool::RgbaImage& image) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image.width, image.height);
+  if (pixbuf == nullptr) return nullptr;
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < image.height; ++y) {
+    const uint8_t* from = image.bytes.get() + 4 * static_cast<size_t>(y) * image.width;
+    guchar* to = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < image.width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+  }
+  return pixbuf;
+}
+
+gboolean StopLoad(gpointer data, GError** error) {
+  LoadContext* context = static_cast<LoadContext*>(data);
+  magtool::RgbaImage image;
+  std::string reason;
+  const bool decoded = mag_image::Decode(context->bytes.data(), context->bytes.size(), &image, &reason);
+  gboolean result = FALSE;
+  if (!decoded) {
+    Fail(error, reason);
+  } else {
+    int width = image.width, height = image.height;
+    // The size function may ask for the size alone, with a zero size back.
+    if (context->sizeFunc != nullptr) context->sizeFunc(&width, &height, context->userData);
+    if (width == 0 || height == 0) {
+      result = TRUE;
+    } else if (GdkPixbuf* pixbuf = PixbufOf(image)) {
+      if (context->preparedFunc != nullptr) context->preparedFunc(pixbuf, nullptr, context->userData);
+      if (context->updatedFunc != nullptr) context->updatedFunc(pixbuf, 0, 0, image.width, image.height, context->userData);
+      g_object_unref(pixbuf);
+      result = TRUE;
+    } else {
+      g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "MAG picture: not enough memory");
+    }
+  }
+  delete context;
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
+  module->begin_load = BeginLoad;
+  module->stop_load = StopLoad;
+  module->load_increment = LoadIncrement;
+}
+
+G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
+  static GdkPixbufModulePattern signature[] = {{const_cast<char*>("MAKI02  "), nullptr, 100}, {nullptr, nullptr, 0}};
+  static const gchar* mimeTypes[] = {"image/x-mag", nullptr};
+  static const gchar* extensions[] = {"mag", nullptr};
+  info->name = const_cast<gchar*>("mag");
+  info->signature = signature;
+  info->description = const_cast<gchar*>("MAG picture (PC-98)");
+  info->mime_types = const_cast<gchar**>(mimeTypes);
+  info->extensions = const_cast<gchar**>(extensions);
+  info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;
+  info->license = const_cast<gchar*>("other");
+}
+
+}  // extern "C"

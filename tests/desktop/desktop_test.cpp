@@ -1,0 +1,352 @@
+// The desktop integration as installed: `cmake --install` into a staging
+// prefix, then the thumbnailer, the two plug-ins, the file type, the desktop
+// entry, the man pages and the Debian package checked there with the tools
+// the desktop itself uses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "mag_fixture.h"
+#include "tool_fixtures.h"
+#include "tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Process = tool_test::Run;
+using tool_test::RunProgram;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kBuild = ZEDEZO_BINARY_DIR;
+const std::string kSource = ZEDEZO_SOURCE_DIR;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first program of that name on the PATH, or "".
+std::string Which(const std::string& name) {
+  std::stringstream path(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+Process Shell(const std::string& command, const Environment& environment = {}, const std::string& directory = "") {
+  return RunProgram("/bin/sh", {"-c", command}, environment, directory);
+}
+
+// One staged installation for all the tests, with MAG files to read: the
+// samples, the corpus, fixtures of the kinds the tool reads (200-line,
+// 8-colour, 256-colour), each beside the PNG `mag topng` makes of it, and
+// broken files that every reader must refuse.
+class Installed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files_ = new mag_fixture::FixtureDir;
+    stage_ = files_->path() + "/stage";
+    // One component (all there is), so that the build's install_manifest.txt
+    // keeps listing what the user installed.
+    install_ = RunProgram(Which("cmake"), {"--install", kBuild, "--prefix", stage_, "--component", "Unspecified"});
+    fs::create_directories(files_->path() + "/in");
+    WriteInputs(files_->path() + "/in");
+    if (!SanitizerRuntime().empty()) QueryLoadersAgain();
+  }
+
+  // Built with the sanitizers, the loader loads only into a program that
+  // has their runtime first: the system's programs get it preloaded.
+  static const Environment& SanitizerRuntime() {
+#if defined(ZEDEZO_SANITIZER_RUNTIME)
+    static const Environment preload = {{"LD_PRELOAD", ZEDEZO_SANITIZER_RUNTIME}};
+#else
+    static const Environment preload;
+#endif
+    return preload;
+  }
+  // The install's loader cache, made again by a query tool that could load
+  // the instrumented loader.
+  static void QueryLoadersAgain() {
+    const std::string cache = Staged("loaders.cache");
+    std::string loaders;
+    for (const fs::path& loader : fs::directory_iterator(fs::path(GDK_PIXBUF_SYSTEM_LOADERS))) {
+      if (loader.extension() == ".so") loaders += " '" + loader.string() + "'";
+    }
+    loaders += " '" + Staged("libpixbufloader-mag.so") + "'";
+    Shell("'" GDK_PIXBUF_QUERY_LOADERS "'" + loaders + " > '" + cache + "'", SanitizerRuntime());
+  }
+  static void TearDownTestSuite() {
+    delete files_;
+    files_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(install_.status, 0) << install_.out << install_.err; }
+
+  static void WriteInputs(const std::string& dir) {
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+      std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      return dir + "/" + name;
+    };
+    mag_fixture::Picture lines200 = mag_fixture::Gradient(320, 100);
+    lines200.screenMode = 0x01;
+    lines200.comment = "ZDZO    \x93\xfa\x96\x7b";  // 日本, in Shift-JIS
+    mag_fixture::Picture colours8 = mag_fixture::Gradient(64, 40);
+    colours8.screenMode = 0x02;
+    std::vector<uint8_t> indices(100 * 30);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 7);
+    // The second has a comment in Shift-JIS.
+    std::vector<std::string> good = {write("GRADIENT.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(200, 120))),
+                                     write("LINES200.MAG", mag_fixture::EncodeMag(lines200)),
+                                     write("COLOURS8.MAG", mag_fixture::EncodeMag(colours8)),
+                                     write("COLOURS256.MAG", tool_test::Make256(100, 30, indices))};
+    for (const fs::path& sample : fs::directory_iterator(kSource + "/samples")) {
+      if (sample.extension() == ".MAG") good.push_back(sample.string());
+    }
+    thumbnailSource_ = good.back();
+    if (const std::string corpus = tool_test::CorpusDir(); !corpus.empty()) {
+      for (const fs::path& file : fs::directory_iterator(corpus)) {
+        if (file.extension() == ".mag") good.push_back(file.string());
+      }
+      thumbnailSource_ = good.back();
+    }
+    for (const std::string& mag : good) {
+      const std::string png = dir + "/" + fs::path(mag).stem().string() + ".png";
+      if (tool_test::RunMag({"topng", "-q", "-o", dir, mag}).status == 0) good_.push_back({mag, png});
+    }
+    mag_fixture::MagParts huge = mag_fixture::EncodeParts(mag_fixture::Gradient(16, 16));
+    huge.header.x1 = 0xFFFF;
+    huge.header.y1 = 0xFFFF;
+    mag_fixture::MagParts empty = mag_fixture::EncodeParts(mag_fixture::Gradient(16, 16));
+    empty.header.y1 = 0;
+    empty.header.y0 = 5;
+    const std::vector<uint8_t> whole = mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16));
+    bad_ = {write("SIGONLY.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' '}),
+            write("NOHEADER.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 'x', 0x1A, 0, 0}),
+            write("HALF.MAG", std::vector<uint8_t>(whole.begin(), whole.begin() + 40)),
+            write("HUGE.MAG", mag_fixture::Serialise(huge)),
+            write("EMPTY.MAG", mag_fixture::Serialise(empty))};
+  }
+
+  // The staged file of that name, wherever the install put it.
+  static std::string Staged(const std::string& name) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage_)) {
+      if (entry.path().filename() == name) return entry.path().string();
+    }
+    return "";
+  }
+  // What the desktop's programs need to see the staged tree and nothing of
+  // the user's own.
+  static Environment DesktopEnvironment() {
+    return {{"XDG_DATA_DIRS", stage_ + "/share:/usr/share"},
+            {"XDG_DATA_HOME", files_->path() + "/home"},
+            {"GDK_PIXBUF_MODULE_FILE", Staged("loaders.cache")}};
+  }
+
+  struct GoodFile {
+    std::string mag, png;
+  };
+  static inline mag_fixture::FixtureDir* files_ = nullptr;
+  static inline std::string stage_;
+  static inline Process install_;
+  static inline std::vector<GoodFile> good_;
+  static inline std::vector<std::string> bad_;
+  static inline std::string thumbnailSource_;  // a corpus file when this checkout has them, else a sample
+};
+
+TEST_F(Installed, TheThumbnailerEntryAndGdkPixbufWriteThumbnails) {
+  const std::string& picture = thumbnailSource_;
+  // The .thumbnailer's own command line, as a file manager runs it.
+  const std::string entry = ReadText(Staged("zedezo-mag.thumbnailer"));
+  std::smatch exec;
+  ASSERT_TRUE(std::regex_search(entry, exec, std::regex("\nExec=([^\n]*)"))) << entry;
+  std::string command = exec[1];
+  const std::string out = files_->path() + "/entry.png";
+  command = std::regex_replace(command, std::regex("%s"), "128");
+  command = std::regex_replace(command, std::regex("%i"), "'" + picture + "'");
+  command = std::regex_replace(command, std::regex("%o"), "'" + out + "'");
+  Process run = Shell(command, {{"PATH", stage_ + "/bin:/usr/bin:/bin"}});
+  EXPECT_EQ(run.status, 0) << command << "\n" << run.err;
+  EXPECT_EQ(ReadText(out).substr(1, 3), "PNG") << command;
+
+  const std::string thumbnailer = Which("gdk-pixbuf-thumbnailer");
+  if (thumbnailer.empty()) GTEST_SKIP() << "gdk-pixbuf-thumbnailer is not installed (libgdk-pixbuf2.0-bin)";
+
+  const std::string thumbnail = files_->path() + "/gdk.png";
+  Environment environment = DesktopEnvironment();
+  environment.insert(environment.end(), SanitizerRuntime().begin(), SanitizerRuntime().end());
+  run = RunProgram(thumbnailer, {"-s", "128", picture, thumbnail}, environment);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadText(thumbnail).substr(1, 3), "PNG") << run.err;
+}
+
+TEST_F(Installed, TheGdkPixbufLoaderGivesTheToolsPixelsAndRefusesBadFiles) {
+  std::vector<std::string> args;
+  for (const GoodFile& file : good_) args.insert(args.end(), {"good", file.mag, file.png});
+  for (const std::string& file : bad_) args.insert(args.end(), {"bad", file});
+  const Process run = RunProgram(kBuild + "/tests/desktop/pixbuf_read", args, DesktopEnvironment());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST_F(Installed, TheQtPluginsGiveTheToolsPixelsSizesAndComments) {
+  int versions = 0;
+  for (const std::string version : {"5", "6"}) {
+    const std::string reader = kBuild + "/tests/desktop/qt" + version + "_read";
+    if (!fs::exists(reader)) continue;
+    ++versions;
+    std::string plugins;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage_)) {
+      if (entry.path().string().find("/qt" + version + "/plugins/imageformats/") != std::string::npos) {
+        plugins = entry.path().parent_path().parent_path().string();
+      }
+    }
+    ASSERT_FALSE(plugins.empty()) << "no staged Qt " << version << " plug-in";
+    std::vector<std::string> args = {plugins};
+    for (const GoodFile& file : good_) args.insert(args.end(), {"good", file.mag, file.png});
+    args.insert(args.end(), {"comment", good_[1].mag, good_[1].png, "ZDZO 日本"});
+    for (const std::string& file : bad_) args.insert(args.end(), {"bad", file});
+    const Process run = RunProgram(reader, args, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(run.status, 0) << "Qt " << version << ":\n" << run.out;
+  }
+  if (versions == 0) GTEST_SKIP() << "built without Qt";
+}
+
+TEST_F(Installed, TheFileTypeIsKnownByNameAndBySignature) {
+  const std::string gio = Which("gio");
+  if (gio.empty()) GTEST_SKIP() << "gio is not installed (libglib2.0-bin)";
+  const std::vector<uint8_t> bytes = mag_fixture::EncodeMag(mag_fixture::Gradient(16, 16));
+  mag_fixture::FixtureDir dir;
+  for (const std::string name : {"lower.mag", "UPPER.MAG", "renamed.bin", "no-extension"}) {
+    const Process run = RunProgram(gio, {"info", "-a", "standard::content-type", dir.Write(name, bytes)},
+                               DesktopEnvironment());
+    EXPECT_NE(run.out.find("standard::content-type: image/x-mag"), std::string::npos) << name << ":\n" << run.out;
+  }
+  if (const std::string xdgMime = Which("xdg-mime"); !xdgMime.empty()) {
+    Environment environment = DesktopEnvironment();
+    environment.push_back({"XDG_CURRENT_DESKTOP", "GNOME"});  // so that xdg-mime asks gio, as on a desktop
+    const Process run = RunProgram(xdgMime, {"query", "filetype", dir.path() + "/renamed.bin"}, environment);
+    EXPECT_EQ(run.out, "image/x-mag\n") << run.err;
+  }
+}
+
+TEST_F(Installed, TheDesktopEntryIsValidAndOpensItsFile) {
+  const std::string entry = Staged("zedezo.desktop");
+  const std::string text = ReadText(entry);
+  EXPECT_NE(text.find("\nExec=zedezo %f\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nMimeType=image/x-mag;\n"), std::string::npos) << text;
+  const std::string validate = Which("desktop-file-validate");
+  if (validate.empty()) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+  const Process run = RunProgram(validate, {entry});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+}
+
+TEST_F(Installed, TheManPagesRenderWithoutWarnings) {
+  for (const std::string page : {"zedezo.1", "mag.1"}) {
+    const std::string path = Staged(page);
+    ASSERT_FALSE(path.empty()) << page;
+    const Process run = RunProgram(Which("groff"), {"-ww", "-man", "-z", path});
+    EXPECT_EQ(run.status, 0) << page;
+    EXPECT_EQ(run.err, "") << page;
+  }
+}
+
+// Every option, switch and environment variable a text names.
+std::set<std::string> OptionsIn(const std::string& text) {
+  static const std::regex kOption(R"((?:^|[\s,\[(|'])(--[a-z][a-z0-9-]*|-[a-zA-Z]\b|/[A-Z?]|ZEDEZO_[A-Z_]+))");
+  std::set<std::string> found;
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), kOption); match != std::sregex_iterator(); ++match) {
+    found.insert((*match)[1]);
+  }
+  return found;
+}
+
+std::string RenderedPage(const std::string& path) {
+  return RunProgram(Which("groff"), {"-man", "-Tascii", "-P-cbou", path}).out;
+}
+
+TEST_F(Installed, HelpAndManPagesListTheSameOptions) {
+  std::string viewerHelp = RunProgram(stage_ + "/bin/zedezo", {"--help"}).out;
+  EXPECT_EQ(OptionsIn(viewerHelp), OptionsIn(RenderedPage(Staged("zedezo.1"))));
+
+  std::string toolHelp = RunProgram(stage_ + "/bin/mag", {"--help"}).out;
+  std::smatch commands;
+  const std::string listed = toolHelp;
+  std::regex command(R"(\n  ([a-z]+) [A-Z])");
+  for (auto match = std::sregex_iterator(listed.begin(), listed.end(), command); match != std::sregex_iterator();
+       ++match) {
+    toolHelp += RunProgram(stage_ + "/bin/mag", {(*match)[1], "--help"}).out;
+  }
+  EXPECT_EQ(OptionsIn(toolHelp), OptionsIn(RenderedPage(Staged("mag.1"))));
+}
+
+TEST_F(Installed, TheViewerFindsItsWindowModuleInAMovedTree) {
+  const std::string moved = files_->path() + "/moved";
+  fs::copy(stage_, moved, fs::copy_options::recursive);
+  const Process run = RunProgram(moved + "/bin/zedezo", {},
+                             {{"ZEDEZO_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "offscreen"}, {"ZEDEZO_KEYS", "ESC"},
+                              {"ZEDEZO_CLOCK", "virtual"}},
+                             kSource + "/samples");
+  EXPECT_EQ(run.err.find("no window"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;  // left with ESC, as on DOS
+}
+
+TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
+  const std::string dpkg = Which("dpkg"), cpack = Which("cpack");
+  if (dpkg.empty() || cpack.empty() || Which("dpkg-shlibdeps").empty()) {
+    GTEST_SKIP() << "dpkg, dpkg-shlibdeps (dpkg-dev) or cpack is missing";
+  }
+  mag_fixture::FixtureDir work;
+  // The one component by name, as for the staged install.
+  Process run = RunProgram(cpack, {"--config", kBuild + "/CPackConfig.cmake", "-B", work.path(), "-D",
+                                   "CPACK_INSTALL_CMAKE_PROJECTS=" + kBuild + ";zedezo;Unspecified;/"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::string deb;
+  for (const fs::path& file : fs::directory_iterator(work.path())) {
+    if (file.extension() == ".deb") deb = file.string();
+  }
+  ASSERT_FALSE(deb.empty()) << run.out;
+  run = RunProgram(Which("dpkg-deb"), {"-f", deb, "Package", "Version", "Depends"});
+  EXPECT_NE(run.out.find("Version: " ZEDEZO_VERSION), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("libgdk-pixbuf"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("libqt5gui5"), std::string::npos) << run.out;
+
+  // A throw-away root holds only the dpkg database: the package's
+  // dependencies (libc and the rest) are not in it, so they are not
+  // checked here; the package has no maintainer scripts to run.
+  const std::string root = work.path() + "/root";
+  fs::create_directories(root + "/var/lib/dpkg/info");
+  fs::create_directories(root + "/var/lib/dpkg/updates");
+  std::ofstream(root + "/var/lib/dpkg/status").close();
+  const std::vector<std::string> common = {"--root=" + root, "--force-not-root", "--force-depends",
+                                           "--log=" + work.path() + "/dpkg.log"};
+  std::vector<std::string> install = common;
+  install.insert(install.end(), {"--install", deb});
+  run = RunProgram(dpkg, install);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const std::string file : {"/usr/bin/zedezo", "/usr/bin/mag", "/usr/share/mime/packages/zedezo.xml",
+                                 "/usr/share/applications/zedezo.desktop", "/usr/share/man/man1/mag.1"}) {
+    EXPECT_TRUE(fs::exists(root + file)) << file;
+  }
+  run = RunProgram(root + "/usr/bin/mag", {"--version"});
+  EXPECT_EQ(run.out, "mag (ZEDEZO) " ZEDEZO_VERSION "\n");
+
+  std::vector<std::string> purge = common;
+  purge.insert(purge.end(), {"--purge", "zedezo"});
+  run = RunProgram(dpkg, purge);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.path().string().find("/var/lib/dpkg/") == std::string::npos) {
+      ADD_FAILURE() << "left behind: " << entry.path();
+    }
+  }
+}
+
+}  // namespace
