@@ -98,6 +98,7 @@ std::unique_ptr<DiskBytes> ReadD88Disk(const File& file, uint64_t start, uint32_
     uint8_t sector[16];
     for (uint32_t s = 0, count = 1; s < count; ++s) {
       if (at + 16 > start + diskSize || !file->ReadAt(at, sector, sizeof sector)) break;
+      if (t == 0 && s == 0 && (sector[0] != 0 || sector[1] != 0 || sector[3] > 7)) return nullptr;
       count = std::min<uint32_t>(Word(sector + 4), 255);
       const uint32_t size = 128u << std::min<uint8_t>(sector[3], 7);
       const uint32_t stored = Word(sector + 0x0E);
@@ -324,10 +325,17 @@ DiskImageChoice SplitDiskImageChoice(const std::string& argument, std::string* h
   return choice;
 }
 
+// A container is not enough: a floppy must begin with a FAT volume, a hard
+// disk with a partition table or a volume, so that a file that happens to
+// look like a D88 header is not taken for one.
 bool IsDiskImage(const std::string& hostPath) {
   std::string error;
   const File file = OpenFile(hostPath, &error);
-  return file && ReadDisk(file, 0, &error) != nullptr;
+  if (!file) return false;
+  const std::unique_ptr<DiskBytes> disk = ReadDisk(file, 0, &error);
+  if (!disk) return false;
+  std::vector<Pc98Partition> partitions;
+  return IsFatVolume(*disk, 0) || (disk->hardDisk && ReadPc98Partitions(*disk, &partitions));
 }
 
 std::unique_ptr<StoredTree> OpenDiskImage(const std::string& hostPath, const DiskImageChoice& choice,
