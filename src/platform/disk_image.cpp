@@ -8,7 +8,8 @@
 // order. D88 (D98, 88D, 98D): a disk header with the offset of each track,
 // each sector of a track after a 16-byte header of its own; several disks
 // may follow each other in one file. NFD r0: a header with the identity of
-// each sector slot, then the present sectors' data in slot order. Raw
+// each sector slot, then the present sectors' data in slot order. NHD: a
+// 512-byte header with the geometry, then the sectors in order. Raw
 // images are only sectors, the geometry told by their size.
 #include <cstring>
 #include <map>
@@ -141,9 +142,34 @@ std::vector<std::pair<uint64_t, uint32_t>> D88Disks(const File& file) {
   return disks;
 }
 
+// NHD ---------------------------------------------------------------------
+
+// T98-Next's hard disk: a 512-byte header, then the sectors in order.
+constexpr char kNhdSignature[] = "T98HDDIMAGE.R0";
+
+std::unique_ptr<DiskBytes> ReadNhd(const File& file) {
+  uint8_t header[0x120];
+  if (!file->ReadAt(0, header, sizeof header) || std::memcmp(header, kNhdSignature, sizeof kNhdSignature) != 0) {
+    return nullptr;
+  }
+  const uint32_t headerSize = Dword(header + 0x110);
+  DiskGeometry geometry{Word(header + 0x11C), Word(header + 0x11A), Word(header + 0x118), Dword(header + 0x114)};
+  const uint64_t dataSize = uint64_t{geometry.sectorSize} * geometry.sectorsPerTrack * geometry.heads * geometry.cylinders;
+  if (headerSize < sizeof header || !PlausibleSectorSize(geometry.sectorSize) || dataSize == 0 ||
+      headerSize + dataSize > file->Size()) {
+    return nullptr;
+  }
+  auto disk = std::make_unique<LinearDisk>(file, headerSize, dataSize);
+  disk->geometry = geometry;
+  disk->hardDisk = true;
+  disk->kind = "NHD image";
+  return disk;
+}
+
 // NFD r0 ------------------------------------------------------------------
 
 constexpr char kNfdSignature[] = "T98FDDIMAGE.R0";
+constexpr char kNfdR1Signature[] = "T98FDDIMAGE.R1";
 constexpr size_t kNfdTracks = 163, kNfdSlots = 26, kNfdIdSize = 16, kNfdIdsAt = 0x120;
 
 std::unique_ptr<DiskBytes> ReadNfd(const File& file) {
@@ -221,7 +247,13 @@ std::unique_ptr<DiskBytes> ReadRaw(const File& file) {
 // with a signature or a self-checking header are tried first; a raw image
 // last, as it is told by its size.
 std::unique_ptr<DiskBytes> ReadDisk(const File& file, int number, std::string* error) {
+  char signature[sizeof kNfdR1Signature] = {};
+  if (file->ReadAt(0, signature, sizeof signature) && std::memcmp(signature, kNfdR1Signature, sizeof signature) == 0) {
+    *error = "an NFD r1 image, of which only the r0 form is read";
+    return nullptr;
+  }
   std::unique_ptr<DiskBytes> disk = ReadNfd(file);
+  if (!disk) disk = ReadNhd(file);
   if (!disk) disk = ReadAnexHeader(file);
   const std::vector<std::pair<uint64_t, uint32_t>> d88 = disk ? std::vector<std::pair<uint64_t, uint32_t>>{}
                                                               : D88Disks(file);

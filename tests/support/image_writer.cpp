@@ -132,6 +132,18 @@ Bytes Nfd(const Bytes& raw, const Geometry& geometry) {
   return out;
 }
 
+Bytes Nhd(const Bytes& raw, const Geometry& geometry) {
+  Bytes out(512, 0);
+  std::memcpy(&out[0], "T98HDDIMAGE.R0", 15);
+  Put32(&out[0x110], 512);
+  Put32(&out[0x114], geometry.cylinders);
+  Put16(&out[0x118], geometry.heads);
+  Put16(&out[0x11A], geometry.sectorsPerTrack);
+  Put16(&out[0x11C], geometry.sectorSize);
+  Append(&out, raw);
+  return out;
+}
+
 Bytes Pc98HardDisk(const Geometry& geometry, const std::vector<Partition>& partitions) {
   const uint64_t cylinderBytes = uint64_t{geometry.sectorSize} * geometry.sectorsPerTrack * geometry.heads;
   Bytes disk(geometry.Bytes(), 0);

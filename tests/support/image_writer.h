@@ -1,6 +1,6 @@
 // The tests' disk image writer: FAT volumes made by Debian's dosfstools and
 // mtools, wrapped in the containers PC-98 emulators use (FDI, HDI, D88,
-// NFD r0) and in a PC-98 partition table; and a small FAT editor to damage
+// NFD r0, NHD) and in a PC-98 partition table; and a small FAT editor to damage
 // them.
 #pragma once
 
@@ -47,6 +47,8 @@ Bytes Hdi(const Bytes& raw, const Geometry& geometry);
 // from 1), as real disks store them out of order.
 Bytes D88(const Bytes& raw, const Geometry& geometry, const std::vector<int>& interleave);
 Bytes Nfd(const Bytes& raw, const Geometry& geometry);
+// T98-Next's hard disk: a 512-byte header, then the sectors.
+Bytes Nhd(const Bytes& raw, const Geometry& geometry);
 
 // A partition of a PC-98 hard disk: its volume placed at a cylinder.
 struct Partition {

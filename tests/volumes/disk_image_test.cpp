@@ -78,20 +78,25 @@ class DiskImages : public testing::Test {
                                        StandardFiles());
   }
 
-  // A hard disk of 512-byte sectors: a FAT12 partition, a FAT16 one with
-  // 1024-byte sectors of its own, and a Linux one.
-  Bytes HardDisk() {
+  static image_writer::Geometry HardDiskGeometry() {
     image_writer::Geometry geometry = image_writer::kHardDisk;
     geometry.cylinders = 1 + 30 + 80 + 2;
+    return geometry;
+  }
+
+  // A hard disk of 512-byte sectors: a FAT12 partition, a FAT16 one with
+  // 1024-byte sectors of its own, and a Linux one.
+  Bytes HardDiskSectors() {
+    const image_writer::Geometry geometry = HardDiskGeometry();
     const uint64_t cylinder = uint64_t{geometry.sectorSize} * geometry.sectorsPerTrack * geometry.heads;
     std::vector<VolumeFile> small{{"SMALL.MAG", Contents(100)}};
     const Bytes fat12 = image_writer::MakeFatVolume(dir_.path(), 30 * cylinder, "-F 12 -S 512 -s 4", small);
     const Bytes fat16 = image_writer::MakeFatVolume(dir_.path(), 80 * cylinder, "-F 16 -S 1024 -s 1", StandardFiles());
-    return image_writer::Hdi(image_writer::Pc98HardDisk(geometry, {{1, 30, 0xA0, 0x81, fat12, "MS-DOS 6.20"},
-                                                                   {31, 80, 0x20, 0xA1, fat16, "MS-DOS 6.20"},
-                                                                   {111, 2, 0x14, 0xE2, {}, "Linux"}}),
-                             geometry);
+    return image_writer::Pc98HardDisk(geometry, {{1, 30, 0xA0, 0x81, fat12, "MS-DOS 6.20"},
+                                                 {31, 80, 0x20, 0xA1, fat16, "MS-DOS 6.20"},
+                                                 {111, 2, 0x14, 0xE2, {}, "Linux"}});
   }
+  Bytes HardDisk() { return image_writer::Hdi(HardDiskSectors(), HardDiskGeometry()); }
 
   mag_fixture::FixtureDir dir_;
 };
@@ -112,6 +117,7 @@ TEST_F(DiskImages, EveryContainerShowsItsVolume) {
       {"E.HDM", floppy, "raw 2HD image, FAT12"},
       {"F.IMG", floppy144, "raw 1.44 MB image, FAT12"},
       {"G.HDI", HardDisk(), "HDI image, partition 1, FAT16", "@p1"},
+      {"H.NHD", image_writer::Nhd(HardDiskSectors(), HardDiskGeometry()), "NHD image, partition 1, FAT16", "@p1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,6 +278,8 @@ TEST_F(DiskImages, NotAnImageIsRefused) {
   std::memset(zeroedFat.data() + 1024, 0, 2048);
   Bytes cut = image_writer::Fdi(Floppy2HD(), image_writer::k2HD, 0x90);
   cut.resize(cut.size() / 2);
+  Bytes nfdR1 = image_writer::Nfd(Floppy2HD(), image_writer::k2HD);
+  nfdR1[13] = '1';
   struct Case {
     const char* name;
     Bytes bytes;
@@ -282,6 +290,7 @@ TEST_F(DiskImages, NotAnImageIsRefused) {
       {"NOFAT.HDM", zeroedFat, false, "not a disk image"},
       {"CUT.FDI", cut, false, "not a disk image"},
       {"EMPTY.FDI", {}, false, "not a disk image"},
+      {"R1.NFD", nfdR1, false, "an NFD r1 image, of which only the r0 form is read"},
       {"PIC.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(16, 4)), false, "not a disk image"},
   };
   for (const Case& c : cases) {
