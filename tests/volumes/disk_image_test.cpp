@@ -98,6 +98,17 @@ class DiskImages : public testing::Test {
   }
   Bytes HardDisk() { return image_writer::Hdi(HardDiskSectors(), HardDiskGeometry()); }
 
+  // A SASI disk of 256-byte sectors (8 table entries to a sector) whose one
+  // FAT16 partition keeps 1024-byte sectors and starts at byte 33792, no
+  // multiple of them.
+  Bytes SasiDisk() {
+    const image_writer::Geometry geometry{256, 33, 4, 1 + 130};
+    const uint64_t cylinder = uint64_t{geometry.sectorSize} * geometry.sectorsPerTrack * geometry.heads;
+    const Bytes fat16 = image_writer::MakeFatVolume(dir_.path(), 130 * cylinder, "-F 16 -S 1024 -s 1", StandardFiles());
+    return image_writer::Hdi(image_writer::Pc98HardDisk(geometry, {{1, 130, 0xA0, 0x91, fat16, "MS-DOS 3.30"}}),
+                             geometry);
+  }
+
   mag_fixture::FixtureDir dir_;
 };
 
@@ -117,6 +128,7 @@ TEST_F(DiskImages, EveryContainerShowsItsVolume) {
       {"E.HDM", floppy, "raw 2HD image, FAT12"},
       {"F.IMG", floppy144, "raw 1.44 MB image, FAT12"},
       {"G.HDI", HardDisk(), "HDI image, partition 1, FAT16", "@p1"},
+      {"SASI.HDI", SasiDisk(), "HDI image, partition 0, FAT16"},
       {"H.NHD", image_writer::Nhd(HardDiskSectors(), HardDiskGeometry()), "NHD image, partition 1, FAT16", "@p1"},
   };
   for (const Case& c : cases) {
