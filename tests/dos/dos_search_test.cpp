@@ -1,6 +1,8 @@
 // Find-first / find-next over real host directories: what is listed, in
 // which order, under which names; and DOS paths resolved on the host.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -167,6 +169,33 @@ TEST_F(DosTest, ListsALargeDirectoryWholeAndInOrder) {
   EXPECT_EQ(std::set<std::string>(found.begin(), found.end()).size(), found.size()) << "each name once";
   EXPECT_EQ(found[kEarly], "ZLATE.MAG");
   EXPECT_EQ(found[kEarly + 1], "ALATE.MAG");
+}
+
+// Sets a host directory's modification time an hour back, as a directory
+// nobody has written to for a while looks.
+void AgeDirectory(const std::string& hostDirectory) {
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, hostDirectory.c_str(), times, 0), 0);
+}
+
+// The companion document of each picture is looked up by name; a directory
+// listed once is not listed again for a name it lacks while it stays
+// unchanged, so a document added between two pictures must still be found,
+// whether the directory was written just now or long ago.
+TEST_F(DosTest, NameAddedAfterAListingIsFound) {
+  for (const bool aged : {false, true}) {
+    const std::string folder = aged ? "OLD" : "NEW";
+    MakeDirectory(folder);
+    Write(folder + "/A.MAG");
+    if (aged) AgeDirectory(HostPathOf(folder));
+    EXPECT_EQ(Search("D:\\" + folder + "\\*.MAG"), std::vector<std::string>{"A.MAG"});
+    EXPECT_EQ(ReadAll("D:\\" + folder + "\\A.DOC"), "<open failed>") << folder;
+    Write(folder + "/a.doc", "text");
+    EXPECT_EQ(ReadAll("D:\\" + folder + "\\A.DOC"), "text") << folder;
+  }
 }
 
 }  // namespace
