@@ -128,6 +128,13 @@ DosReadResult Dos::Read(int handle, void* buffer, uint16_t count) {
   DosOpenFile* file = FileOf(handle);
   if (file == nullptr) return {true, 0};
   uint8_t* out = static_cast<uint8_t*>(buffer);
+  // A binary read the buffer holds in full, as each byte of the comment is.
+  if (file->mode == DosOpenMode::kBinary && count <= file->end - file->start) {
+    const uint8_t* from = file->buffer.data() + file->start;
+    std::copy(from, from + count, out);
+    file->start += count;
+    return {false, count};
+  }
   return file->mode == DosOpenMode::kBinary ? ReadBinary(*file, out, count) : ReadText(*file, out, count);
 }
 
