@@ -55,9 +55,10 @@ class Dos {
   explicit Dos(Machine& machine);
   ~Dos();
 
-  // Drive mapping: drive letter to a host directory (ZEDEZO_DRIVE_X), or to
-  // any volume.
-  void MapDrive(char letter, const std::string& hostDirectory);
+  // Drive mapping: drive letter to a host folder, archive or disk image
+  // (ZEDEZO_DRIVE_X), false with a reason when it shows as none; or to any
+  // volume.
+  bool MapDrive(char letter, const std::string& hostPath, std::string* error = nullptr);
   void MapDrive(char letter, std::shared_ptr<Volume> volume);
   bool IsMapped(char letter) const;
   // The drive a path without a drive letter is on; C: unless set. False

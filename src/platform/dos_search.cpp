@@ -7,7 +7,7 @@
 
 #include "dos_names.h"
 #include "dos_state.h"
-#include "host_folder_volume.h"
+#include "open_volume.h"
 
 namespace platform {
 
@@ -21,8 +21,15 @@ char DriveLetter(char letter) { return static_cast<char>(std::toupper(static_cas
 
 }  // namespace
 
-void Dos::MapDrive(char letter, const std::string& hostDirectory) {
-  MapDrive(letter, std::make_shared<HostFolderVolume>(hostDirectory));
+bool Dos::MapDrive(char letter, const std::string& hostPath, std::string* error) {
+  std::string reason;
+  std::shared_ptr<Volume> volume = OpenVolume(hostPath, &reason);
+  if (!volume) {
+    if (error != nullptr) *error = reason;
+    return false;
+  }
+  MapDrive(letter, std::move(volume));
+  return true;
 }
 
 void Dos::MapDrive(char letter, std::shared_ptr<Volume> volume) {
