@@ -6,7 +6,6 @@
 
 #include "host_folder_volume.h"
 #include "stored_tree.h"
-#include "stored_tree_volume.h"
 
 namespace platform {
 
@@ -19,6 +18,12 @@ bool IsRegularFile(const std::string& hostPath) {
 
 }  // namespace
 
+std::shared_ptr<StoredTreeVolume> OpenStoredTree(const std::string& hostPath, std::string* error) {
+  std::unique_ptr<StoredTree> tree = OpenArchive(hostPath, error);
+  if (!tree) return nullptr;
+  return std::make_shared<StoredTreeVolume>(std::move(tree));
+}
+
 bool HoldsStoredTree(const std::string& hostPath) { return IsRegularFile(hostPath) && IsArchive(hostPath); }
 
 std::shared_ptr<Volume> OpenVolume(const std::string& hostPath, std::string* error) {
@@ -28,11 +33,7 @@ std::shared_ptr<Volume> OpenVolume(const std::string& hostPath, std::string* err
     return nullptr;
   }
   if (S_ISDIR(status.st_mode)) return std::make_shared<HostFolderVolume>(hostPath);
-  if (S_ISREG(status.st_mode) && IsArchive(hostPath)) {
-    std::unique_ptr<StoredTree> tree = OpenArchive(hostPath, error);
-    if (!tree) return nullptr;
-    return std::make_shared<StoredTreeVolume>(std::move(tree));
-  }
+  if (S_ISREG(status.st_mode) && IsArchive(hostPath)) return OpenStoredTree(hostPath, error);
   *error = "not a folder, an archive or a disk image";
   return nullptr;
 }

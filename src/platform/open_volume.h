@@ -7,11 +7,15 @@
 #include <string>
 
 #include "dos_volume.h"
+#include "stored_tree_volume.h"
 
 namespace platform {
 
 // True when the host path names a file that holds a stored tree.
 bool HoldsStoredTree(const std::string& hostPath);
+// The stored tree of an archive or disk image; nullptr with the reader's
+// reason.
+std::shared_ptr<StoredTreeVolume> OpenStoredTree(const std::string& hostPath, std::string* error);
 // nullptr with a reason ("not a folder, an archive or a disk image",
 // the reader's words for a damaged one).
 std::shared_ptr<Volume> OpenVolume(const std::string& hostPath, std::string* error);
