@@ -45,10 +45,13 @@ bool HasSwitchForm(const std::string& argument) {
   return argument.size() >= 2 && (argument[0] == '/' || argument[0] == '-');
 }
 
-// An existing absolute host path longer than a switch letter is a path: the
-// DOS program would have read "/home/..." as its H switch.
+// An absolute host path: "/" and more than a switch letter, naming an
+// existing file or folder or holding a further "/" after the switch letter
+// (the DOS program would read "/home/..." as its H switch; "/K/F" stays its
+// K switch).
 bool IsAbsoluteHostPath(const std::string& argument) {
-  return argument.size() > 2 && argument[0] == '/' && KindOf(argument) != Kind::kMissing;
+  if (argument.size() <= 2 || argument[0] != '/') return false;
+  return argument.find('/', 3) != std::string::npos || KindOf(argument) != Kind::kMissing;
 }
 
 bool EndsInSeparator(const std::string& name) { return name.back() == '/' || name.back() == '\\'; }
@@ -72,7 +75,7 @@ bool IsHostForm(const std::vector<std::string>& names, platform::Dos& dos) {
   bool allExist = !names.empty();
   for (const std::string& name : names) {
     const Kind kind = KindOf(name);
-    if (name.size() > 1 && name[0] == '/') return true;  // only existing paths got here
+    if (name.size() > 1 && name[0] == '/') return true;  // only host paths got here
     if (kind == Kind::kStoredTree) return true;
     if (kind == Kind::kFolder && !EndsInSeparator(name) && !DosMeaningFindsAFile(name, dos)) return true;
     if (kind == Kind::kMissing || kind == Kind::kOther) allExist = false;
