@@ -93,6 +93,11 @@ DosReadResult ReadText(DosOpenFile& file, uint8_t* out, uint16_t count) {
   return result;
 }
 
+// Kept out of line, so the buffered path of Dos::Read stays a short one.
+[[gnu::noinline]] DosReadResult ReadOutsideTheBuffer(DosOpenFile& file, uint8_t* out, uint16_t count) {
+  return file.mode == DosOpenMode::kBinary ? ReadBinary(file, out, count) : ReadText(file, out, count);
+}
+
 }  // namespace
 
 int Dos::Open(const char* dosPath, DosOpenMode mode) {
@@ -128,14 +133,20 @@ DosReadResult Dos::Read(int handle, void* buffer, uint16_t count) {
   DosOpenFile* file = FileOf(handle);
   if (file == nullptr) return {true, 0};
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  // A binary read the buffer holds in full, as each byte of the comment is.
+  // A binary read the buffer holds in full, as each byte of the comment is,
+  // takes no more than the copy: the loader makes a call like it for every
+  // byte of a text that may run to the end of a large file.
   if (file->mode == DosOpenMode::kBinary && count <= file->end - file->start) {
     const uint8_t* from = file->buffer.data() + file->start;
-    std::copy(from, from + count, out);
+    if (count == 1) {
+      *out = *from;
+    } else {
+      std::memcpy(out, from, count);
+    }
     file->start += count;
     return {false, count};
   }
-  return file->mode == DosOpenMode::kBinary ? ReadBinary(*file, out, count) : ReadText(*file, out, count);
+  return ReadOutsideTheBuffer(*file, out, count);
 }
 
 char* Dos::ReadLine(int handle, char* buffer, int size) {
