@@ -34,7 +34,10 @@ enum class Kind { kMissing, kFile, kFolder, kStoredTree, kOther };
 
 Kind KindOf(const std::string& hostPath) {
   struct stat status;
-  if (stat(hostPath.c_str(), &status) != 0) return Kind::kMissing;
+  if (stat(hostPath.c_str(), &status) != 0) {
+    // "disk.d88@1" names no host file but a disk of one.
+    return platform::HoldsStoredTree(hostPath) ? Kind::kStoredTree : Kind::kMissing;
+  }
   if (S_ISDIR(status.st_mode)) return Kind::kFolder;
   if (!S_ISREG(status.st_mode)) return Kind::kOther;
   return platform::HoldsStoredTree(hostPath) ? Kind::kStoredTree : Kind::kFile;

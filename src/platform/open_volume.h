@@ -11,13 +11,16 @@
 
 namespace platform {
 
-// True when the host path names a file that holds a stored tree.
-bool HoldsStoredTree(const std::string& hostPath);
+// Each takes a host path, or for a disk image also the path with a choice
+// of disk or partition after it (SplitDiskImageChoice: "disk.d88@1").
+
+// True when the argument names a host file that holds a stored tree.
+bool HoldsStoredTree(const std::string& argument);
 // The stored tree of an archive or disk image; nullptr with the reader's
 // reason.
-std::shared_ptr<StoredTreeVolume> OpenStoredTree(const std::string& hostPath, std::string* error);
+std::shared_ptr<StoredTreeVolume> OpenStoredTree(const std::string& argument, std::string* error);
 // nullptr with a reason ("not a folder, an archive or a disk image",
 // the reader's words for a damaged one).
-std::shared_ptr<Volume> OpenVolume(const std::string& hostPath, std::string* error);
+std::shared_ptr<Volume> OpenVolume(const std::string& argument, std::string* error);
 
 }  // namespace platform

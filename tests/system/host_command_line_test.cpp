@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image_writer.h"
 #include "mag_fixture.h"
 #include "run_zedezo.h"
 
@@ -62,6 +63,23 @@ class HostCommandLineTest : public ::testing::Test {
     // lha keeps the members in the order given: Q before P.
     const std::string pack = "cd '" + dir.path() + "/packed' && lha a ../pics.lzh Q.MAG P.MAG P.DOC >/dev/null";
     EXPECT_EQ(std::system(pack.c_str()), 0);
+    // A 2HD floppy image with a picture at its root and one with its
+    // document in a folder; a D88 file of two disks.
+    const image_writer::Bytes floppy = image_writer::MakeFatVolume(
+        dir.path(), image_writer::k2HD.Bytes(), image_writer::k2HDOptions,
+        {{"E.MAG", picture}, {"PICS", {}, true}, {"PICS/D.MAG", picture}, {"PICS/D.DOC", {'t', '\n'}}});
+    dir.Write("disk.fdi", image_writer::Fdi(floppy, image_writer::k2HD, 0x90));
+    const std::vector<int> inOrder{1, 2, 3, 4, 5, 6, 7, 8};
+    image_writer::Bytes disks = image_writer::D88(
+        image_writer::MakeFatVolume(dir.path(), image_writer::k2HD.Bytes(), image_writer::k2HDOptions,
+                                    {{"F.MAG", picture}}),
+        image_writer::k2HD, inOrder);
+    const image_writer::Bytes second = image_writer::D88(
+        image_writer::MakeFatVolume(dir.path(), image_writer::k2HD.Bytes(), image_writer::k2HDOptions,
+                                    {{"G.MAG", picture}}),
+        image_writer::k2HD, inOrder);
+    disks.insert(disks.end(), second.begin(), second.end());
+    dir.Write("two.d88", disks);
   }
 
   std::string Absolute(const std::string& name) const { return dir.path() + "/" + name; }
@@ -91,6 +109,10 @@ TEST_F(HostCommandLineTest, EachInvocationOpensThePicturesMeant) {
       // An archive in its stored order.
       {{"/K", "pics.lzh"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
       {{"@pics.lzh", "/V50", "/K"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
+      // A disk image with its folders, and a chosen disk of a D88 file.
+      {{"/K", "disk.fdi"}, {"E.MAG", "D.MAG"}, {"D.DOC"}},
+      {{"-K", "@two.d88"}, {"F.MAG"}, {}},
+      {{"-K", "two.d88@1"}, {"G.MAG"}, {}},
       // The same name from two places: the second gets an alias.
       {{"/K", "@A.MAG", "@other/A.MAG"}, {"A.MAG", "A~1.MAG"}, {"A.DOC"}},
       // An absolute path that names nothing is reported, not taken for a
@@ -138,12 +160,16 @@ TEST_F(HostCommandLineTest, AnArgumentThatNamesNothingIsReportedAndTheOthersShow
   EXPECT_EQ(OpenedIn(ReadFile(trace)).pictures, (std::vector<std::string>{"A.MAG", "B.MAG"}));
 }
 
-TEST_F(HostCommandLineTest, AnArchiveMapsAsADrive) {
+TEST_F(HostCommandLineTest, ArchivesAndImagesMapAsDrives) {
   const std::string trace = dir.path() + "/trace";
-  const system_run::Result result = RunZedezo(dir.path(), {"/K", "R:"},
-                                              {{"ZEDEZO_TRACE", trace}, {"ZEDEZO_DRIVE_R", Absolute("pics.lzh")}});
+  const system_run::Result result =
+      RunZedezo(dir.path(), {"/K", "R:"}, {{"ZEDEZO_TRACE", trace}, {"ZEDEZO_DRIVE_R", Absolute("pics.lzh")}});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(OpenedIn(ReadFile(trace)).pictures, (std::vector<std::string>{"R:Q.MAG", "R:P.MAG"}));
+  RunZedezo(dir.path(), {"/K", "A:/PICS/"}, {{"ZEDEZO_TRACE", trace}, {"ZEDEZO_DRIVE_A", Absolute("disk.fdi")}});
+  const Opened fromImage = OpenedIn(ReadFile(trace));
+  EXPECT_EQ(fromImage.pictures, std::vector<std::string>{"A:/PICS/D.MAG"});
+  EXPECT_EQ(fromImage.documents, std::vector<std::string>{"A:/PICS/D.DOC"});
   const system_run::Result missing = RunZedezo(dir.path(), {"/K"}, {{"ZEDEZO_DRIVE_R", Absolute("gone.lzh")}});
   EXPECT_EQ(missing.status, 2);
 }
