@@ -199,3 +199,42 @@ TEST_F(DosTest, NameAddedAfterAListingIsFound) {
 }
 
 }  // namespace
+
+namespace {
+
+using dos_test::DosTest;
+
+// The find record carries the host file's modification time in DOS form,
+// local time; before 1980 DOS has no form for it.
+TEST_F(DosTest, FindRecordCarriesTheModificationTime) {
+  const char* zone = getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct Case {
+    time_t seconds;
+    uint16_t wantDate, wantTime;
+  };
+  const Case cases[] = {
+      {800000000, (15 << 9) | (5 << 5) | 9, (6 << 11) | (13 << 5) | 10},  // 1995-05-09 06:13:20
+      {315532800, (0 << 9) | (1 << 5) | 1, 0},                            // 1980-01-01 00:00:00
+      {0, 0, 0},                                                          // 1970: none
+  };
+  for (const Case& c : cases) {
+    Write("T.MAG");
+    const struct timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, HostPathOf("T.MAG").c_str(), times, 0), 0);
+    platform::DosFindRecord record;
+    ASSERT_TRUE(dos().FindFirst("D:\\T.MAG", 0, &record));
+    EXPECT_EQ(record.date, c.wantDate) << c.seconds;
+    EXPECT_EQ(record.time, c.wantTime) << c.seconds;
+  }
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+}  // namespace
