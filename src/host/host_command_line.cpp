@@ -94,21 +94,36 @@ bool IsPicture(const std::string& dosName) {
 
 std::string BaseOf(const std::string& dosName) { return dosName.substr(0, dosName.rfind('.')); }
 
-// A directory's listing with its entries found by DOS name.
+// A directory's listing with its entries found by DOS name and by key.
 struct Listing {
   std::vector<VolumeEntry> entries;
-  std::map<std::string, size_t> byName;
+  std::map<std::string, size_t> byName, byKey;
   bool ok = false;
 
   Listing(Volume& volume, const VolumePlace& place) {
     ok = volume.List(place, &entries);
-    for (size_t i = 0; i < entries.size(); ++i) byName.emplace(entries[i].name, i);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      byName.emplace(entries[i].name, i);
+      byKey.emplace(entries[i].key, i);
+    }
   }
-  const VolumeEntry* Named(const std::string& dosName) const {
-    const auto found = byName.find(dosName);
-    return found == byName.end() ? nullptr : &entries[found->second];
+  static const VolumeEntry* In(const std::map<std::string, size_t>& index, const std::vector<VolumeEntry>& entries,
+                               const std::string& wanted) {
+    const auto found = index.find(wanted);
+    return found == index.end() ? nullptr : &entries[found->second];
   }
+  const VolumeEntry* Named(const std::string& dosName) const { return In(byName, entries, dosName); }
+  const VolumeEntry* Keyed(const std::string& key) const { return In(byKey, entries, key); }
 };
+
+// A host path as one spelling: absolute, without "." or ".." or a
+// trailing slash, so a folder named twice is read once.
+std::filesystem::path Normal(const std::string& hostPath) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(hostPath, error).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
+  return path;
+}
 
 class ViewBuilder {
  public:
@@ -147,10 +162,10 @@ class ViewBuilder {
     problems_.push_back(argument + ": " + reason);
   }
 
-  Folder& FolderAt(const std::string& hostFolder) {
-    Folder& folder = folders_[hostFolder];
+  Folder& FolderAt(const std::filesystem::path& hostFolder) {
+    Folder& folder = folders_[hostFolder.string()];
     if (!folder.volume) {
-      folder.volume = std::make_shared<platform::HostFolderVolume>(hostFolder);
+      folder.volume = std::make_shared<platform::HostFolderVolume>(hostFolder.string());
       folder.listing = std::make_unique<Listing>(*folder.volume, VolumePlace());
     }
     return folder;
@@ -159,20 +174,18 @@ class ViewBuilder {
   // A host file named on its own shows even when its extension is not MAG:
   // it is given ".MAG" in the view, which the program shows through "*.MAG".
   void AddHostFile(const std::string& argument) {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(argument, error).lexically_normal();
-    const Folder& folder = FolderAt(path.parent_path().string());
-    const std::string key = path.filename().string();
-    for (const VolumeEntry& entry : folder.listing->entries) {
-      if (entry.key != key || entry.directory) continue;
-      AddPicture(entry, BaseOf(entry.name) + kPictureExtension, *folder.listing, folder.volume, {});
+    const std::filesystem::path path = Normal(argument);
+    const Folder& folder = FolderAt(path.parent_path());
+    const VolumeEntry* entry = folder.listing->Keyed(path.filename().string());
+    if (entry == nullptr || entry->directory) {
+      Problem(argument, "not shown in its folder (a hidden file?)");
       return;
     }
-    Problem(argument, "not shown in its folder (a hidden file?)");
+    AddPicture(*entry, BaseOf(entry->name) + kPictureExtension, *folder.listing, folder.volume, {});
   }
 
   void AddHostFolder(const std::string& argument) {
-    const Folder& folder = FolderAt(argument);
+    const Folder& folder = FolderAt(Normal(argument));
     if (!folder.listing->ok) {
       Problem(argument, "the folder cannot be read");
       return;
