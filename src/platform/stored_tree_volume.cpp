@@ -1,5 +1,6 @@
 #include "stored_tree_volume.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
