@@ -55,7 +55,13 @@ const std::string& HostSession::Problem() const { return impl_->problem; }
 
 void HostSession::SetUpMachine(platform::Machine& machine) {
   if (!impl_->problem.empty()) return;  // the run will not start
-  for (const auto& [letter, directory] : settings_.drives) machine.dos.MapDrive(letter, directory);
+  for (const auto& [letter, hostPath] : settings_.drives) {
+    std::string error;
+    if (!machine.dos.MapDrive(letter, hostPath, &error)) {
+      impl_->problem = std::string("ZEDEZO_DRIVE_") + letter + ": " + hostPath + ": " + error;
+      return;
+    }
+  }
   if (settings_.residentPalette) machine.dos.InstallResidentPaletteKeeper();
   if (!settings_.tracePath.empty() && !machine.trace.Open(settings_.tracePath.c_str())) {
     impl_->problem = "ZEDEZO_TRACE: cannot create the file " + settings_.tracePath;

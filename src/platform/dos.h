@@ -1,8 +1,8 @@
 // MS-DOS as the program sees it, played on the host: files opened by DOS path
-// (drive C: is the host root, the current directory the host's, other drives
-// only when mapped), directory search with the DOS wildcard rules and short
-// names, standard output as a text stream, heap blocks, the memory arena in
-// emulated conventional memory, and the one exit path.
+// on volumes (drive C: is the host root, the current directory the host's,
+// other drives only when mapped), directory search with the DOS wildcard
+// rules and short names, standard output as a text stream, heap blocks, the
+// memory arena in emulated conventional memory, and the one exit path.
 #pragma once
 
 #include <cstdarg>
@@ -17,9 +17,7 @@
 namespace platform {
 
 class Machine;
-namespace dosnames {
-class DirectoryNames;
-}
+class Volume;
 
 enum class DosOpenMode {
   kBinary,  // "rb": bytes as they are
@@ -44,6 +42,8 @@ struct DosFindRecord {
   uint32_t next = 0;    // index of the next match to deliver
   uint8_t attribute = 0;
   uint32_t size = 0;
+  uint16_t date = 0;  // DOS form; 0 when the volume keeps no time
+  uint16_t time = 0;
   char name[13] = {};
 };
 
@@ -55,10 +55,18 @@ class Dos {
   explicit Dos(Machine& machine);
   ~Dos();
 
-  // Drive mapping: drive letter to a host directory (ZEDEZO_DRIVE_X).
-  void MapDrive(char letter, const std::string& hostDirectory);
+  // Drive mapping: drive letter to a host folder, archive or disk image
+  // (ZEDEZO_DRIVE_X), false with a reason when it shows as none; or to any
+  // volume.
+  bool MapDrive(char letter, const std::string& hostPath, std::string* error = nullptr);
+  void MapDrive(char letter, std::shared_ptr<Volume> volume);
+  bool IsMapped(char letter) const;
+  // The drive a path without a drive letter is on; C: unless set. False
+  // when the drive is not mapped.
+  bool SetCurrentDrive(char letter);
   // Resolves a DOS path (Shift-JIS) to a host path: drive, "\" or "/",
-  // case-insensitive names, short aliases. Empty when it does not resolve.
+  // case-insensitive names, short aliases. Empty when it does not resolve
+  // or lies on a volume that is no host folder.
   std::string HostPath(const char* dosPath);
 
   int Open(const char* dosPath, DosOpenMode mode);  // handle, or -1
@@ -95,20 +103,10 @@ class Dos {
 
  private:
   struct Search;
-  // A host directory as a list of components from the root, and how many of
-  // them the drive's root takes (".." never climbs above it).
-  struct HostLocation {
-    std::vector<std::string> components;
-    size_t rootDepth = 0;
-    std::string Path() const;
-  };
+  struct Location;
 
-  bool StartOf(std::string_view dosPath, HostLocation* location, std::string_view* rest) const;
-  bool Walk(const std::vector<std::string>& components, HostLocation* location);
-  bool ResolveDirectory(std::string_view dosDirectory, std::string* hostDirectory);
-  // The host entry whose DOS name is dosName (any case) in a host directory.
-  bool FindHostName(const std::string& hostDirectory, const std::string& dosName, std::string* hostName);
-  dosnames::DirectoryNames& NamesOf(const std::string& hostDirectory);
+  // Where a DOS path lies: its volume and the place on it.
+  bool Resolve(std::string_view dosPath, Location* location);
   DosOpenFile* FileOf(int handle);
   void Deliver(Search& search, DosFindRecord* record);
 
@@ -117,10 +115,10 @@ class Dos {
   void TraceKeeperWrite();
 
   Machine& machine_;
-  std::map<char, std::string> drives_;
+  std::map<char, std::shared_ptr<Volume>> drives_;
+  char currentDrive_ = 'C';
   std::vector<std::unique_ptr<DosOpenFile>> files_;
   std::vector<std::unique_ptr<Search>> searches_;
-  std::map<std::string, std::unique_ptr<dosnames::DirectoryNames>> directories_;
   struct HeapHeader;
   void FreeAllHeapBlocks();
   size_t heapLimit_ = SIZE_MAX;

@@ -1,11 +1,6 @@
 // Files opened for reading by DOS path, in binary or text mode, read by
 // handle in blocks or lines.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -24,36 +19,11 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr int kEndOfFile = -1;
 constexpr int kReadFailed = -2;
 
-// read(2) that goes on after a signal; -1 on failure, 0 at the end.
-ssize_t ReadHost(int fd, void* buffer, size_t count) {
-  ssize_t got;
-  do {
-    got = read(fd, buffer, count);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
-// Opens a host path for reading when it is a regular file that someone may
-// read. The file-mode test refuses a file nobody may read even to root, so
-// the viewer treats it the same whoever runs it; O_NONBLOCK keeps a FIFO
-// from hanging the open before the type is known.
-int OpenRegularFile(const std::string& hostPath) {
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & 0444) == 0) {
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 // The next byte from the host through the file's buffer: a byte, or
 // kEndOfFile, or kReadFailed.
 int NextRawByte(DosOpenFile& file) {
   if (file.start == file.end) {
-    const ssize_t got = ReadHost(file.fd, file.buffer.data(), file.buffer.size());
+    const int64_t got = file.source->Read(file.buffer.data(), file.buffer.size());
     if (got < 0) return kReadFailed;
     if (got == 0) return kEndOfFile;
     file.start = 0;
@@ -77,21 +47,34 @@ int NextByte(DosOpenFile& file) {
   }
 }
 
-// Binary read: what the buffer holds first, then straight from the host.
+// Binary read: what the buffer holds first; then a request at least as
+// large as the buffer goes straight to the volume, and a smaller one (the
+// loader reads the comment a byte at a time) is served from a refilled
+// buffer, so it costs one host read per buffer, not one per byte. A failed
+// host read ends the request at the byte where it failed, as it would
+// without the buffer.
 DosReadResult ReadBinary(DosOpenFile& file, uint8_t* out, uint16_t count) {
   DosReadResult result;
-  const size_t buffered = std::min<size_t>(file.end - file.start, count);
-  std::memcpy(out, file.buffer.data() + file.start, buffered);
-  file.start += buffered;
-  result.count = static_cast<uint16_t>(buffered);
   while (result.count < count) {
-    const ssize_t got = ReadHost(file.fd, out + result.count, count - result.count);
-    if (got < 0) {
-      result.error = true;
-      break;
+    const size_t wanted = count - result.count;
+    if (file.start == file.end && wanted >= file.buffer.size()) {
+      const int64_t got = file.source->Read(out + result.count, wanted);
+      if (got < 0) result.error = true;
+      if (got <= 0) break;
+      result.count += static_cast<uint16_t>(got);
+      continue;
     }
-    if (got == 0) break;
-    result.count += static_cast<uint16_t>(got);
+    if (file.start == file.end) {
+      const int64_t got = file.source->Read(file.buffer.data(), file.buffer.size());
+      if (got < 0) result.error = true;
+      if (got <= 0) break;
+      file.start = 0;
+      file.end = static_cast<size_t>(got);
+    }
+    const size_t taken = std::min(file.end - file.start, wanted);
+    std::memcpy(out + result.count, file.buffer.data() + file.start, taken);
+    file.start += taken;
+    result.count += static_cast<uint16_t>(taken);
   }
   return result;
 }
@@ -110,17 +93,25 @@ DosReadResult ReadText(DosOpenFile& file, uint8_t* out, uint16_t count) {
   return result;
 }
 
+// Kept out of line, so the buffered path of Dos::Read stays a short one.
+[[gnu::noinline]] DosReadResult ReadOutsideTheBuffer(DosOpenFile& file, uint8_t* out, uint16_t count) {
+  return file.mode == DosOpenMode::kBinary ? ReadBinary(file, out, count) : ReadText(file, out, count);
+}
+
 }  // namespace
 
 int Dos::Open(const char* dosPath, DosOpenMode mode) {
-  const std::string hostPath = HostPath(dosPath);
-  const int fd = hostPath.empty() ? -1 : OpenRegularFile(hostPath);
+  std::unique_ptr<VolumeFile> opened;
+  Location location;
+  if (dosPath != nullptr && *dosPath != '\0' && Resolve(dosPath, &location)) {
+    opened = location.volume->Open(location.place);
+  }
   int handle = -1;
-  if (fd >= 0) {
+  if (opened) {
     size_t slot = 0;
     while (slot < files_.size() && files_[slot]) ++slot;
     if (slot == files_.size()) files_.emplace_back();
-    files_[slot] = std::make_unique<DosOpenFile>(fd, mode);
+    files_[slot] = std::make_unique<DosOpenFile>(std::move(opened), mode);
     handle = static_cast<int>(slot) + kFirstFileHandle;
   }
   if (machine_.trace.On()) {
@@ -142,7 +133,20 @@ DosReadResult Dos::Read(int handle, void* buffer, uint16_t count) {
   DosOpenFile* file = FileOf(handle);
   if (file == nullptr) return {true, 0};
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  return file->mode == DosOpenMode::kBinary ? ReadBinary(*file, out, count) : ReadText(*file, out, count);
+  // A binary read the buffer holds in full, as each byte of the comment is,
+  // takes no more than the copy: the loader makes a call like it for every
+  // byte of a text that may run to the end of a large file.
+  if (file->mode == DosOpenMode::kBinary && count <= file->end - file->start) {
+    const uint8_t* from = file->buffer.data() + file->start;
+    if (count == 1) {
+      *out = *from;
+    } else {
+      std::memcpy(out, from, count);
+    }
+    file->start += count;
+    return {false, count};
+  }
+  return ReadOutsideTheBuffer(*file, out, count);
 }
 
 char* Dos::ReadLine(int handle, char* buffer, int size) {

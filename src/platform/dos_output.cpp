@@ -1,4 +1,5 @@
 // DOS standard output as a text stream, and the program's one way out.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,13 @@
 namespace platform {
 
 void Dos::WriteStandardOutput(const char* bytes, size_t length) {
+  // Most writes hold no line feed (the comment goes out a byte at a time):
+  // they pass as they are, without a copy.
+  if (std::find(bytes, bytes + length, '\n') == bytes + length) {
+    machine_.host.StandardOutput(std::string_view(bytes, length));
+    machine_.console.WriteStandardOutput(bytes, length);
+    return;
+  }
   std::string stream;
   stream.reserve(length + length / 8);
   for (size_t i = 0; i < length; ++i) {

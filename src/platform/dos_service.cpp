@@ -1,24 +1,18 @@
 // The Dos object's life, and the free functions through which the program
 // reaches the installed machine's DOS.
-#include <unistd.h>
-
-#include "dos_names.h"
 #include "dos_state.h"
+#include "host_folder_volume.h"
 #include "machine.h"
 #include "pc98_facts.h"
 
 namespace platform {
 
 Dos::Dos(Machine& machine) : machine_(machine), memory_(pc98::kConventionalBytes, 0) {
-  drives_.emplace('C', "/");  // drive C: is the host's root
+  MapDrive('C', std::make_shared<HostFolderVolume>("/"));  // drive C: is the host's root
   BuildArena();
 }
 
 Dos::~Dos() { FreeAllHeapBlocks(); }
-
-DosOpenFile::~DosOpenFile() {
-  if (fd >= 0) close(fd);
-}
 
 }  // namespace platform
 

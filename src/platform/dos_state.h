@@ -3,25 +3,31 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dos.h"
+#include "dos_volume.h"
 
 namespace platform {
 
 struct DosOpenFile {
-  DosOpenFile(int descriptor, DosOpenMode openMode) : fd(descriptor), mode(openMode) {}
-  ~DosOpenFile();
-  DosOpenFile(const DosOpenFile&) = delete;
-  DosOpenFile& operator=(const DosOpenFile&) = delete;
+  DosOpenFile(std::unique_ptr<VolumeFile> opened, DosOpenMode openMode)
+      : source(std::move(opened)), mode(openMode) {}
 
-  int fd;
+  std::unique_ptr<VolumeFile> source;
   DosOpenMode mode;
   bool textEnded = false;  // text mode: the byte 1Ah has been met
   // Bytes read from the host and not yet delivered.
   std::array<uint8_t, 4096> buffer{};
   size_t start = 0, end = 0;
+};
+
+// A resolved DOS path: the drive's volume and the place on it.
+struct Dos::Location {
+  Volume* volume = nullptr;
+  VolumePlace place;
 };
 
 // One find-first: the matches as the directory held them at that moment.
@@ -30,6 +36,7 @@ struct Dos::Search {
     std::string name;  // DOS name, upper-case Shift-JIS
     uint32_t size = 0;
     uint8_t attribute = 0;
+    uint16_t date = 0, time = 0;
   };
   std::vector<Match> matches;
 };

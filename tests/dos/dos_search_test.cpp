@@ -1,6 +1,8 @@
 // Find-first / find-next over real host directories: what is listed, in
 // which order, under which names; and DOS paths resolved on the host.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -167,6 +169,72 @@ TEST_F(DosTest, ListsALargeDirectoryWholeAndInOrder) {
   EXPECT_EQ(std::set<std::string>(found.begin(), found.end()).size(), found.size()) << "each name once";
   EXPECT_EQ(found[kEarly], "ZLATE.MAG");
   EXPECT_EQ(found[kEarly + 1], "ALATE.MAG");
+}
+
+// Sets a host directory's modification time an hour back, as a directory
+// nobody has written to for a while looks.
+void AgeDirectory(const std::string& hostDirectory) {
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, hostDirectory.c_str(), times, 0), 0);
+}
+
+// The companion document of each picture is looked up by name; a directory
+// listed once is not listed again for a name it lacks while it stays
+// unchanged, so a document added between two pictures must still be found,
+// whether the directory was written just now or long ago.
+TEST_F(DosTest, NameAddedAfterAListingIsFound) {
+  for (const bool aged : {false, true}) {
+    const std::string folder = aged ? "OLD" : "NEW";
+    MakeDirectory(folder);
+    Write(folder + "/A.MAG");
+    if (aged) AgeDirectory(HostPathOf(folder));
+    EXPECT_EQ(Search("D:\\" + folder + "\\*.MAG"), std::vector<std::string>{"A.MAG"});
+    EXPECT_EQ(ReadAll("D:\\" + folder + "\\A.DOC"), "<open failed>") << folder;
+    Write(folder + "/a.doc", "text");
+    EXPECT_EQ(ReadAll("D:\\" + folder + "\\A.DOC"), "text") << folder;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using dos_test::DosTest;
+
+// The find record carries the host file's modification time in DOS form,
+// local time; before 1980 DOS has no form for it.
+TEST_F(DosTest, FindRecordCarriesTheModificationTime) {
+  const char* zone = getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct Case {
+    time_t seconds;
+    uint16_t wantDate, wantTime;
+  };
+  const Case cases[] = {
+      {800000000, (15 << 9) | (5 << 5) | 9, (6 << 11) | (13 << 5) | 10},  // 1995-05-09 06:13:20
+      {315532800, (0 << 9) | (1 << 5) | 1, 0},                            // 1980-01-01 00:00:00
+      {0, 0, 0},                                                          // 1970: none
+  };
+  for (const Case& c : cases) {
+    Write("T.MAG");
+    const struct timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, HostPathOf("T.MAG").c_str(), times, 0), 0);
+    platform::DosFindRecord record;
+    ASSERT_TRUE(dos().FindFirst("D:\\T.MAG", 0, &record));
+    EXPECT_EQ(record.date, c.wantDate) << c.seconds;
+    EXPECT_EQ(record.time, c.wantTime) << c.seconds;
+  }
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

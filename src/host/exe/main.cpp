@@ -6,6 +6,7 @@
 
 #include "entry.h"
 #include "front_end.h"
+#include "host_command_line.h"
 #include "host_help.h"
 #include "host_settings.h"
 #include "machine.h"
@@ -27,18 +28,28 @@ int main(int argc, char* argv[]) {
   }
   platform::InstallMachine(machine);
 
+  // Host paths, folders, archives and several files become a view the
+  // program lists as "*.MAG"; a DOS-form command line passes as it is.
+  const host::ProgramCommandLine commandLine =
+      host::ReadHostCommandLine(std::vector<std::string>(argv + 1, argv + argc), machine->dos);
+  for (const std::string& problem : commandLine.problems) std::fprintf(stderr, "zedezo: %s\n", problem.c_str());
+  if (commandLine.view && !host::ShowViewAsCurrentDrive(commandLine.view, machine->dos)) {
+    std::fputs("zedezo: every drive letter is mapped; none is left for the pictures\n", stderr);
+    return 2;
+  }
+
   // The DOS command line is Shift-JIS: convert the host's UTF-8 arguments.
   // An argument with no Shift-JIS form is passed as its bytes.
-  std::vector<std::string> dosArguments;
-  for (int i = 0; i < argc; ++i) {
+  std::vector<std::string> dosArguments{argv[0]};
+  dosArguments.insert(dosArguments.end(), commandLine.arguments.begin(), commandLine.arguments.end());
+  for (std::string& argument : dosArguments) {
     std::string converted;
-    if (!sjis::FromUtf8(argv[i], &converted)) converted = argv[i];
-    dosArguments.push_back(converted);
+    if (sjis::FromUtf8(argument, &converted)) argument = converted;
   }
   std::vector<char*> dosArgv;
   for (std::string& argument : dosArguments) dosArgv.push_back(argument.data());
   dosArgv.push_back(nullptr);
 
-  const int status = ViewerMain(argc, dosArgv.data());
+  const int status = ViewerMain(static_cast<int>(dosArguments.size()), dosArgv.data());
   machine->Exit(status);
 }

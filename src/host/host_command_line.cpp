@@ -1,0 +1,300 @@
+#include "host_command_line.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "dos_names.h"
+#include "host_folder_volume.h"
+#include "open_volume.h"
+#include "sjis.h"
+#include "stored_tree_volume.h"
+
+namespace host {
+
+namespace {
+
+using platform::Volume;
+using platform::VolumeEntry;
+using platform::VolumePlace;
+
+// The program takes at most four arguments; "*.MAG" is also what it lists
+// when it is given none, so a view with four switches still shows.
+constexpr size_t kMostProgramArguments = 4;
+constexpr char kPictures[] = "*.MAG";
+constexpr char kPictureExtension[] = ".MAG";
+constexpr char kDocumentExtension[] = ".DOC";
+
+enum class Kind { kMissing, kFile, kFolder, kStoredTree, kOther };
+
+Kind KindOf(const std::string& hostPath) {
+  struct stat status;
+  if (stat(hostPath.c_str(), &status) != 0) {
+    // "disk.d88@1" names no host file but a disk of one.
+    return platform::HoldsStoredTree(hostPath) ? Kind::kStoredTree : Kind::kMissing;
+  }
+  if (S_ISDIR(status.st_mode)) return Kind::kFolder;
+  if (!S_ISREG(status.st_mode)) return Kind::kOther;
+  return platform::HoldsStoredTree(hostPath) ? Kind::kStoredTree : Kind::kFile;
+}
+
+// What the program would take for a switch: "/" or "-" and a character.
+bool HasSwitchForm(const std::string& argument) {
+  return argument.size() >= 2 && (argument[0] == '/' || argument[0] == '-');
+}
+
+// An absolute host path: "/" and more than a switch letter, naming an
+// existing file or folder or holding a further "/" after the switch letter
+// (the DOS program would read "/home/..." as its H switch; "/K/F" stays its
+// K switch).
+bool IsAbsoluteHostPath(const std::string& argument) {
+  if (argument.size() <= 2 || argument[0] != '/') return false;
+  return argument.find('/', 3) != std::string::npos || KindOf(argument) != Kind::kMissing;
+}
+
+bool EndsInSeparator(const std::string& name) { return name.back() == '/' || name.back() == '\\'; }
+
+// The pattern the program makes of a name when it has no extension.
+std::string DosMeaning(const std::string& name) {
+  const size_t lastPart = name.find_last_of("/\\");
+  const bool hasExtension = name.find('.', lastPart == std::string::npos ? 0 : lastPart + 1) != std::string::npos;
+  return hasExtension ? name : name + kPictureExtension;
+}
+
+bool DosMeaningFindsAFile(const std::string& name, platform::Dos& dos) {
+  std::string pattern;
+  if (!sjis::FromUtf8(DosMeaning(name), &pattern)) return false;
+  platform::DosFindRecord record;
+  return dos.FindFirst(pattern.c_str(), 0, &record);
+}
+
+// The rule that tells the two command lines apart (the README says it too).
+bool IsHostForm(const std::vector<std::string>& names, platform::Dos& dos) {
+  bool allExist = !names.empty();
+  for (const std::string& name : names) {
+    const Kind kind = KindOf(name);
+    if (name.size() > 1 && name[0] == '/') return true;  // only host paths got here
+    if (kind == Kind::kStoredTree) return true;
+    if (kind == Kind::kFolder && !EndsInSeparator(name) && !DosMeaningFindsAFile(name, dos)) return true;
+    if (kind == Kind::kMissing || kind == Kind::kOther) allExist = false;
+  }
+  // The DOS program shows only the first of several names.
+  return names.size() >= 2 && allExist;
+}
+
+bool IsPicture(const std::string& dosName) {
+  static const platform::dosnames::FcbName pictures = platform::dosnames::ToFcbName(kPictures);
+  return platform::dosnames::Matches(pictures, dosName);
+}
+
+std::string BaseOf(const std::string& dosName) { return dosName.substr(0, dosName.rfind('.')); }
+
+// A directory's listing with its entries found by DOS name and by key.
+struct Listing {
+  std::vector<VolumeEntry> entries;
+  std::map<std::string, size_t> byName, byKey;
+  bool ok = false;
+
+  Listing(Volume& volume, const VolumePlace& place) {
+    ok = volume.List(place, &entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      byName.emplace(entries[i].name, i);
+      byKey.emplace(entries[i].key, i);
+    }
+  }
+  static const VolumeEntry* In(const std::map<std::string, size_t>& index, const std::vector<VolumeEntry>& entries,
+                               const std::string& wanted) {
+    const auto found = index.find(wanted);
+    return found == index.end() ? nullptr : &entries[found->second];
+  }
+  const VolumeEntry* Named(const std::string& dosName) const { return In(byName, entries, dosName); }
+  const VolumeEntry* Keyed(const std::string& key) const { return In(byKey, entries, key); }
+};
+
+// A host path as one spelling: absolute, without "." or ".." or a
+// trailing slash, so a folder named twice is read once.
+std::filesystem::path Normal(const std::string& hostPath) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(hostPath, error).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
+  return path;
+}
+
+class ViewBuilder {
+ public:
+  ViewBuilder() : view_(std::make_shared<platform::PickedFilesVolume>()) {}
+
+  void Add(const std::string& argument) {
+    switch (KindOf(argument)) {
+      case Kind::kMissing:
+        Problem(argument, std::strerror(ENOENT));
+        break;
+      case Kind::kOther:
+        Problem(argument, "not a regular file or folder");
+        break;
+      case Kind::kFile:
+        AddHostFile(argument);
+        break;
+      case Kind::kFolder:
+        AddHostFolder(argument);
+        break;
+      case Kind::kStoredTree:
+        AddStoredTree(argument);
+        break;
+    }
+  }
+
+  std::shared_ptr<platform::PickedFilesVolume> View() { return view_; }
+  std::vector<std::string>& Problems() { return problems_; }
+
+ private:
+  struct Folder {
+    std::shared_ptr<Volume> volume;
+    std::unique_ptr<Listing> listing;
+  };
+
+  void Problem(const std::string& argument, const std::string& reason) {
+    problems_.push_back(argument + ": " + reason);
+  }
+
+  Folder& FolderAt(const std::filesystem::path& hostFolder) {
+    Folder& folder = folders_[hostFolder.string()];
+    if (!folder.volume) {
+      folder.volume = std::make_shared<platform::HostFolderVolume>(hostFolder.string());
+      folder.listing = std::make_unique<Listing>(*folder.volume, VolumePlace());
+    }
+    return folder;
+  }
+
+  // A host file named on its own shows even when its extension is not MAG:
+  // it is given ".MAG" in the view, which the program shows through "*.MAG".
+  void AddHostFile(const std::string& argument) {
+    const std::filesystem::path path = Normal(argument);
+    const Folder& folder = FolderAt(path.parent_path());
+    const VolumeEntry* entry = folder.listing->Keyed(path.filename().string());
+    if (entry == nullptr || entry->directory) {
+      Problem(argument, "not shown in its folder (a hidden file?)");
+      return;
+    }
+    AddPicture(*entry, BaseOf(entry->name) + kPictureExtension, *folder.listing, folder.volume, {});
+  }
+
+  void AddHostFolder(const std::string& argument) {
+    const Folder& folder = FolderAt(Normal(argument));
+    if (!folder.listing->ok) {
+      Problem(argument, "the folder cannot be read");
+      return;
+    }
+    AddPicturesOf(*folder.listing, folder.volume, {});
+  }
+
+  // Every picture in the tree, folder by folder in stored order; a folder
+  // met twice (a damaged image can loop) is walked once.
+  void AddStoredTree(const std::string& argument) {
+    std::string error;
+    std::shared_ptr<platform::StoredTreeVolume> tree = platform::OpenStoredTree(argument, &error);
+    if (!tree) {
+      Problem(argument, error);
+      return;
+    }
+    std::set<VolumePlace> walked;
+    WalkTree(tree, {}, &walked);
+    for (const std::string& problem : tree->Problems()) Problem(argument, problem);
+  }
+
+  void WalkTree(const std::shared_ptr<Volume>& tree, const VolumePlace& place, std::set<VolumePlace>* walked) {
+    if (!walked->insert(place).second) return;
+    const Listing listing(*tree, place);
+    AddPicturesOf(listing, tree, place);
+    for (const VolumeEntry& entry : listing.entries) {
+      if (!entry.directory) continue;
+      VolumePlace inner = place;
+      inner.push_back(entry.key);
+      WalkTree(tree, inner, walked);
+    }
+  }
+
+  void AddPicturesOf(const Listing& listing, const std::shared_ptr<Volume>& source, const VolumePlace& place) {
+    for (const VolumeEntry& entry : listing.entries) {
+      if (!entry.directory && IsPicture(entry.name)) AddPicture(entry, entry.name, listing, source, place);
+    }
+  }
+
+  // Adds a picture under the name wanted, or under a short alias when the
+  // view has that name already (two folders with an A.MAG), and its
+  // companion document under the same base name.
+  void AddPicture(const VolumeEntry& picture, const std::string& wanted, const Listing& beside,
+                  const std::shared_ptr<Volume>& source, const VolumePlace& place) {
+    const std::string name = FreeName(wanted);
+    if (name.empty()) return;
+    VolumeEntry shown = picture;
+    shown.name = name;
+    VolumePlace at = place;
+    at.push_back(picture.key);
+    view_->Add(shown, source, at);
+    if (const VolumeEntry* document = beside.Named(BaseOf(picture.name) + kDocumentExtension)) {
+      if (document->directory) return;
+      VolumeEntry companion = *document;
+      companion.name = BaseOf(name) + kDocumentExtension;
+      VolumePlace documentAt = place;
+      documentAt.push_back(document->key);
+      view_->Add(companion, source, documentAt);
+    }
+  }
+
+  bool Free(const std::string& name) const {
+    return !view_->Has(name) && !view_->Has(BaseOf(name) + kDocumentExtension);
+  }
+
+  std::string FreeName(const std::string& wanted) const {
+    if (Free(wanted)) return wanted;
+    const size_t dot = wanted.rfind('.');
+    const platform::dosnames::AliasParts parts{wanted.substr(0, dot), wanted.substr(dot + 1)};
+    std::string alias;
+    for (int n = 1; platform::dosnames::AliasOf(parts, n, &alias); ++n) {
+      if (Free(alias)) return alias;
+    }
+    return {};
+  }
+
+  std::shared_ptr<platform::PickedFilesVolume> view_;
+  std::vector<std::string> problems_;
+  std::map<std::string, Folder> folders_;
+};
+
+}  // namespace
+
+ProgramCommandLine ReadHostCommandLine(const std::vector<std::string>& arguments, platform::Dos& dos) {
+  std::vector<std::string> switches, names;
+  for (const std::string& argument : arguments) {
+    (HasSwitchForm(argument) && !IsAbsoluteHostPath(argument) ? switches : names).push_back(argument);
+  }
+  ProgramCommandLine commandLine;
+  if (!IsHostForm(names, dos)) {
+    commandLine.arguments = arguments;
+    return commandLine;
+  }
+  ViewBuilder builder;
+  for (const std::string& name : names) builder.Add(name);
+  commandLine.view = builder.View();
+  commandLine.problems = std::move(builder.Problems());
+  commandLine.arguments = switches;
+  if (commandLine.arguments.size() < kMostProgramArguments) commandLine.arguments.push_back(kPictures);
+  return commandLine;
+}
+
+bool ShowViewAsCurrentDrive(std::shared_ptr<platform::PickedFilesVolume> view, platform::Dos& dos) {
+  for (char letter = 'Z'; letter >= 'A'; --letter) {
+    if (dos.IsMapped(letter)) continue;
+    dos.MapDrive(letter, std::move(view));
+    return dos.SetCurrentDrive(letter);
+  }
+  return false;
+}
+
+}  // namespace host
