@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dos.h"
 #include "graphics_hardware.h"
@@ -43,11 +44,16 @@ class Machine {
       OutSlow(port, value);
     }
   }
-  // Port input. A read of the GDC status (A0h) gives the retrace bit at
-  // Now() and then lets emulated time run to the bit's next change, so a
-  // polling loop never spins the host; the read that sees a retrace end
-  // returns at once, as that is the moment a retrace wait is for.
+  // Port input. A read of the GDC status (A0h) gives the retrace bit and
+  // then lets emulated time run to the bit's next change, so a polling loop
+  // never spins the host; the read that sees a retrace end returns at once,
+  // as that is the moment a retrace wait is for. Consecutive reads see every
+  // edge in turn, even when the host wakes late from the sleep to one.
   uint8_t In(uint16_t port);
+
+  // Lets emulated time pass until ms (a delay). Ends a run of status reads:
+  // the next read sees the bit as it stands then.
+  void WaitUntil(double ms);
 
   // A CPU store into graphics memory at segment:offset (A800h, B000h, B800h,
   // E000h address the four planes).
@@ -82,7 +88,13 @@ class Machine {
     }
   }
 
+  // The moment a status read gives the bit of: the edge the previous read
+  // slept to, when the host woke late, else now.
+  double StatusMoment(double now) const;
+
   bool retraceSeen_ = false;  // last status read saw the retrace bit set
+  // The edge the last status read let time run to; none after any other wait.
+  std::optional<double> awaitedEdge_;
 };
 
 // The installed machine. Hosts and tests install one before the program runs.

@@ -16,6 +16,7 @@
 #include "pc98_facts.h"
 #include "pc98_keyboard.h"
 #include "png_writer.h"
+#include "screen_state.h"
 #include "utf8.h"
 #include "window_keys.h"
 
@@ -28,6 +29,13 @@ constexpr double kBlinkStepMs = 24 * pc98::kFrameMs;
 // The keyboard BIOS holds 16 keys; keys typed beyond that are lost, as on
 // the machine.
 constexpr size_t kKeyBufferSize = 16;
+// A present takes real time (compositing, and the display server's share,
+// which grows under load). Waits leave room for the longest present of late,
+// whose length decays by this factor with each present, plus a margin.
+constexpr double kPresentCostDecay = 0.9;
+constexpr double kPresentMarginMs = 1;
+// The longest a changed screen goes unshown for want of a long enough wait.
+constexpr double kLongestUnshownMs = 100;
 // Room left on the desktop for the window's frame and title.
 constexpr int kDecorationMargin = 48;
 
@@ -48,19 +56,22 @@ class WindowFrontEnd final : public FrontEnd {
     if (clock_.IsVirtual()) {
       clock_.JumpTo(ms);
       HandlePendingEvents();
-    } else {
-      for (;;) {
-        HandlePendingEvents();
-        const double now = Now();
-        if (now >= ms) break;
-        PresentIfStale(now);
-        SleepInEventLoop(std::min(ms, NextBlinkStepAt(now)) - now);
+      if (PresentDue(Now())) Present();
+      return;
+    }
+    for (;;) {
+      HandlePendingEvents();
+      const double now = Now();
+      if (now >= ms) break;
+      PresentWithin(now, ms);
+      // Whole milliseconds in the event loop, the rest in one exact sleep.
+      const double until = std::min(ms, NextBlinkStepAt(now));
+      if (until - now >= 1) {
+        SleepInEventLoop(std::floor(until - now));
+      } else {
+        clock_.SleepUntil(until);
       }
     }
-    // A retrace wait passes through here twice a frame (to the start of the
-    // retrace and to its end): show what the program has set up once per
-    // frame, so each step of a fade is seen.
-    if (Now() - lastPresentedAt_ >= pc98::kFrameMs / 2 || needsPresent_) Present();
   }
 
   platform::KeyPress WaitKey(platform::Machine& machine) override {
@@ -133,14 +144,42 @@ class WindowFrontEnd final : public FrontEnd {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  // Shows a changed screen during a wait that ends at ms, when the present
+  // fits before that end: a retrace wait passes through here twice a frame,
+  // the second time for the 1.6 ms to the retrace's end, and a present
+  // there would make the program miss its moment. A change that finds no
+  // such room is shown once it has waited kLongestUnshownMs.
+  void PresentWithin(double now, double ms) {
+    if (!ScreenChanged(now)) return;
+    if (!changeSeenAt_) changeSeenAt_ = now;
+    if (ms - now >= presentCostMs_ + kPresentMarginMs || now - *changeSeenAt_ >= kLongestUnshownMs) Present();
+  }
+
+  // Whether the screen may look different from what the window shows.
+  bool ScreenChanged(double now) const {
+    return needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_ || !shownState_.Matches(platform::TheMachine());
+  }
+
   void Present() {
+    const double began = clock_.RealNow();
     const double now = Now();
-    Composite(platform::TheMachine(), now, session_.Settings().scanlines, frame_);
+    const platform::Machine& machine = platform::TheMachine();
+    const bool changed = ScreenChanged(now);
     lastPresentedAt_ = now;
     lastPresentedBlinkStep_ = BlinkStep(now);
+    changeSeenAt_.reset();
+    if (!changed) return;
+    shownState_.Take(machine);
+    Composite(machine, now, session_.Settings().scanlines, frame_);
     // Most blink steps change nothing (no blinking text, no cursor): then
     // the window keeps what it shows and the idle viewer does no drawing.
     if (!needsPresent_ && frame_.pixels == shownFrame_.pixels) return;
+    Draw();
+    presentCostMs_ = std::max(clock_.RealNow() - began, presentCostMs_ * kPresentCostDecay);
+  }
+
+  // Puts frame_ on the window.
+  void Draw() {
     shownFrame_ = frame_;
     SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), kScreenWidth * sizeof(uint32_t));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -153,6 +192,10 @@ class WindowFrontEnd final : public FrontEnd {
     SDL_RenderPresent(renderer_);
     needsPresent_ = false;
   }
+
+  // Each step of a fade is seen: the screen is shown again once half a
+  // frame has passed, or at once when the window asks for it.
+  bool PresentDue(double now) const { return needsPresent_ || now - lastPresentedAt_ >= pc98::kFrameMs / 2; }
 
   // While the machine waits its state stays; only the blink phase and the
   // window itself (exposed, resized) call for a new picture.
@@ -274,6 +317,9 @@ class WindowFrontEnd final : public FrontEnd {
   int scale_ = 1;
   Frame frame_;
   Frame shownFrame_;
+  ScreenState shownState_;
+  std::optional<double> changeSeenAt_;  // when a change still unshown was first seen
+  double presentCostMs_ = kPresentMarginMs;  // the longest present of late
   double lastPresentedAt_ = -pc98::kFrameMs;
   int64_t lastPresentedBlinkStep_ = -1;
   bool needsPresent_ = false;
