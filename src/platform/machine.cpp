@@ -150,6 +150,11 @@ void Machine::Int18(BiosRegisters& registers) {
   }
 }
 
+void Machine::Beep() {
+  trace.Emit(Now(), "beep");
+  host.Beep();
+}
+
 void Machine::Exit(int status) {
   if (trace.On()) trace.Emit(Now(), "exit", Trace::NumberField("status", status));
   trace.Flush();

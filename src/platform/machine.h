@@ -75,6 +75,9 @@ class Machine {
   // Where the retrace bit of the GDC status stands at emulated time ms.
   static bool InRetrace(double ms);
 
+  // The beeper: a short tone, as BEL on the console sounds it.
+  void Beep();
+
   [[noreturn]] void Exit(int status);
 
  private:

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "bell_pace.h"
 #include "compositor.h"
 #include "front_end_clock.h"
 #include "machine.h"
@@ -88,6 +89,10 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, false); }
+
+  void Beep() override {
+    if (bellPace_.Allows(clock_.RealNow())) WriteToTerminal("\a");
+  }
 
   void Ending(platform::Machine& machine, int status) override {
     (void)status;
@@ -258,6 +263,7 @@ class TerminalFrontEnd final : public FrontEnd {
 
   const int inputFd_;
   FrontEndClock clock_;
+  BellPace bellPace_;
 
   bool opened_ = false;
   PictureMode mode_ = PictureMode::kBlocks;

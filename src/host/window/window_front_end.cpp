@@ -10,6 +10,8 @@
 #include <deque>
 #include <string>
 
+#include "beeper.h"
+#include "bell_pace.h"
 #include "compositor.h"
 #include "front_end_clock.h"
 #include "machine.h"
@@ -91,6 +93,10 @@ class WindowFrontEnd final : public FrontEnd {
       PresentIfStale(now);
       SleepInEventLoop(NextBlinkStepAt(now) - now);
     }
+  }
+
+  void Beep() override {
+    if (bellPace_.Allows(clock_.RealNow())) beeper_.Sound();
   }
 
   // The transcript goes out as the program runs, even into a pipe or file.
@@ -310,6 +316,8 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   FrontEndClock clock_;
+  BellPace bellPace_;
+  Beeper beeper_;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
