@@ -3,13 +3,16 @@
 // window ends the program.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -172,6 +175,68 @@ class XvfbTest : public ::testing::Test {
   pid_t xvfb_ = -1;
   pid_t viewer_ = -1;
 };
+
+// True when something accepts connections on the local X display number,
+// at its socket file or at the abstract socket of the same name.
+bool XDisplayAnswers(int number) {
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  for (const bool abstract : {false, true}) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path + (abstract ? 1 : 0), sizeof address.sun_path - 1, "%s", path.c_str());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    close(fd);
+    if (answered) return true;
+  }
+  return false;
+}
+
+// A local display number where no server runs, as after the display a
+// session named has gone away.
+std::string DeadDisplay() {
+  for (int number = 700 + getpid() % 200;; ++number) {
+    if (!XDisplayAnswers(number)) return ":" + std::to_string(number);
+  }
+}
+
+class NoDisplayTest : public ::testing::Test {
+ protected:
+  std::string Zedezo() const { return std::string(ZEDEZO_BINARY_DIR) + "/zedezo"; }
+  mag_fixture::FixtureDir dir_;
+};
+
+// Without a display that answers, no invisible window is opened: a window
+// asked for by name ends the run with status 2 and the reason; auto mode
+// says why and goes on without a window (headless here, as standard output
+// is a file).
+TEST_F(NoDisplayTest, NoWindowWithoutADisplayThatAnswers) {
+  dir_.Write("PIC.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16)));
+  struct Row {
+    const char* what;
+    Environment environment;
+    int status;
+    const char* message;
+  };
+  const std::string dead = DeadDisplay();
+  const Row rows[] = {
+      {"window, dead display", {{"DISPLAY", dead}, {"ZEDEZO_DISPLAY", "window"}}, 2, "does not answer"},
+      {"window, no display", {{"ZEDEZO_DISPLAY", "window"}}, 2, "cannot open a window"},
+      {"window, offscreen driver asked for", {{"DISPLAY", dead}, {"SDL_VIDEODRIVER", "offscreen"}, {"ZEDEZO_DISPLAY", "window"}},
+       2, "does not answer"},
+      {"auto, dead display", {{"DISPLAY", dead}, {"ZEDEZO_KEYS", "ESC"}}, 1, "no window"},
+  };
+  for (const Row& row : rows) {
+    const std::string out = dir_.path() + "/run.out";
+    const pid_t pid = Spawn({Zedezo()}, row.environment, dir_.path(), out);
+    EXPECT_EQ(WaitExit(pid), row.status) << row.what;
+    EXPECT_NE(ReadFile(out + ".err").find(row.message), std::string::npos) << row.what << ": " << ReadFile(out + ".err");
+    if (row.status == 1) {
+      EXPECT_NE(ReadFile(out).find("PIC.MAG"), std::string::npos) << row.what;
+    }
+  }
+}
 
 TEST_F(XvfbTest, WindowShowsTheHeadlessSnapshotAndTakesRealKeys) {
   WritePicture();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "beeper.h"
 #include "bell_pace.h"
@@ -20,6 +21,7 @@
 #include "png_writer.h"
 #include "screen_state.h"
 #include "utf8.h"
+#include "video_drivers.h"
 #include "window_keys.h"
 
 namespace host::window {
@@ -336,25 +338,39 @@ class WindowFrontEnd final : public FrontEnd {
   std::deque<platform::KeyPress> keys_;
 };
 
-bool StartVideo() {
+// Starts SDL's video on the first driver that shows a window; false, with
+// each driver's reason in *why, when none does.
+bool StartVideo(bool windowAskedFor, std::string* why) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   // SIGINT and SIGTERM keep ending the process at once: SDL would turn them
   // into quit events that are read only when the program next waits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const DisplayNames names{std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER")};
+  const std::vector<std::string> drivers = VideoDriversToTry(names, windowAskedFor);
+  if (drivers.empty()) *why = "no display is named (DISPLAY or WAYLAND_DISPLAY)";
+  for (const std::string& driver : drivers) {
+    // Override: SDL_VIDEODRIVER in the environment would win over a plain hint.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (!why->empty()) *why += "; ";
+    *why += DriverFailure(driver, names);
+  }
+  return false;
 }
 
 }  // namespace
 
 bool DisplayReachable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool named = (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
-  return named && StartVideo();
+  std::string why;
+  if (StartVideo(false, &why)) return true;
+  std::fprintf(stderr, "zedezo: no window: %s\n", why.c_str());
+  return false;
 }
 
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session) {
-  if (!StartVideo()) {
-    std::fprintf(stderr, "zedezo: no display for a window: %s\n", SDL_GetError());
+  std::string why;
+  if (!StartVideo(session.Settings().display == DisplayChoice::kWindow, &why)) {
+    std::fprintf(stderr, "zedezo: cannot open a window: %s\n", why.c_str());
     return nullptr;
   }
   return std::make_unique<WindowFrontEnd>(session);

@@ -9,12 +9,14 @@
 
 namespace host::window {
 
-// True when a window can be opened: DISPLAY or WAYLAND_DISPLAY is set and
-// SDL's video starts. Leaves the video started when it answers true.
+// True when a window can be opened: a display is named and SDL's video
+// starts on a driver that shows it (never SDL's invisible offscreen one).
+// Leaves the video started when it answers true; says why on standard error
+// when it answers false.
 bool DisplayReachable();
 
 // The window front-end, or nothing (with the reason on standard error) when
-// SDL's video does not start. Opens no window yet: that waits for the
+// SDL's video does not start on a driver that shows a window. Opens no window yet: that waits for the
 // program's first wait, so the usage text and command-line errors never
 // open one.
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session);
