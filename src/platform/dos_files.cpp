@@ -122,6 +122,7 @@ int Dos::Open(const char* dosPath, DosOpenMode mode) {
     if (slot == files_.size()) files_.emplace_back();
     files_[slot] = std::make_unique<DosOpenFile>(fd, mode);
     handle = static_cast<int>(slot) + kFirstFileHandle;
+    (mode == DosOpenMode::kText ? lastOpenedText_ : lastOpenedBinary_) = dosPath;
   }
   if (machine_.trace.On()) {
     machine_.trace.Emit(machine_.Now(), "open",

@@ -50,5 +50,16 @@ TEST(WindowLayout, StartingScaleIsTheAskedOneOrTheLargestThatFits) {
   }
 }
 
+TEST(WindowTitle, NamesTheFileOfThePicture) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"LANDSCAP.MAG", "LANDSCAP.MAG — ZEDEZO"},
+      {"C:\\PICS\\夕暮れ.MAG", "夕暮れ.MAG — ZEDEZO"},
+      {"A:NIGHT.MAG", "NIGHT.MAG — ZEDEZO"},
+      {"pics/tiles.mag", "tiles.mag — ZEDEZO"},
+      {"", "ZEDEZO"},
+  };
+  for (const auto& [path, want] : rows) EXPECT_EQ(WindowTitle(path), want) << path;
+}
+
 }  // namespace
 }  // namespace host::window

@@ -282,12 +282,23 @@ TEST_F(XvfbTest, SaveHotkeyWritesTheScreenAndNeverReachesTheProgram) {
   EXPECT_NE(trace.find("\"ev\":\"key\",\"chr\":\"1B\",\"code\":\"00\""), std::string::npos);
 }
 
-TEST_F(XvfbTest, ClosingTheWindowEndsTheProgram) {
+TEST_F(XvfbTest, TheTitleNamesThePictureAndClosingTheWindowEndsTheProgram) {
   WritePicture();
   StartWindow();
   ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
-  ASSERT_TRUE(WaitFor([&] { return AskWindowToClose(display_, "ZEDEZO"); }));
+  EXPECT_EQ(WindowTitles(display_), std::vector<std::string>{"PIC.MAG — ZEDEZO"});
+  ASSERT_TRUE(WaitFor([&] { return AskWindowToClose(display_, "PIC.MAG — ZEDEZO"); }));
   EXPECT_EQ(WaitExit(viewer_, std::chrono::seconds(5)), 1);
+}
+
+TEST_F(XvfbTest, ControlQClosesTheWindow) {
+  WritePicture();
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
+  Press("ctrl+q");
+  EXPECT_EQ(WaitExit(viewer_, std::chrono::seconds(5)), 1);
+  // The window ended the program: no key reached it.
+  EXPECT_EQ(ReadFile(dir_.path() + "/trace.jsonl").find("\"ev\":\"key\""), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "pc98_keyboard.h"
 #include "png_writer.h"
 #include "screen_state.h"
+#include "sjis.h"
 #include "utf8.h"
 #include "video_drivers.h"
 #include "window_keys.h"
@@ -57,6 +59,7 @@ class WindowFrontEnd final : public FrontEnd {
 
   void WaitUntil(double ms) override {
     Open();
+    NameThePicture();
     if (clock_.IsVirtual()) {
       clock_.JumpTo(ms);
       HandlePendingEvents();
@@ -80,6 +83,7 @@ class WindowFrontEnd final : public FrontEnd {
 
   platform::KeyPress WaitKey(platform::Machine& machine) override {
     Open();
+    NameThePicture();
     session_.Snapshot(machine, Now());
     HandlePendingEvents();
     Present();
@@ -119,6 +123,26 @@ class WindowFrontEnd final : public FrontEnd {
   static int64_t BlinkStep(double ms) { return static_cast<int64_t>(ms / kBlinkStepMs); }
   static double NextBlinkStepAt(double ms) { return (static_cast<double>(BlinkStep(ms)) + 1) * kBlinkStepMs; }
 
+  // The title names the picture: the file the program last opened in
+  // binary mode, which is how it reads pictures (documents it reads as text).
+  void NameThePicture() {
+    const std::string& path = platform::TheMachine().dos.LastOpened(platform::DosOpenMode::kBinary);
+    if (path == titledPath_) return;
+    titledPath_ = path;
+    SetTitle(WindowTitle(sjis::ToUtf8(path)));
+  }
+
+  // X11 takes a title beyond ASCII only in a UTF-8 character locale, and
+  // the process runs in the C locale: switch for the call, then back, so
+  // nothing else sees the change.
+  void SetTitle(const std::string& utf8) {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = current != nullptr ? current : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window_, utf8.c_str());
+    std::setlocale(LC_CTYPE, previous.c_str());
+  }
+
   // Opens the window on the program's first wait.
   void Open() {
     if (window_ != nullptr) return;
@@ -127,7 +151,7 @@ class WindowFrontEnd final : public FrontEnd {
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
     scale_ = StartingScale(session_.Settings().scale, desktop.w, desktop.h - kDecorationMargin, aspect);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow("ZEDEZO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale_,
+    window_ = SDL_CreateWindow(WindowTitle("").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale_,
                                LogicalHeight(aspect) * scale_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -280,6 +304,7 @@ class WindowFrontEnd final : public FrontEnd {
       case Hotkey::kScaleUp: Rescale(scale_ + 1); break;
       case Hotkey::kScaleDown: Rescale(scale_ - 1); break;
       case Hotkey::kSaveScreen: SaveScreen(); break;
+      case Hotkey::kClose: quitRequested_ = true; break;
       case Hotkey::kNone: break;
     }
     needsPresent_ = true;
@@ -318,6 +343,7 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   FrontEndClock clock_;
+  std::string titledPath_;
   BellPace bellPace_;
   Beeper beeper_;
 
@@ -389,6 +415,13 @@ PictureRectangle PictureRect(int width, int height, AspectChoice aspect) {
     }
   }
   return PictureRectangle{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+std::string WindowTitle(std::string_view dosPathUtf8) {
+  const size_t cut = dosPathUtf8.find_last_of("\\/:");
+  const std::string_view name = cut == std::string_view::npos ? dosPathUtf8 : dosPathUtf8.substr(cut + 1);
+  if (name.empty()) return "ZEDEZO";
+  return std::string(name) + " — ZEDEZO";
 }
 
 int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "front_end.h"
 #include "host_settings.h"
@@ -29,6 +31,10 @@ struct PictureRectangle {
   bool operator==(const PictureRectangle&) const = default;
 };
 PictureRectangle PictureRect(int width, int height, AspectChoice aspect);
+
+// The window's title for the picture at this DOS path (as UTF-8): its file
+// name and the viewer's, "LANDSCAP.MAG — ZEDEZO"; "ZEDEZO" before any.
+std::string WindowTitle(std::string_view dosPathUtf8);
 
 // The window's starting scale: the one asked for, or else the largest whole
 // scale whose window fits a desktop area of width x height.
