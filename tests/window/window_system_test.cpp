@@ -282,6 +282,24 @@ TEST_F(XvfbTest, SaveHotkeyWritesTheScreenAndNeverReachesTheProgram) {
   EXPECT_NE(trace.find("\"ev\":\"key\",\"chr\":\"1B\",\"code\":\"00\""), std::string::npos);
 }
 
+TEST_F(XvfbTest, SaveHotkeyWritesIntoThePicturesDirectory) {
+  WritePicture();
+  const std::string pictures = dir_.path() + "/Bilder";
+  mkdir(pictures.c_str(), 0755);
+  mkdir((dir_.path() + "/config").c_str(), 0755);
+  std::ofstream(dir_.path() + "/config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  StartWindow({{"HOME", dir_.path()}, {"XDG_CONFIG_HOME", dir_.path() + "/config"}});
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
+  Press("alt+s");
+  const std::string saved = pictures + "/zedezo-0001.png";
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(dir_.path() + "/window.out.err").find(saved) != std::string::npos; }))
+      << ReadFile(dir_.path() + "/window.out.err");
+  EXPECT_TRUE(Exists(saved));
+  EXPECT_FALSE(Exists(dir_.path() + "/zedezo-0001.png"));
+  Press("Escape");
+  EXPECT_EQ(WaitExit(viewer_), 1);
+}
+
 TEST_F(XvfbTest, TheTitleNamesThePictureAndClosingTheWindowEndsTheProgram) {
   WritePicture();
   StartWindow();

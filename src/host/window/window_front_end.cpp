@@ -19,6 +19,7 @@
 #include "machine.h"
 #include "pc98_facts.h"
 #include "pc98_keyboard.h"
+#include "pictures_directory.h"
 #include "png_writer.h"
 #include "screen_state.h"
 #include "sjis.h"
@@ -322,24 +323,26 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   // Saves the screen as shown (640 x 400, whatever the window's size) to the
-  // first free zedezo-NNNN.png of the current directory.
+  // first free zedezo-NNNN.png of the pictures directory, and says where.
   void SaveScreen() {
+    const std::string directory = PicturesDirectory();
     for (int number = 1; number <= 9999; ++number) {
       char name[32];
       std::snprintf(name, sizeof name, "zedezo-%04d.png", number);
-      if (std::FILE* existing = std::fopen(name, "rb")) {
+      const std::string path = directory == "." ? std::string(name) : directory + "/" + name;
+      if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
         std::fclose(existing);
         continue;
       }
       std::string error;
-      if (WritePng(name, shownFrame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
-        std::fprintf(stderr, "zedezo: saved the screen as %s\n", name);
+      if (WritePng(path, shownFrame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
+        std::fprintf(stderr, "zedezo: saved the screen as %s\n", path.c_str());
       } else {
         std::fprintf(stderr, "zedezo: cannot save the screen: %s\n", error.c_str());
       }
       return;
     }
-    std::fputs("zedezo: no free name for a screen picture\n", stderr);
+    std::fprintf(stderr, "zedezo: no free name for a screen picture in %s\n", directory.c_str());
   }
 
   FrontEndClock clock_;
