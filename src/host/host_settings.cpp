@@ -62,12 +62,15 @@ constexpr Word<TerminalChoice> kTerminalWords[] = {
     {"blocks", TerminalChoice::kBlocks},
 };
 
-// ZEDEZO_SCALE: a whole number from 1 to 16, or "fit" (0).
+// ZEDEZO_SCALE: a whole number from 1 to 16, "fit" (0), or "fill" (0, and
+// any scale between whole ones).
 void ReadScale(HostSettings& settings, std::string* warnings) {
   const char* value = std::getenv("ZEDEZO_SCALE");
   if (value == nullptr) return;
-  if (std::strcmp(value, "fit") == 0) {
+  const bool fill = std::strcmp(value, "fill") == 0;
+  if (fill || std::strcmp(value, "fit") == 0) {
     settings.scale = 0;
+    settings.fill = fill;
     return;
   }
   char* end = nullptr;
@@ -75,7 +78,7 @@ void ReadScale(HostSettings& settings, std::string* warnings) {
   if (end != value && *end == '\0' && scale >= 1 && scale <= 16) {
     settings.scale = static_cast<int>(scale);
   } else {
-    Warn(warnings, "ZEDEZO_SCALE", value, "a whole number from 1 to 16, or fit");
+    Warn(warnings, "ZEDEZO_SCALE", value, "a whole number from 1 to 16, fit or fill");
   }
 }
 

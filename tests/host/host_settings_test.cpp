@@ -103,4 +103,18 @@ TEST_F(HostSettingsTest, ScaleFitIsZero) {
   EXPECT_EQ(warnings, "");
 }
 
+TEST_F(HostSettingsTest, ScaleFillIsZeroAtAnyScale) {
+  const struct {
+    const char* value;
+    int scale;
+    bool fill;
+  } rows[] = {{"fill", 0, true}, {"fit", 0, false}, {"2", 2, false}, {"Fill", 0, false}};
+  for (const auto& row : rows) {
+    setenv("ZEDEZO_SCALE", row.value, 1);
+    const host::HostSettings settings = host::ReadHostSettings(nullptr);
+    EXPECT_EQ(settings.scale, row.scale) << row.value;
+    EXPECT_EQ(settings.fill, row.fill) << row.value;
+  }
+}
+
 }  // namespace

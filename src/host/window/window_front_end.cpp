@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "area_downscale.h"
 #include "beeper.h"
 #include "bell_pace.h"
 #include "compositor.h"
@@ -170,10 +171,11 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   void Close() {
+    if (reduced_ != nullptr) SDL_DestroyTexture(reduced_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    reduced_ = nullptr, texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -211,17 +213,41 @@ class WindowFrontEnd final : public FrontEnd {
     presentCostMs_ = std::max(clock_.RealNow() - began, presentCostMs_ * kPresentCostDecay);
   }
 
+  // The texture that holds frame_ for a picture of this size: below one
+  // scale the frame reduced by area averaging at its final size (sampling
+  // would drop dots and leave moiré); above it the whole frame, drawn
+  // nearest-neighbour at whole scales and smoothed between them.
+  SDL_Texture* PictureTexture(const PictureRectangle& picture) {
+    if (picture.width >= kScreenWidth) {
+      const bool wholeScale = picture.width % kScreenWidth == 0 &&
+                              picture.height % LogicalHeight(session_.Settings().aspect) == 0;
+      SDL_SetTextureScaleMode(texture_, wholeScale || !session_.Settings().fill ? SDL_ScaleModeNearest
+                                                                                : SDL_ScaleModeLinear);
+      SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), kScreenWidth * sizeof(uint32_t));
+      return texture_;
+    }
+    if (reduced_ == nullptr || reducedWidth_ != picture.width || reducedHeight_ != picture.height) {
+      if (reduced_ != nullptr) SDL_DestroyTexture(reduced_);
+      reduced_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                   picture.height);
+      reducedWidth_ = picture.width, reducedHeight_ = picture.height;
+    }
+    const std::vector<uint32_t> pixels =
+        AreaDownscale(frame_.pixels.data(), kScreenWidth, kScreenHeight, picture.width, picture.height);
+    SDL_UpdateTexture(reduced_, nullptr, pixels.data(), picture.width * static_cast<int>(sizeof(uint32_t)));
+    return reduced_;
+  }
+
   // Puts frame_ on the window.
   void Draw() {
     shownFrame_ = frame_;
-    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), kScreenWidth * sizeof(uint32_t));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const PictureRectangle picture = PictureRect(width, height, session_.Settings().aspect);
+    const PictureRectangle picture = PictureRect(width, height, session_.Settings().aspect, session_.Settings().fill);
     const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderCopy(renderer_, PictureTexture(picture), nullptr, &target);
     SDL_RenderPresent(renderer_);
     needsPresent_ = false;
   }
@@ -311,11 +337,13 @@ class WindowFrontEnd final : public FrontEnd {
     needsPresent_ = true;
   }
 
+  // A larger scale is taken only while the window, frame and title
+  // included, stays within the usable part of its display.
   void Rescale(int scale) {
     if (scale < 1 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
-    SDL_Rect desktop;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &desktop) == 0 &&
-        kScreenWidth * scale > desktop.w && scale > scale_) {
+    SDL_Rect usable;
+    if (scale > scale_ && SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0 &&
+        scale > LargestScaleThatFits(usable.w, usable.h - kDecorationMargin, session_.Settings().aspect)) {
       return;
     }
     scale_ = scale;
@@ -353,6 +381,8 @@ class WindowFrontEnd final : public FrontEnd {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* reduced_ = nullptr;  // the frame reduced for a window below one scale
+  int reducedWidth_ = 0, reducedHeight_ = 0;
   int scale_ = 1;
   Frame frame_;
   Frame shownFrame_;
@@ -405,11 +435,11 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session) {
   return std::make_unique<WindowFrontEnd>(session);
 }
 
-PictureRectangle PictureRect(int width, int height, AspectChoice aspect) {
+PictureRectangle PictureRect(int width, int height, AspectChoice aspect, bool fill) {
   const int logicalHeight = LogicalHeight(aspect);
   const int scale = std::min(width / kScreenWidth, height / logicalHeight);
   int w = kScreenWidth * scale, h = logicalHeight * scale;
-  if (scale < 1) {
+  if (scale < 1 || fill) {
     // Smaller than one scale: shrink to fit, keeping the shape.
     if (static_cast<int64_t>(width) * logicalHeight <= static_cast<int64_t>(height) * kScreenWidth) {
       w = width, h = static_cast<int>(static_cast<int64_t>(width) * logicalHeight / kScreenWidth);
@@ -427,9 +457,12 @@ std::string WindowTitle(std::string_view dosPathUtf8) {
   return std::string(name) + " — ZEDEZO";
 }
 
-int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect) {
-  if (asked > 0) return asked;
+int LargestScaleThatFits(int desktopWidth, int desktopHeight, AspectChoice aspect) {
   return std::max(1, std::min(desktopWidth / kScreenWidth, desktopHeight / LogicalHeight(aspect)));
+}
+
+int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect) {
+  return asked > 0 ? asked : LargestScaleThatFits(desktopWidth, desktopHeight, aspect);
 }
 
 }  // namespace host::window
