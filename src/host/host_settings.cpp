@@ -82,6 +82,19 @@ void ReadScale(HostSettings& settings, std::string* warnings) {
   }
 }
 
+// ZEDEZO_SLIDESHOW: seconds from 0 to 3600, fractions allowed.
+void ReadSlideshow(HostSettings& settings, std::string* warnings) {
+  const char* value = std::getenv("ZEDEZO_SLIDESHOW");
+  if (value == nullptr) return;
+  char* end = nullptr;
+  const double seconds = std::strtod(value, &end);
+  if (end != value && *end == '\0' && seconds >= 0 && seconds <= 3600) {
+    settings.slideshowSeconds = seconds;
+  } else {
+    Warn(warnings, "ZEDEZO_SLIDESHOW", value, "seconds from 0 to 3600");
+  }
+}
+
 void ReadResidentPalette(HostSettings& settings, std::string* warnings) {
   const char* value = std::getenv("ZEDEZO_RESIDENT_PALETTE");
   if (value == nullptr) return;
@@ -102,7 +115,7 @@ void ReadString(const char* variable, std::string& out, bool* set = nullptr) {
 constexpr std::string_view kKnownVariables[] = {
     "ZEDEZO_DISPLAY", "ZEDEZO_KEYS",  "ZEDEZO_CLOCK", "ZEDEZO_SNAPSHOT",        "ZEDEZO_TRACE",
     "ZEDEZO_STDOUT",  "ZEDEZO_SCALE", "ZEDEZO_ASPECT", "ZEDEZO_RESIDENT_PALETTE", "ZEDEZO_SCANLINES",
-    "ZEDEZO_TERMINAL",
+    "ZEDEZO_TERMINAL", "ZEDEZO_SLIDESHOW",
 };
 
 bool IsKnownVariable(std::string_view name) {
@@ -153,6 +166,7 @@ HostSettings ReadHostSettings(std::string* warnings) {
   ReadScale(settings, warnings);
   ReadChoice("ZEDEZO_ASPECT", kAspectWords, "square or 4:3", settings.aspect, warnings);
   ReadChoice("ZEDEZO_TERMINAL", kTerminalWords, "kitty, sixel or blocks", settings.terminal, warnings);
+  ReadSlideshow(settings, warnings);
   ReadDrivesAndUnknownNames(settings, warnings);
   return settings;
 }

@@ -28,6 +28,7 @@ struct HostSettings {
   AspectChoice aspect = AspectChoice::kSquare;
   std::map<char, std::string> drives;  // ZEDEZO_DRIVE_X
   TerminalChoice terminal = TerminalChoice::kDetect;
+  double slideshowSeconds = 3;    // ZEDEZO_SLIDESHOW: shortest time a picture shows without key waits
 };
 
 // Reads the ZEDEZO_* variables; a value it does not know leaves the default

@@ -38,6 +38,10 @@ class HostPort {
   // them (LF already expanded to CR LF, Shift-JIS, console escapes included).
   virtual void StandardOutput(std::string_view dosBytes) = 0;
 
+  // The program opened a file (in text mode or binary); its path is the
+  // DOS layer's LastOpened. The default does nothing.
+  virtual void FileOpened(bool textMode) { (void)textMode; }
+
   // The console was sent BEL (07h): a front-end that can make a sound or
   // pass the bell on does it; the default stays silent.
   virtual void Beep() {}

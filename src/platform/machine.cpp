@@ -126,6 +126,7 @@ void Machine::Int18(BiosRegisters& registers) {
   if (registers.ah == pc98::kBiosKeyRead) {
     awaitedEdge_.reset();
     const KeyPress key = host.WaitKey(*this);
+    ++keyReads_;
     registers.al = key.character;
     registers.ah = key.code;
     if (trace.On()) trace.Emit(Now(), "key", Trace::HexField("chr", key.character) + Trace::HexField("code", key.code));

@@ -72,6 +72,9 @@ class Machine {
   // CRT and keyboard BIOS. AH=00h waits for a key (AH key code, AL character).
   void Int18(BiosRegisters& registers);
 
+  // How many keys the keyboard BIOS has given the program so far.
+  uint64_t KeyReads() const { return keyReads_; }
+
   // Where the retrace bit of the GDC status stands at emulated time ms.
   static bool InRetrace(double ms);
 
@@ -95,6 +98,7 @@ class Machine {
   // slept to, when the host woke late, else now.
   double StatusMoment(double now) const;
 
+  uint64_t keyReads_ = 0;
   bool retraceSeen_ = false;  // last status read saw the retrace bit set
   // The edge the last status read let time run to; none after any other wait.
   std::optional<double> awaitedEdge_;

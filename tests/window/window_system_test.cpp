@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -133,7 +134,7 @@ class XvfbTest : public ::testing::Test {
     return snapshots;
   }
 
-  void StartWindow(const Environment& more = {}) {
+  void StartWindow(const Environment& more = {}, const std::vector<std::string>& arguments = {}) {
     windowSnapshots_ = dir_.path() + "/window";
     mkdir(windowSnapshots_.c_str(), 0755);
     Environment environment = {{"DISPLAY", display_},
@@ -142,8 +143,18 @@ class XvfbTest : public ::testing::Test {
                                {"ZEDEZO_SNAPSHOT", windowSnapshots_},
                                {"ZEDEZO_TRACE", dir_.path() + "/trace.jsonl"},
                                {"PATH", "/usr/bin:/bin"}};
-    environment.insert(environment.end(), more.begin(), more.end());
-    viewer_ = Spawn({Zedezo()}, environment, dir_.path(), dir_.path() + "/window.out");
+    // A variable given again takes the new value.
+    for (const auto& [name, value] : more) {
+      auto same = std::find_if(environment.begin(), environment.end(), [&](const auto& set) { return set.first == name; });
+      if (same != environment.end()) {
+        same->second = value;
+      } else {
+        environment.emplace_back(name, value);
+      }
+    }
+    std::vector<std::string> command = {Zedezo()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    viewer_ = Spawn(command, environment, dir_.path(), dir_.path() + "/window.out");
   }
 
   int Run(const std::string& command) {
@@ -298,6 +309,47 @@ TEST_F(XvfbTest, SaveHotkeyWritesIntoThePicturesDirectory) {
   EXPECT_FALSE(Exists(dir_.path() + "/zedezo-0001.png"));
   Press("Escape");
   EXPECT_EQ(WaitExit(viewer_), 1);
+}
+
+// The emulated times ("t") of the trace events of this kind.
+std::vector<double> EventTimes(const std::string& trace, const std::string& event) {
+  std::vector<double> times;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"ev\":\"" + event + "\"") != std::string::npos) times.push_back(std::atof(line.c_str() + 5));
+  }
+  return times;
+}
+
+// Without key waits each picture stays the slideshow's time before the
+// next one opens; with key waits, or headless, nothing is held. A virtual
+// clock makes the holds exact.
+TEST_F(XvfbTest, SlideshowHoldsEachPictureItsTime) {
+  mag_fixture::Picture picture = mag_fixture::Gradient(64, 16);
+  dir_.Write("A.MAG", mag_fixture::EncodeMag(picture));
+  dir_.Write("B.MAG", mag_fixture::EncodeMag(picture));
+  struct Row {
+    const char* what;
+    const char* display;
+    std::vector<std::string> arguments;
+    double gap;
+  };
+  const Row rows[] = {
+      {"window, /K", "window", {"/K"}, 250},
+      {"window, keys", "window", {}, 0},
+      {"headless, /K", "none", {"/K"}, 0},
+  };
+  for (const Row& row : rows) {
+    StartWindow({{"ZEDEZO_CLOCK", "virtual"}, {"ZEDEZO_SLIDESHOW", "0.25"}, {"ZEDEZO_DISPLAY", row.display},
+                 {"ZEDEZO_KEYS", "RET ESC"}},
+                row.arguments);
+    ASSERT_EQ(WaitExit(viewer_), 1) << row.what << ": " << ReadFile(dir_.path() + "/window.out.err");
+    const std::string trace = ReadFile(dir_.path() + "/trace.jsonl");
+    // The opens: A.DOC, A.MAG, B.DOC, B.MAG; B.MAG's when the program goes on.
+    const std::vector<double> opens = EventTimes(trace, "open");
+    ASSERT_EQ(opens.size(), 4u) << row.what << ": " << trace;
+    EXPECT_NEAR(opens[3] - opens[1], row.gap, 1) << row.what << ": " << trace;
+  }
 }
 
 TEST_F(XvfbTest, TheTitleNamesThePictureAndClosingTheWindowEndsTheProgram) {

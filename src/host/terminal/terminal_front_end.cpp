@@ -45,7 +45,7 @@ constexpr int kInterruptedStatus = 130;
 class TerminalFrontEnd final : public FrontEnd {
  public:
   TerminalFrontEnd(HostSession& session, int inputFd)
-      : FrontEnd(session),
+      : FrontEnd(session, session.Settings().slideshowSeconds),
         inputFd_(inputFd),
         clock_(session.Settings().clock == ClockChoice::kVirtual) {}
 
@@ -95,7 +95,7 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   void Ending(platform::Machine& machine, int status) override {
-    (void)status;
+    if (status != kInterruptedStatus) HoldLastSlide(machine);
     session_.Snapshot(machine, Now());
     GiveBackTerminal();
     session_.FlushTranscript();

@@ -52,7 +52,7 @@ int LogicalHeight(AspectChoice aspect) { return aspect == AspectChoice::kFourThr
 class WindowFrontEnd final : public FrontEnd {
  public:
   explicit WindowFrontEnd(HostSession& session)
-      : FrontEnd(session),
+      : FrontEnd(session, session.Settings().slideshowSeconds),
         clock_(session.Settings().clock == ClockChoice::kVirtual) {}
 
   ~WindowFrontEnd() override { Close(); }
@@ -115,6 +115,7 @@ class WindowFrontEnd final : public FrontEnd {
 
   void Ending(platform::Machine& machine, int status) override {
     (void)status;
+    HoldLastSlide(machine);
     if (window_ != nullptr) Present();
     session_.Snapshot(machine, Now());
     session_.FlushTranscript();
