@@ -28,7 +28,10 @@ TEST(AreaDownscale, DitherBecomesItsMeanColourAtAnySize) {
     const std::vector<uint32_t> out = AreaDownscale(dither.data(), 640, 400, width, height);
     ASSERT_EQ(out.size(), static_cast<size_t>(width * height));
     int darkest = 255, lightest = 0;
-    for (const uint32_t pixel : out) darkest = std::min(darkest, Level(pixel, 8)), lightest = std::max(lightest, Level(pixel, 8));
+    for (const uint32_t pixel : out) {
+      darkest = std::min(darkest, Level(pixel, 8));
+      lightest = std::max(lightest, Level(pixel, 8));
+    }
     // Sampling would give 0 and 255.
     EXPECT_GE(darkest, 126) << width << "x" << height;
     EXPECT_LE(lightest, 129) << width << "x" << height;

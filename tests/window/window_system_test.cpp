@@ -57,8 +57,9 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chron
   return condition();
 }
 
-// Starts a program with exactly this environment, in directory, its standard
-// output and error to files.
+// Starts a program with exactly this environment (and the sanitizers'
+// options of the test run, so a sanitizer build checks as the run asks), in
+// directory, its standard output and error to files.
 pid_t Spawn(const std::vector<std::string>& arguments, const Environment& environment, const std::string& directory,
             const std::string& outputPath) {
   const pid_t pid = fork();
@@ -70,6 +71,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const Environment& enviro
     dup2(none, 0), dup2(out, 1), dup2(err, 2);
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* options = std::getenv(sanitizer)) variables.push_back(std::string(sanitizer) + "=" + options);
+    }
     std::vector<char*> argv, envp;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     for (std::string& variable : variables) envp.push_back(variable.data());
@@ -145,7 +149,8 @@ class XvfbTest : public ::testing::Test {
                                {"PATH", "/usr/bin:/bin"}};
     // A variable given again takes the new value.
     for (const auto& [name, value] : more) {
-      auto same = std::find_if(environment.begin(), environment.end(), [&](const auto& set) { return set.first == name; });
+      auto same = std::find_if(environment.begin(), environment.end(),
+                               [&](const auto& set) { return set.first == name; });
       if (same != environment.end()) {
         same->second = value;
       } else {
@@ -234,19 +239,63 @@ TEST_F(NoDisplayTest, NoWindowWithoutADisplayThatAnswers) {
   const Row rows[] = {
       {"window, dead display", {{"DISPLAY", dead}, {"ZEDEZO_DISPLAY", "window"}}, 2, "does not answer"},
       {"window, no display", {{"ZEDEZO_DISPLAY", "window"}}, 2, "cannot open a window"},
-      {"window, offscreen driver asked for", {{"DISPLAY", dead}, {"SDL_VIDEODRIVER", "offscreen"}, {"ZEDEZO_DISPLAY", "window"}},
-       2, "does not answer"},
+      {"window, offscreen driver asked for",
+       {{"DISPLAY", dead}, {"SDL_VIDEODRIVER", "offscreen"}, {"ZEDEZO_DISPLAY", "window"}},
+       2,
+       "does not answer"},
       {"auto, dead display", {{"DISPLAY", dead}, {"ZEDEZO_KEYS", "ESC"}}, 1, "no window"},
   };
   for (const Row& row : rows) {
     const std::string out = dir_.path() + "/run.out";
     const pid_t pid = Spawn({Zedezo()}, row.environment, dir_.path(), out);
     EXPECT_EQ(WaitExit(pid), row.status) << row.what;
-    EXPECT_NE(ReadFile(out + ".err").find(row.message), std::string::npos) << row.what << ": " << ReadFile(out + ".err");
+    EXPECT_NE(ReadFile(out + ".err").find(row.message), std::string::npos)
+        << row.what << ": " << ReadFile(out + ".err");
     if (row.status == 1) {
       EXPECT_NE(ReadFile(out).find("PIC.MAG"), std::string::npos) << row.what;
     }
   }
+}
+
+// What a shell command prints.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
+  pclose(pipe);
+  return out;
+}
+
+// In auto mode a dead display leaves the viewer to the terminal it runs in.
+TEST_F(NoDisplayTest, AutoModeFallsBackToTheTerminal) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  // A tmux server of our own, so no other is touched.
+  const std::string tmux = "tmux -L zedezo-window-test-" + std::to_string(getpid()) + " ";
+  dir_.Write("PIC.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(640, 400)));
+  mkdir((dir_.path() + "/snap").c_str(), 0755);
+  const std::string script = dir_.path() + "/run.sh";
+  std::ofstream(script) << "cd '" << dir_.path() << "'\n"
+                        << "env DISPLAY=" << DeadDisplay() << " ZEDEZO_TERMINAL=blocks ZEDEZO_SNAPSHOT=snap "
+                        << Zedezo() << " 2> err\n"
+                        << "echo EXIT=$? > exit.status\n"
+                        << "exec sleep 600\n";
+  Output(tmux + "-f /dev/null new-session -d -x 80 -y 25 -s viewer \"sh '" + script + "'\" 2>&1");
+  const bool shown = WaitFor([&] { return Exists(dir_.path() + "/snap/0001.png"); });
+  const std::string screen = Output(tmux + "capture-pane -p -t viewer 2>&1");
+  Output(tmux + "send-keys -t viewer Escape 2>&1");
+  const bool ended = WaitFor([&] { return Exists(dir_.path() + "/exit.status"); });
+  Output(tmux + "kill-server 2>&1");
+  ASSERT_TRUE(shown) << ReadFile(dir_.path() + "/err");
+  // The picture in half blocks under the name line.
+  EXPECT_NE(screen.find("PIC.MAG"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u2580"), std::string::npos) << screen;
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ReadFile(dir_.path() + "/exit.status"), "EXIT=1\n");
+  EXPECT_NE(ReadFile(dir_.path() + "/err").find("does not answer"), std::string::npos)
+      << ReadFile(dir_.path() + "/err");
 }
 
 TEST_F(XvfbTest, WindowShowsTheHeadlessSnapshotAndTakesRealKeys) {

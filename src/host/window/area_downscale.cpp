@@ -58,7 +58,8 @@ std::vector<uint32_t> AreaDownscale(const uint32_t* pixels, int width, int heigh
     for (int x = 0; x < outWidth; ++x) {
       std::array<float, 3> sum{};
       for (const Tap& tap : rows[static_cast<size_t>(y)]) {
-        const auto& cell = across[static_cast<size_t>(tap.source) * static_cast<size_t>(outWidth) + static_cast<size_t>(x)];
+        const size_t at = static_cast<size_t>(tap.source) * static_cast<size_t>(outWidth) + static_cast<size_t>(x);
+        const auto& cell = across[at];
         for (int c = 0; c < 3; ++c) sum[c] += tap.weight * cell[c];
       }
       uint32_t pixel = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,9 @@ class WindowFrontEnd final : public FrontEnd {
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
     scale_ = StartingScale(session_.Settings().scale, desktop.w, desktop.h - kDecorationMargin, aspect);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow(WindowTitle("").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale_,
-                               LogicalHeight(aspect) * scale_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(WindowTitle("").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale_, LogicalHeight(aspect) * scale_,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ != nullptr) {
@@ -441,7 +443,7 @@ PictureRectangle PictureRect(int width, int height, AspectChoice aspect, bool fi
   const int scale = std::min(width / kScreenWidth, height / logicalHeight);
   int w = kScreenWidth * scale, h = logicalHeight * scale;
   if (scale < 1 || fill) {
-    // Smaller than one scale: shrink to fit, keeping the shape.
+    // Smaller than one scale, or filling: the largest of the shape that fits.
     if (static_cast<int64_t>(width) * logicalHeight <= static_cast<int64_t>(height) * kScreenWidth) {
       w = width, h = static_cast<int>(static_cast<int64_t>(width) * logicalHeight / kScreenWidth);
     } else {
