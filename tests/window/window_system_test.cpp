@@ -283,8 +283,12 @@ TEST_F(NoDisplayTest, AutoModeFallsBackToTheTerminal) {
                         << "echo EXIT=$? > exit.status\n"
                         << "exec sleep 600\n";
   Output(tmux + "-f /dev/null new-session -d -x 80 -y 25 -s viewer \"sh '" + script + "'\" 2>&1");
-  const bool shown = WaitFor([&] { return Exists(dir_.path() + "/snap/0001.png"); });
-  const std::string screen = Output(tmux + "capture-pane -p -t viewer 2>&1");
+  // The first key wait: the snapshot is written, then the terminal drawn.
+  std::string screen;
+  const bool shown = WaitFor([&] {
+    screen = Output(tmux + "capture-pane -p -t viewer 2>&1");
+    return Exists(dir_.path() + "/snap/0001.png") && screen.find("PIC.MAG") != std::string::npos;
+  });
   Output(tmux + "send-keys -t viewer Escape 2>&1");
   const bool ended = WaitFor([&] { return Exists(dir_.path() + "/exit.status"); });
   Output(tmux + "kill-server 2>&1");
