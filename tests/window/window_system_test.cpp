@@ -405,6 +405,20 @@ TEST_F(XvfbTest, SlideshowHoldsEachPictureItsTime) {
   }
 }
 
+// BEL from a picture's comment reaches the console: the window beeps (or
+// stays silent without an audio device) and goes on; the trace has it.
+TEST_F(XvfbTest, BellInACommentBeepsAndTheWindowGoesOn) {
+  mag_fixture::Picture picture = mag_fixture::Gradient(640, 400);
+  picture.comment = "ring \a\a\a";
+  dir_.Write("PIC.MAG", mag_fixture::EncodeMag(picture));
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }))
+      << ReadFile(dir_.path() + "/window.out.err");
+  Press("Escape");
+  EXPECT_EQ(WaitExit(viewer_), 1);
+  EXPECT_EQ(EventTimes(ReadFile(dir_.path() + "/trace.jsonl"), "beep").size(), 3u);
+}
+
 TEST_F(XvfbTest, TheTitleNamesThePictureAndClosingTheWindowEndsTheProgram) {
   WritePicture();
   StartWindow();
