@@ -2,7 +2,8 @@
 // out (15 steps of 150 ms and a retrace wait each) headless, and in the
 // window when a display is there (run it under Xvfb). Each step should take
 // at most 150 ms and one frame at 56.42 Hz; the counters give the longest
-// step and how far it went past that bound.
+// step, how far it went past that bound, and the share of steps more than
+// 2 ms past it (a missed retrace costs a whole frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr double kStepBoundMs = 150 + pc98::kFrameMs;
+constexpr double kToleranceMs = 2;
 
 // One spinning thread per core for as long as it lives.
 class BusyCores {
@@ -93,7 +95,7 @@ void RunFades(benchmark::State& state, const std::function<std::unique_ptr<host:
   for (int i = 0; i < 48; ++i) currentPicture.palette.bytes[i] = static_cast<uint8_t>(i * 5);
 
   double worst = 0, total = 0;
-  int steps = 0;
+  int steps = 0, late = 0;
   {
     const BusyCores busy;
     for (auto _ : state) {
@@ -106,12 +108,18 @@ void RunFades(benchmark::State& state, const std::function<std::unique_ptr<host:
         state.SkipWithError("the trace does not hold the fade's palette writes");
         break;
       }
-      for (const double step : fade) worst = std::max(worst, step), total += step, ++steps;
+      for (const double step : fade) {
+        worst = std::max(worst, step);
+        total += step;
+        ++steps;
+        late += step > kStepBoundMs + kToleranceMs;
+      }
     }
   }
   state.counters["worst_step_ms"] = worst;
   state.counters["past_bound_ms"] = worst - kStepBoundMs;
   state.counters["mean_step_ms"] = steps > 0 ? total / steps : 0;
+  state.counters["late_steps"] = steps > 0 ? static_cast<double>(late) / steps : 0;
   platform::InstallMachine(previous);
 }
 
