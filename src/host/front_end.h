@@ -11,6 +11,8 @@
 
 #include "host_port.h"
 #include "host_settings.h"
+#include "machine.h"
+#include "slideshow_pace.h"
 
 namespace host {
 
@@ -54,14 +56,34 @@ class HostSession {
   std::unique_ptr<Impl> impl_;
 };
 
-// A front-end is a HostPort with a session.
+// A front-end is a HostPort with a session. One that shows the screen to a
+// person gives the slideshow's shortest time per picture (0: none).
 class FrontEnd : public platform::HostPort {
  public:
-  explicit FrontEnd(HostSession& session) : session_(session) {}
+  explicit FrontEnd(HostSession& session, double slideshowSeconds = 0)
+      : session_(session), slideshow_(slideshowSeconds) {}
   HostSession& Session() { return session_; }
 
+  // A picture (a file read in binary) opens: in a slideshow the one before
+  // it first stays its time on the screen.
+  void FileOpened(bool textMode) override {
+    if (textMode) return;
+    const double hold = slideshow_.HoldBeforePicture(Now(), platform::TheMachine().KeyReads());
+    if (hold > 0) WaitUntil(Now() + hold);
+  }
+
  protected:
+  // The last picture of a slideshow stays its time too; a front-end's
+  // Ending calls this first.
+  void HoldLastSlide(const platform::Machine& machine) {
+    const double hold = slideshow_.HoldBeforeEnd(Now(), machine.KeyReads());
+    if (hold > 0) WaitUntil(Now() + hold);
+  }
+
   HostSession& session_;
+
+ private:
+  SlideshowPace slideshow_;
 };
 
 // Picks the front-end the settings ask for (auto: a window when a display is

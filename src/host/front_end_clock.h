@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace host {
 
@@ -22,6 +23,10 @@ class FrontEndClock {
     return start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double, std::milli>(ms));
   }
+  // Sleeps until the real moment at which Now() reaches ms: one timed sleep
+  // of the kernel's, which wakes within microseconds of it on an idle
+  // machine, without a polling loop.
+  void SleepUntil(double ms) const { std::this_thread::sleep_until(RealMomentOf(ms)); }
   // A virtual clock jumps to ms (never back); a real one is left alone.
   void JumpTo(double ms) {
     if (virtual_) virtualNow_ = std::max(virtualNow_, ms);

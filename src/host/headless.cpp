@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "pc98_facts.h"
 
@@ -25,7 +24,7 @@ void HeadlessFrontEnd::WaitUntil(double ms) {
   if (clock_.IsVirtual()) {
     clock_.JumpTo(ms);
   } else {
-    std::this_thread::sleep_until(clock_.RealMomentOf(ms));
+    clock_.SleepUntil(ms);
   }
 }
 

@@ -62,12 +62,15 @@ constexpr Word<TerminalChoice> kTerminalWords[] = {
     {"blocks", TerminalChoice::kBlocks},
 };
 
-// ZEDEZO_SCALE: a whole number from 1 to 16, or "fit" (0).
+// ZEDEZO_SCALE: a whole number from 1 to 16, "fit" (0), or "fill" (0, and
+// any scale between whole ones).
 void ReadScale(HostSettings& settings, std::string* warnings) {
   const char* value = std::getenv("ZEDEZO_SCALE");
   if (value == nullptr) return;
-  if (std::strcmp(value, "fit") == 0) {
+  const bool fill = std::strcmp(value, "fill") == 0;
+  if (fill || std::strcmp(value, "fit") == 0) {
     settings.scale = 0;
+    settings.fill = fill;
     return;
   }
   char* end = nullptr;
@@ -75,7 +78,20 @@ void ReadScale(HostSettings& settings, std::string* warnings) {
   if (end != value && *end == '\0' && scale >= 1 && scale <= 16) {
     settings.scale = static_cast<int>(scale);
   } else {
-    Warn(warnings, "ZEDEZO_SCALE", value, "a whole number from 1 to 16, or fit");
+    Warn(warnings, "ZEDEZO_SCALE", value, "a whole number from 1 to 16, fit or fill");
+  }
+}
+
+// ZEDEZO_SLIDESHOW: seconds from 0 to 3600, fractions allowed.
+void ReadSlideshow(HostSettings& settings, std::string* warnings) {
+  const char* value = std::getenv("ZEDEZO_SLIDESHOW");
+  if (value == nullptr) return;
+  char* end = nullptr;
+  const double seconds = std::strtod(value, &end);
+  if (end != value && *end == '\0' && seconds >= 0 && seconds <= 3600) {
+    settings.slideshowSeconds = seconds;
+  } else {
+    Warn(warnings, "ZEDEZO_SLIDESHOW", value, "seconds from 0 to 3600");
   }
 }
 
@@ -99,7 +115,7 @@ void ReadString(const char* variable, std::string& out, bool* set = nullptr) {
 constexpr std::string_view kKnownVariables[] = {
     "ZEDEZO_DISPLAY", "ZEDEZO_KEYS",  "ZEDEZO_CLOCK", "ZEDEZO_SNAPSHOT",        "ZEDEZO_TRACE",
     "ZEDEZO_STDOUT",  "ZEDEZO_SCALE", "ZEDEZO_ASPECT", "ZEDEZO_RESIDENT_PALETTE", "ZEDEZO_SCANLINES",
-    "ZEDEZO_TERMINAL",
+    "ZEDEZO_TERMINAL", "ZEDEZO_SLIDESHOW",
 };
 
 bool IsKnownVariable(std::string_view name) {
@@ -150,6 +166,7 @@ HostSettings ReadHostSettings(std::string* warnings) {
   ReadScale(settings, warnings);
   ReadChoice("ZEDEZO_ASPECT", kAspectWords, "square or 4:3", settings.aspect, warnings);
   ReadChoice("ZEDEZO_TERMINAL", kTerminalWords, "kitty, sixel or blocks", settings.terminal, warnings);
+  ReadSlideshow(settings, warnings);
   ReadDrivesAndUnknownNames(settings, warnings);
   return settings;
 }

@@ -23,10 +23,12 @@ struct HostSettings {
   StdoutChoice stdoutMode = StdoutChoice::kUtf8;
   bool residentPalette = false;   // ZEDEZO_RESIDENT_PALETTE=1
   ScanlineChoice scanlines = ScanlineChoice::kBlank;
-  int scale = 0;                  // ZEDEZO_SCALE; 0 = fit
+  int scale = 0;                  // ZEDEZO_SCALE; 0 = fit (or fill)
+  bool fill = false;              // ZEDEZO_SCALE=fill: the picture fills the window at any scale
   AspectChoice aspect = AspectChoice::kSquare;
   std::map<char, std::string> drives;  // ZEDEZO_DRIVE_X
   TerminalChoice terminal = TerminalChoice::kDetect;
+  double slideshowSeconds = 3;    // ZEDEZO_SLIDESHOW: shortest time a picture shows without key waits
 };
 
 // Reads the ZEDEZO_* variables; a value it does not know leaves the default

@@ -70,6 +70,11 @@ class Dos {
   std::string HostPath(const char* dosPath);
 
   int Open(const char* dosPath, DosOpenMode mode);  // handle, or -1
+  // The DOS path (Shift-JIS, as the program passed it) of the last file
+  // opened successfully in this mode; empty before the first.
+  const std::string& LastOpened(DosOpenMode mode) const {
+    return mode == DosOpenMode::kText ? lastOpenedText_ : lastOpenedBinary_;
+  }
   DosReadResult Read(int handle, void* buffer, uint16_t count);
   // fgets on a text-mode file: up to size - 1 bytes, through the first LF.
   // nullptr when nothing could be read.
@@ -118,6 +123,7 @@ class Dos {
   std::map<char, std::shared_ptr<Volume>> drives_;
   char currentDrive_ = 'C';
   std::vector<std::unique_ptr<DosOpenFile>> files_;
+  std::string lastOpenedBinary_, lastOpenedText_;
   std::vector<std::unique_ptr<Search>> searches_;
   struct HeapHeader;
   void FreeAllHeapBlocks();

@@ -113,7 +113,11 @@ int Dos::Open(const char* dosPath, DosOpenMode mode) {
     if (slot == files_.size()) files_.emplace_back();
     files_[slot] = std::make_unique<DosOpenFile>(std::move(opened), mode);
     handle = static_cast<int>(slot) + kFirstFileHandle;
+    (mode == DosOpenMode::kText ? lastOpenedText_ : lastOpenedBinary_) = dosPath;
   }
+  // The host may let time pass here (a slideshow's pace); the event then
+  // carries the moment the program goes on with the file.
+  if (handle >= 0) machine_.host.FileOpened(mode == DosOpenMode::kText);
   if (machine_.trace.On()) {
     machine_.trace.Emit(machine_.Now(), "open",
                         Trace::TextField("path", sjis::ToUtf8(dosPath)) +

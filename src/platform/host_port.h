@@ -1,5 +1,6 @@
 // The one interface through which the emulated machine reaches the front-end
-// that runs it: waits, time, the program's standard output and the end.
+// that runs it: waits, time, the program's standard output, the bell and the
+// end.
 // Everything hot (ports, planes, console) is plain code on the machine; only
 // these rare calls go through virtual dispatch.
 #pragma once
@@ -36,6 +37,14 @@ class HostPort {
   // Bytes the program wrote to DOS standard output, exactly as DOS delivers
   // them (LF already expanded to CR LF, Shift-JIS, console escapes included).
   virtual void StandardOutput(std::string_view dosBytes) = 0;
+
+  // The program opened a file (in text mode or binary); its path is the
+  // DOS layer's LastOpened. The default does nothing.
+  virtual void FileOpened(bool textMode) { (void)textMode; }
+
+  // The console was sent BEL (07h): a front-end that can make a sound or
+  // pass the bell on does it; the default stays silent.
+  virtual void Beep() {}
 
   // The program is ending with this status: present the last state, write the
   // last snapshot, flush the transcript. The machine ends the process right

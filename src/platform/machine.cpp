@@ -1,5 +1,6 @@
 #include "machine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -89,23 +90,43 @@ void Machine::OutSlow(uint16_t port, uint8_t value) {
 uint8_t Machine::In(uint16_t port) {
   if (port != pc98::kPortGdcGraphicsStatus) return 0xFF;  // nothing answers: the bus floats high
   const double now = Now();
-  const bool retrace = InRetrace(now);
+  const double at = StatusMoment(now);
+  const bool retrace = InRetrace(at);
   const bool retraceEnded = retraceSeen_ && !retrace;
   retraceSeen_ = retrace;
+  awaitedEdge_.reset();
   if (retraceEnded) {
     // This read is the one a retrace wait returns on: time moves on from here.
     trace.Emit(now, "vsync");
   } else {
     // A polling loop would spin the host until the bit changes; let the
     // emulated time run to that change instead.
-    host.WaitUntil(NextRetraceEdge(now));
+    awaitedEdge_ = NextRetraceEdge(at);
+    host.WaitUntil(*awaitedEdge_);
   }
   return retrace ? pc98::kGdcStatusVsync : 0x00;
 }
 
+double Machine::StatusMoment(double now) const {
+  // A host that sleeps to an edge may wake after the bit has changed again
+  // (a retrace lasts 1.6 ms): reading at the edge it slept to, the program
+  // still sees that change, and each later read the next edge, until the
+  // reads have caught up with the clock. Past a frame the read takes the
+  // present moment, so status time never lags far behind.
+  if (awaitedEdge_ && now - *awaitedEdge_ < pc98::kFrameMs) return std::min(now, *awaitedEdge_);
+  return now;
+}
+
+void Machine::WaitUntil(double ms) {
+  awaitedEdge_.reset();
+  host.WaitUntil(ms);
+}
+
 void Machine::Int18(BiosRegisters& registers) {
   if (registers.ah == pc98::kBiosKeyRead) {
+    awaitedEdge_.reset();
     const KeyPress key = host.WaitKey(*this);
+    ++keyReads_;
     registers.al = key.character;
     registers.ah = key.code;
     if (trace.On()) trace.Emit(Now(), "key", Trace::HexField("chr", key.character) + Trace::HexField("code", key.code));
@@ -128,6 +149,11 @@ void Machine::Int18(BiosRegisters& registers) {
     default:
       break;  // other BIOS functions leave the modelled state alone
   }
+}
+
+void Machine::Beep() {
+  trace.Emit(Now(), "beep");
+  host.Beep();
 }
 
 void Machine::Exit(int status) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dos.h"
 #include "graphics_hardware.h"
@@ -43,11 +44,16 @@ class Machine {
       OutSlow(port, value);
     }
   }
-  // Port input. A read of the GDC status (A0h) gives the retrace bit at
-  // Now() and then lets emulated time run to the bit's next change, so a
-  // polling loop never spins the host; the read that sees a retrace end
-  // returns at once, as that is the moment a retrace wait is for.
+  // Port input. A read of the GDC status (A0h) gives the retrace bit and
+  // then lets emulated time run to the bit's next change, so a polling loop
+  // never spins the host; the read that sees a retrace end returns at once,
+  // as that is the moment a retrace wait is for. Consecutive reads see every
+  // edge in turn, even when the host wakes late from the sleep to one.
   uint8_t In(uint16_t port);
+
+  // Lets emulated time pass until ms (a delay). Ends a run of status reads:
+  // the next read sees the bit as it stands then.
+  void WaitUntil(double ms);
 
   // A CPU store into graphics memory at segment:offset (A800h, B000h, B800h,
   // E000h address the four planes).
@@ -66,8 +72,14 @@ class Machine {
   // CRT and keyboard BIOS. AH=00h waits for a key (AH key code, AL character).
   void Int18(BiosRegisters& registers);
 
+  // How many keys the keyboard BIOS has given the program so far.
+  uint64_t KeyReads() const { return keyReads_; }
+
   // Where the retrace bit of the GDC status stands at emulated time ms.
   static bool InRetrace(double ms);
+
+  // The beeper: a short tone, as BEL on the console sounds it.
+  void Beep();
 
   [[noreturn]] void Exit(int status);
 
@@ -82,7 +94,14 @@ class Machine {
     }
   }
 
+  // The moment a status read gives the bit of: the edge the previous read
+  // slept to, when the host woke late, else now.
+  double StatusMoment(double now) const;
+
+  uint64_t keyReads_ = 0;
   bool retraceSeen_ = false;  // last status read saw the retrace bit set
+  // The edge the last status read let time run to; none after any other wait.
+  std::optional<double> awaitedEdge_;
 };
 
 // The installed machine. Hosts and tests install one before the program runs.

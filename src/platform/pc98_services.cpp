@@ -53,5 +53,5 @@ void WaitVerticalRetrace() {
 void Delay(unsigned milliseconds) {
   Machine& machine = TheMachine();
   if (machine.trace.On()) machine.trace.Emit(machine.Now(), "delay", platform::Trace::NumberField("ms", milliseconds));
-  machine.host.WaitUntil(machine.Now() + milliseconds);
+  machine.WaitUntil(machine.Now() + milliseconds);
 }

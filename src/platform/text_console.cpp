@@ -108,7 +108,8 @@ void TextConsole::ActOnControlByte(const Output& output, uint8_t byte) {
   const Area& area = output.area;
   switch (byte) {
     case kBel:
-      break;  // the machine has no speaker to sound
+      machine_.Beep();
+      break;
     case kBs:
       if (screen_.cursorColumn > area.left) --screen_.cursorColumn;
       break;

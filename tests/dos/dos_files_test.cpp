@@ -142,4 +142,18 @@ TEST_F(DosTest, TracesEveryOpen) {
       << lines[1];
 }
 
+TEST_F(DosTest, RemembersTheLastFileOpenedInEachMode) {
+  Write("A.MAG");
+  Write("B.MAG");
+  Write("A.DOC");
+  EXPECT_EQ(dos().LastOpened(DosOpenMode::kBinary), "");
+  dos().Open("D:\\A.MAG", DosOpenMode::kBinary);
+  dos().Open("D:\\A.DOC", DosOpenMode::kText);
+  EXPECT_EQ(dos().LastOpened(DosOpenMode::kBinary), "D:\\A.MAG");
+  dos().Open("d:\\b.mag", DosOpenMode::kBinary);
+  dos().Open("D:\\NONE.MAG", DosOpenMode::kBinary);  // fails: the last success stays
+  EXPECT_EQ(dos().LastOpened(DosOpenMode::kBinary), "d:\\b.mag");
+  EXPECT_EQ(dos().LastOpened(DosOpenMode::kText), "D:\\A.DOC");
+}
+
 }  // namespace

@@ -103,4 +103,34 @@ TEST_F(HostSettingsTest, ScaleFitIsZero) {
   EXPECT_EQ(warnings, "");
 }
 
+TEST_F(HostSettingsTest, SlideshowSecondsFromZeroToAnHour) {
+  EXPECT_EQ(host::ReadHostSettings(nullptr).slideshowSeconds, 3);
+  const struct {
+    const char* value;
+    double seconds;
+    bool warned;
+  } rows[] = {{"0", 0, false}, {"1.5", 1.5, false}, {"3600", 3600, false},
+              {"-1", 3, true}, {"3601", 3, true},   {"2s", 3, true}, {"", 3, true}};
+  for (const auto& row : rows) {
+    setenv("ZEDEZO_SLIDESHOW", row.value, 1);
+    std::string warnings;
+    EXPECT_EQ(host::ReadHostSettings(&warnings).slideshowSeconds, row.seconds) << row.value;
+    EXPECT_EQ(!warnings.empty(), row.warned) << row.value;
+  }
+}
+
+TEST_F(HostSettingsTest, ScaleFillIsZeroAtAnyScale) {
+  const struct {
+    const char* value;
+    int scale;
+    bool fill;
+  } rows[] = {{"fill", 0, true}, {"fit", 0, false}, {"2", 2, false}, {"Fill", 0, false}};
+  for (const auto& row : rows) {
+    setenv("ZEDEZO_SCALE", row.value, 1);
+    const host::HostSettings settings = host::ReadHostSettings(nullptr);
+    EXPECT_EQ(settings.scale, row.scale) << row.value;
+    EXPECT_EQ(settings.fill, row.fill) << row.value;
+  }
+}
+
 }  // namespace

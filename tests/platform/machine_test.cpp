@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,72 @@ TEST(VerticalRetrace, VsyncIsTracedWhenTheWaitReturns) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], R"({"t":17.724,"ev":"vsync"})");
   EXPECT_EQ(lines[1], R"({"t":35.448,"ev":"vsync"})");
+}
+
+// A host whose sleeps wake a fixed time after the moment asked for, as a
+// real clock on a loaded machine does. A wait that never sees its retrace
+// would sleep on for ever: past an hour of emulated time the host gives up.
+class LateHost : public testing_host::TestHost {
+ public:
+  explicit LateHost(double lateMs) : lateMs_(lateMs) {}
+  double Now() const override { return now_; }
+  void WaitUntil(double ms) override {
+    if (ms > kGiveUpMs) throw std::runtime_error("the wait never ended");
+    if (ms > now_) now_ = ms + lateMs_;
+  }
+
+ private:
+  static constexpr double kGiveUpMs = 3600e3;
+  double lateMs_;
+  double now_ = 0;
+};
+
+// Installs a machine for the lifetime of the object.
+class Installed {
+ public:
+  explicit Installed(platform::Machine& machine) : previous_(platform::gMachine) { platform::InstallMachine(&machine); }
+  ~Installed() { platform::InstallMachine(previous_); }
+
+ private:
+  platform::Machine* previous_;
+};
+
+TEST(VerticalRetrace, LateWakeUpsStillSeeTheRetraceTheyWaitedFor) {
+  const double retraceStart = pc98::kFrameMs - pc98::kRetraceMs;
+  // Later than the retrace is long, up to nearly a frame.
+  const double latenesses[] = {0, 0.3, pc98::kRetraceMs + 0.1, 5, 12, pc98::kFrameMs - 0.5};
+  const double starts[] = {0, 5, retraceStart + 0.5, 1000.25};
+  for (const double late : latenesses) {
+    for (const double start : starts) {
+      LateHost host(late);
+      platform::Machine machine(host);
+      const Installed installed(machine);
+      probe::TraceFile trace(machine);
+      host.WaitUntil(start - late);
+      for (int wait = 0; wait < 3; ++wait) {
+        const double from = host.Now();
+        ASSERT_NO_THROW(WaitVerticalRetrace()) << "late " << late << " from " << from;
+        // The wait ends at the first wake-up past the end of the retrace
+        // after it began (a retrace already under way counts).
+        const double edge = RetraceEndAfter(from + 1e-7);
+        EXPECT_GE(host.Now(), edge) << "late " << late << " from " << from;
+        EXPECT_LE(host.Now(), edge + late + 1e-3) << "late " << late << " from " << from;
+      }
+      EXPECT_EQ(trace.Events("vsync").size(), 3u) << "late " << late << " start " << start;
+    }
+  }
+}
+
+TEST(VerticalRetrace, ADelayEndsARunOfStatusReads) {
+  TestMachine test;
+  platform::Machine& machine = test.machine();
+  // The first read sees the display and lets time run to the retrace.
+  EXPECT_FALSE(machine.In(pc98::kPortGdcGraphicsStatus) & pc98::kGdcStatusVsync);
+  EXPECT_TRUE(platform::Machine::InRetrace(test.host.Now()));
+  // After a delay past that retrace, a read sees the bit of its own moment.
+  Delay(5);
+  ASSERT_FALSE(platform::Machine::InRetrace(test.host.Now()));
+  EXPECT_FALSE(machine.In(pc98::kPortGdcGraphicsStatus) & pc98::kGdcStatusVsync);
 }
 
 TEST(Delay, WaitsTheTimeAndIsTraced) {

@@ -505,4 +505,17 @@ TEST(StandardOutputConsole, ActedSequencesAreTraced) {
   EXPECT_EQ(events[2], R"({"t":0,"ev":"console","seq":"*"})");
 }
 
+TEST(ConsoleBell, BelRingsTheHostAndIsTracedInBothOutputs) {
+  TestMachine test;
+  platform::Machine& machine = test.machine();
+  probe::TraceFile trace(machine);
+  machine.console.Write("a\ab", 3);
+  WriteOut(machine, "\a\a");
+  EXPECT_EQ(test.host.Beeps(), 3);
+  const std::vector<std::string> beeps = trace.Events("beep");
+  ASSERT_EQ(beeps.size(), 3u);
+  EXPECT_EQ(beeps[0], R"({"t":0,"ev":"beep"})");
+  // BEL shows nothing.
+  EXPECT_EQ(RowText(machine, 0), "ab");
+}
 }  // namespace

@@ -29,10 +29,12 @@ class TestHost : public platform::HostPort {
   // they have run out.
   platform::KeyPress WaitKey(platform::Machine& machine) override;
   void StandardOutput(std::string_view dosBytes) override { output_.append(dosBytes); }
+  void Beep() override { ++beeps_; }
   void Ending(platform::Machine& machine, int status) override;
 
   void QueueKey(uint8_t character, uint8_t code) { keys_.push_back({character, code}); }
   int KeysWaitedFor() const { return keysWaitedFor_; }
+  int Beeps() const { return beeps_; }
   // Everything the program wrote to standard output, as DOS bytes.
   const std::string& Output() const { return output_; }
   void ClearOutput() { output_.clear(); }
@@ -41,6 +43,7 @@ class TestHost : public platform::HostPort {
   double now_ = 0;
   std::deque<platform::KeyPress> keys_;
   int keysWaitedFor_ = 0;
+  int beeps_ = 0;
   std::string output_;
 };
 

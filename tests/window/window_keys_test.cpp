@@ -119,6 +119,8 @@ TEST(WindowKeys, HotkeysCarryAModifierAndLeaveThePlainKeysAlone) {
       {SDLK_MINUS, kAlt, Hotkey::kScaleDown},   {SDLK_s, kAlt, Hotkey::kSaveScreen},
       {SDLK_RETURN, kPlain, Hotkey::kNone},     {SDLK_s, kPlain, Hotkey::kNone},
       {SDLK_MINUS, kPlain, Hotkey::kNone},      {SDLK_s, kControl, Hotkey::kNone},
+      {SDLK_q, kControl, Hotkey::kClose},       {SDLK_q, kPlain, Hotkey::kNone},
+      {SDLK_q, kAlt, Hotkey::kNone},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(static_cast<int>(HotkeyFor(row.keycode, row.modifiers)), static_cast<int>(row.want))

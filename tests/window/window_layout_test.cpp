@@ -30,6 +30,43 @@ TEST(WindowLayout, PictureTakesTheLargestWholeScaleCentredElseShrinks) {
   }
 }
 
+TEST(WindowLayout, FillTakesAnyScaleKeepingTheShape) {
+  struct Row {
+    int width, height;
+    AspectChoice aspect;
+    PictureRectangle want;
+  };
+  const Row rows[] = {
+      {1279, 800, AspectChoice::kSquare, {0, 0, 1279, 799}},
+      {1920, 1080, AspectChoice::kSquare, {96, 0, 1728, 1080}},
+      {1280, 800, AspectChoice::kSquare, {0, 0, 1280, 800}},
+      {1920, 1080, AspectChoice::kFourThree, {240, 0, 1440, 1080}},
+      {320, 400, AspectChoice::kSquare, {0, 100, 320, 200}},
+  };
+  for (const Row& row : rows) {
+    const PictureRectangle have = PictureRect(row.width, row.height, row.aspect, true);
+    EXPECT_EQ(have, row.want) << row.width << "x" << row.height << ": have " << have.x << "," << have.y << " "
+                              << have.width << "x" << have.height;
+  }
+}
+
+TEST(WindowLayout, LargerScalesStayWithinTheUsableDesktop) {
+  struct Row {
+    int desktopWidth, desktopHeight;
+    AspectChoice aspect;
+    int want;
+  };
+  const Row rows[] = {
+      {1280, 800, AspectChoice::kSquare, 2},  {1280, 799, AspectChoice::kSquare, 1},  // the height counts too
+      {1919, 1200, AspectChoice::kSquare, 2}, {1920, 1200, AspectChoice::kSquare, 3},
+      {1920, 1439, AspectChoice::kFourThree, 2}, {500, 300, AspectChoice::kSquare, 1},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(LargestScaleThatFits(row.desktopWidth, row.desktopHeight, row.aspect), row.want)
+        << row.desktopWidth << "x" << row.desktopHeight;
+  }
+}
+
 TEST(WindowLayout, StartingScaleIsTheAskedOneOrTheLargestThatFits) {
   struct Row {
     int asked, desktopWidth, desktopHeight;
@@ -48,6 +85,17 @@ TEST(WindowLayout, StartingScaleIsTheAskedOneOrTheLargestThatFits) {
     EXPECT_EQ(StartingScale(row.asked, row.desktopWidth, row.desktopHeight, row.aspect), row.want)
         << "asked " << row.asked << " desktop " << row.desktopWidth << "x" << row.desktopHeight;
   }
+}
+
+TEST(WindowTitle, NamesTheFileOfThePicture) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"LANDSCAP.MAG", "LANDSCAP.MAG — ZEDEZO"},
+      {"C:\\PICS\\夕暮れ.MAG", "夕暮れ.MAG — ZEDEZO"},
+      {"A:NIGHT.MAG", "NIGHT.MAG — ZEDEZO"},
+      {"pics/tiles.mag", "tiles.mag — ZEDEZO"},
+      {"", "ZEDEZO"},
+  };
+  for (const auto& [path, want] : rows) EXPECT_EQ(WindowTitle(path), want) << path;
 }
 
 }  // namespace

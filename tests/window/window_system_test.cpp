@@ -3,13 +3,17 @@
 // window ends the program.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,8 +57,9 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chron
   return condition();
 }
 
-// Starts a program with exactly this environment, in directory, its standard
-// output and error to files.
+// Starts a program with exactly this environment (and the sanitizers'
+// options of the test run, so a sanitizer build checks as the run asks), in
+// directory, its standard output and error to files.
 pid_t Spawn(const std::vector<std::string>& arguments, const Environment& environment, const std::string& directory,
             const std::string& outputPath) {
   const pid_t pid = fork();
@@ -66,6 +71,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const Environment& enviro
     dup2(none, 0), dup2(out, 1), dup2(err, 2);
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* options = std::getenv(sanitizer)) variables.push_back(std::string(sanitizer) + "=" + options);
+    }
     std::vector<char*> argv, envp;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     for (std::string& variable : variables) envp.push_back(variable.data());
@@ -130,7 +138,7 @@ class XvfbTest : public ::testing::Test {
     return snapshots;
   }
 
-  void StartWindow(const Environment& more = {}) {
+  void StartWindow(const Environment& more = {}, const std::vector<std::string>& arguments = {}) {
     windowSnapshots_ = dir_.path() + "/window";
     mkdir(windowSnapshots_.c_str(), 0755);
     Environment environment = {{"DISPLAY", display_},
@@ -139,8 +147,19 @@ class XvfbTest : public ::testing::Test {
                                {"ZEDEZO_SNAPSHOT", windowSnapshots_},
                                {"ZEDEZO_TRACE", dir_.path() + "/trace.jsonl"},
                                {"PATH", "/usr/bin:/bin"}};
-    environment.insert(environment.end(), more.begin(), more.end());
-    viewer_ = Spawn({Zedezo()}, environment, dir_.path(), dir_.path() + "/window.out");
+    // A variable given again takes the new value.
+    for (const auto& [name, value] : more) {
+      auto same = std::find_if(environment.begin(), environment.end(),
+                               [&](const auto& set) { return set.first == name; });
+      if (same != environment.end()) {
+        same->second = value;
+      } else {
+        environment.emplace_back(name, value);
+      }
+    }
+    std::vector<std::string> command = {Zedezo()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    viewer_ = Spawn(command, environment, dir_.path(), dir_.path() + "/window.out");
   }
 
   int Run(const std::string& command) {
@@ -172,6 +191,116 @@ class XvfbTest : public ::testing::Test {
   pid_t xvfb_ = -1;
   pid_t viewer_ = -1;
 };
+
+// True when something accepts connections on the local X display number,
+// at its socket file or at the abstract socket of the same name.
+bool XDisplayAnswers(int number) {
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  for (const bool abstract : {false, true}) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path + (abstract ? 1 : 0), sizeof address.sun_path - 1, "%s", path.c_str());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    close(fd);
+    if (answered) return true;
+  }
+  return false;
+}
+
+// A local display number where no server runs, as after the display a
+// session named has gone away.
+std::string DeadDisplay() {
+  for (int number = 700 + getpid() % 200;; ++number) {
+    if (!XDisplayAnswers(number)) return ":" + std::to_string(number);
+  }
+}
+
+class NoDisplayTest : public ::testing::Test {
+ protected:
+  std::string Zedezo() const { return std::string(ZEDEZO_BINARY_DIR) + "/zedezo"; }
+  mag_fixture::FixtureDir dir_;
+};
+
+// Without a display that answers, no invisible window is opened: a window
+// asked for by name ends the run with status 2 and the reason; auto mode
+// says why and goes on without a window (headless here, as standard output
+// is a file).
+TEST_F(NoDisplayTest, NoWindowWithoutADisplayThatAnswers) {
+  dir_.Write("PIC.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16)));
+  struct Row {
+    const char* what;
+    Environment environment;
+    int status;
+    const char* message;
+  };
+  const std::string dead = DeadDisplay();
+  const Row rows[] = {
+      {"window, dead display", {{"DISPLAY", dead}, {"ZEDEZO_DISPLAY", "window"}}, 2, "does not answer"},
+      {"window, no display", {{"ZEDEZO_DISPLAY", "window"}}, 2, "cannot open a window"},
+      {"window, offscreen driver asked for",
+       {{"DISPLAY", dead}, {"SDL_VIDEODRIVER", "offscreen"}, {"ZEDEZO_DISPLAY", "window"}},
+       2,
+       "does not answer"},
+      {"auto, dead display", {{"DISPLAY", dead}, {"ZEDEZO_KEYS", "ESC"}}, 1, "no window"},
+  };
+  for (const Row& row : rows) {
+    const std::string out = dir_.path() + "/run.out";
+    const pid_t pid = Spawn({Zedezo()}, row.environment, dir_.path(), out);
+    EXPECT_EQ(WaitExit(pid), row.status) << row.what;
+    EXPECT_NE(ReadFile(out + ".err").find(row.message), std::string::npos)
+        << row.what << ": " << ReadFile(out + ".err");
+    if (row.status == 1) {
+      EXPECT_NE(ReadFile(out).find("PIC.MAG"), std::string::npos) << row.what;
+    }
+  }
+}
+
+// What a shell command prints.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
+  pclose(pipe);
+  return out;
+}
+
+// In auto mode a dead display leaves the viewer to the terminal it runs in.
+TEST_F(NoDisplayTest, AutoModeFallsBackToTheTerminal) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  // A tmux server of our own, so no other is touched.
+  const std::string tmux = "tmux -L zedezo-window-test-" + std::to_string(getpid()) + " ";
+  dir_.Write("PIC.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(640, 400)));
+  mkdir((dir_.path() + "/snap").c_str(), 0755);
+  const std::string script = dir_.path() + "/run.sh";
+  std::ofstream(script) << "cd '" << dir_.path() << "'\n"
+                        << "env DISPLAY=" << DeadDisplay() << " ZEDEZO_TERMINAL=blocks ZEDEZO_SNAPSHOT=snap "
+                        << Zedezo() << " 2> err\n"
+                        << "echo EXIT=$? > exit.status\n"
+                        << "exec sleep 600\n";
+  Output(tmux + "-f /dev/null new-session -d -x 80 -y 25 -s viewer \"sh '" + script + "'\" 2>&1");
+  // The first key wait: the snapshot is written, then the terminal drawn.
+  std::string screen;
+  const bool shown = WaitFor([&] {
+    screen = Output(tmux + "capture-pane -p -t viewer 2>&1");
+    return Exists(dir_.path() + "/snap/0001.png") && screen.find("PIC.MAG") != std::string::npos;
+  });
+  Output(tmux + "send-keys -t viewer Escape 2>&1");
+  const bool ended = WaitFor([&] { return Exists(dir_.path() + "/exit.status"); });
+  Output(tmux + "kill-server 2>&1");
+  ASSERT_TRUE(shown) << ReadFile(dir_.path() + "/err");
+  // The picture in half blocks under the name line.
+  EXPECT_NE(screen.find("PIC.MAG"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u2580"), std::string::npos) << screen;
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ReadFile(dir_.path() + "/exit.status"), "EXIT=1\n");
+  EXPECT_NE(ReadFile(dir_.path() + "/err").find("does not answer"), std::string::npos)
+      << ReadFile(dir_.path() + "/err");
+}
 
 TEST_F(XvfbTest, WindowShowsTheHeadlessSnapshotAndTakesRealKeys) {
   WritePicture();
@@ -217,12 +346,96 @@ TEST_F(XvfbTest, SaveHotkeyWritesTheScreenAndNeverReachesTheProgram) {
   EXPECT_NE(trace.find("\"ev\":\"key\",\"chr\":\"1B\",\"code\":\"00\""), std::string::npos);
 }
 
-TEST_F(XvfbTest, ClosingTheWindowEndsTheProgram) {
+TEST_F(XvfbTest, SaveHotkeyWritesIntoThePicturesDirectory) {
+  WritePicture();
+  const std::string pictures = dir_.path() + "/Bilder";
+  mkdir(pictures.c_str(), 0755);
+  mkdir((dir_.path() + "/config").c_str(), 0755);
+  std::ofstream(dir_.path() + "/config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  StartWindow({{"HOME", dir_.path()}, {"XDG_CONFIG_HOME", dir_.path() + "/config"}});
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
+  Press("alt+s");
+  const std::string saved = pictures + "/zedezo-0001.png";
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(dir_.path() + "/window.out.err").find(saved) != std::string::npos; }))
+      << ReadFile(dir_.path() + "/window.out.err");
+  EXPECT_TRUE(Exists(saved));
+  EXPECT_FALSE(Exists(dir_.path() + "/zedezo-0001.png"));
+  Press("Escape");
+  EXPECT_EQ(WaitExit(viewer_), 1);
+}
+
+// The emulated times ("t") of the trace events of this kind.
+std::vector<double> EventTimes(const std::string& trace, const std::string& event) {
+  std::vector<double> times;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"ev\":\"" + event + "\"") != std::string::npos) times.push_back(std::atof(line.c_str() + 5));
+  }
+  return times;
+}
+
+// Without key waits each picture stays the slideshow's time before the
+// next one opens; with key waits, or headless, nothing is held. A virtual
+// clock makes the holds exact.
+TEST_F(XvfbTest, SlideshowHoldsEachPictureItsTime) {
+  mag_fixture::Picture picture = mag_fixture::Gradient(64, 16);
+  dir_.Write("A.MAG", mag_fixture::EncodeMag(picture));
+  dir_.Write("B.MAG", mag_fixture::EncodeMag(picture));
+  struct Row {
+    const char* what;
+    const char* display;
+    std::vector<std::string> arguments;
+    double gap;
+  };
+  const Row rows[] = {
+      {"window, /K", "window", {"/K"}, 250},
+      {"window, keys", "window", {}, 0},
+      {"headless, /K", "none", {"/K"}, 0},
+  };
+  for (const Row& row : rows) {
+    StartWindow({{"ZEDEZO_CLOCK", "virtual"}, {"ZEDEZO_SLIDESHOW", "0.25"}, {"ZEDEZO_DISPLAY", row.display},
+                 {"ZEDEZO_KEYS", "RET ESC"}},
+                row.arguments);
+    ASSERT_EQ(WaitExit(viewer_), 1) << row.what << ": " << ReadFile(dir_.path() + "/window.out.err");
+    const std::string trace = ReadFile(dir_.path() + "/trace.jsonl");
+    // The opens: A.DOC, A.MAG, B.DOC, B.MAG; B.MAG's when the program goes on.
+    const std::vector<double> opens = EventTimes(trace, "open");
+    ASSERT_EQ(opens.size(), 4u) << row.what << ": " << trace;
+    EXPECT_NEAR(opens[3] - opens[1], row.gap, 1) << row.what << ": " << trace;
+  }
+}
+
+// BEL from a picture's comment reaches the console: the window beeps (or
+// stays silent without an audio device) and goes on; the trace has it.
+TEST_F(XvfbTest, BellInACommentBeepsAndTheWindowGoesOn) {
+  mag_fixture::Picture picture = mag_fixture::Gradient(640, 400);
+  picture.comment = "ring \a\a\a";
+  dir_.Write("PIC.MAG", mag_fixture::EncodeMag(picture));
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }))
+      << ReadFile(dir_.path() + "/window.out.err");
+  Press("Escape");
+  EXPECT_EQ(WaitExit(viewer_), 1);
+  EXPECT_EQ(EventTimes(ReadFile(dir_.path() + "/trace.jsonl"), "beep").size(), 3u);
+}
+
+TEST_F(XvfbTest, TheTitleNamesThePictureAndClosingTheWindowEndsTheProgram) {
   WritePicture();
   StartWindow();
   ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
-  ASSERT_TRUE(WaitFor([&] { return AskWindowToClose(display_, "ZEDEZO"); }));
+  EXPECT_EQ(WindowTitles(display_), std::vector<std::string>{"PIC.MAG — ZEDEZO"});
+  ASSERT_TRUE(WaitFor([&] { return AskWindowToClose(display_, "PIC.MAG — ZEDEZO"); }));
   EXPECT_EQ(WaitExit(viewer_, std::chrono::seconds(5)), 1);
+}
+
+TEST_F(XvfbTest, ControlQClosesTheWindow) {
+  WritePicture();
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Exists(windowSnapshots_ + "/0001.png"); }));
+  Press("ctrl+q");
+  EXPECT_EQ(WaitExit(viewer_, std::chrono::seconds(5)), 1);
+  // The window ended the program: no key reached it.
+  EXPECT_EQ(ReadFile(dir_.path() + "/trace.jsonl").find("\"ev\":\"key\""), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 
+#include "bell_pace.h"
 #include "compositor.h"
 #include "front_end_clock.h"
 #include "machine.h"
@@ -47,7 +48,7 @@ constexpr int kInterruptedStatus = 130;
 class TerminalFrontEnd final : public FrontEnd {
  public:
   TerminalFrontEnd(HostSession& session, int inputFd)
-      : FrontEnd(session),
+      : FrontEnd(session, session.Settings().slideshowSeconds),
         inputFd_(inputFd),
         clock_(session.Settings().clock == ClockChoice::kVirtual) {}
 
@@ -92,8 +93,12 @@ class TerminalFrontEnd final : public FrontEnd {
 
   void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, false); }
 
+  void Beep() override {
+    if (bellPace_.Allows(clock_.RealNow())) WriteToTerminal("\a");
+  }
+
   void Ending(platform::Machine& machine, int status) override {
-    (void)status;
+    if (status != kInterruptedStatus) HoldLastSlide(machine);
     session_.Snapshot(machine, Now());
     GiveBackTerminal();
     session_.FlushTranscript();
@@ -329,6 +334,7 @@ class TerminalFrontEnd final : public FrontEnd {
 
   const int inputFd_;
   FrontEndClock clock_;
+  BellPace bellPace_;
 
   bool opened_ = false;
   PictureMode mode_ = PictureMode::kBlocks;

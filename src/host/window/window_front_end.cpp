@@ -5,18 +5,28 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "area_downscale.h"
+#include "beeper.h"
+#include "bell_pace.h"
 #include "compositor.h"
 #include "front_end_clock.h"
 #include "machine.h"
 #include "pc98_facts.h"
 #include "pc98_keyboard.h"
+#include "pictures_directory.h"
 #include "png_writer.h"
+#include "screen_state.h"
+#include "sjis.h"
 #include "utf8.h"
+#include "video_drivers.h"
 #include "window_keys.h"
 
 namespace host::window {
@@ -28,6 +38,13 @@ constexpr double kBlinkStepMs = 24 * pc98::kFrameMs;
 // The keyboard BIOS holds 16 keys; keys typed beyond that are lost, as on
 // the machine.
 constexpr size_t kKeyBufferSize = 16;
+// A present takes real time (compositing, and the display server's share,
+// which grows under load). Waits leave room for the longest present of late,
+// whose length decays by this factor with each present, plus a margin.
+constexpr double kPresentCostDecay = 0.9;
+constexpr double kPresentMarginMs = 1;
+// The longest a changed screen goes unshown for want of a long enough wait.
+constexpr double kLongestUnshownMs = 100;
 // Room left on the desktop for the window's frame and title.
 constexpr int kDecorationMargin = 48;
 
@@ -36,7 +53,7 @@ int LogicalHeight(AspectChoice aspect) { return aspect == AspectChoice::kFourThr
 class WindowFrontEnd final : public FrontEnd {
  public:
   explicit WindowFrontEnd(HostSession& session)
-      : FrontEnd(session),
+      : FrontEnd(session, session.Settings().slideshowSeconds),
         clock_(session.Settings().clock == ClockChoice::kVirtual) {}
 
   ~WindowFrontEnd() override { Close(); }
@@ -45,26 +62,31 @@ class WindowFrontEnd final : public FrontEnd {
 
   void WaitUntil(double ms) override {
     Open();
+    NameThePicture();
     if (clock_.IsVirtual()) {
       clock_.JumpTo(ms);
       HandlePendingEvents();
-    } else {
-      for (;;) {
-        HandlePendingEvents();
-        const double now = Now();
-        if (now >= ms) break;
-        PresentIfStale(now);
-        SleepInEventLoop(std::min(ms, NextBlinkStepAt(now)) - now);
+      if (PresentDue(Now())) Present();
+      return;
+    }
+    for (;;) {
+      HandlePendingEvents();
+      const double now = Now();
+      if (now >= ms) break;
+      PresentWithin(now, ms);
+      // Whole milliseconds in the event loop, the rest in one exact sleep.
+      const double until = std::min(ms, NextBlinkStepAt(now));
+      if (until - now >= 1) {
+        SleepInEventLoop(std::floor(until - now));
+      } else {
+        clock_.SleepUntil(until);
       }
     }
-    // A retrace wait passes through here twice a frame (to the start of the
-    // retrace and to its end): show what the program has set up once per
-    // frame, so each step of a fade is seen.
-    if (Now() - lastPresentedAt_ >= pc98::kFrameMs / 2 || needsPresent_) Present();
   }
 
   platform::KeyPress WaitKey(platform::Machine& machine) override {
     Open();
+    NameThePicture();
     session_.Snapshot(machine, Now());
     HandlePendingEvents();
     Present();
@@ -82,6 +104,10 @@ class WindowFrontEnd final : public FrontEnd {
     }
   }
 
+  void Beep() override {
+    if (bellPace_.Allows(clock_.RealNow())) beeper_.Sound();
+  }
+
   // The transcript goes out as the program runs, even into a pipe or file.
   void StandardOutput(std::string_view dosBytes) override {
     session_.StandardOutput(dosBytes, true);
@@ -90,6 +116,7 @@ class WindowFrontEnd final : public FrontEnd {
 
   void Ending(platform::Machine& machine, int status) override {
     (void)status;
+    HoldLastSlide(machine);
     if (window_ != nullptr) Present();
     session_.Snapshot(machine, Now());
     session_.FlushTranscript();
@@ -100,6 +127,26 @@ class WindowFrontEnd final : public FrontEnd {
   static int64_t BlinkStep(double ms) { return static_cast<int64_t>(ms / kBlinkStepMs); }
   static double NextBlinkStepAt(double ms) { return (static_cast<double>(BlinkStep(ms)) + 1) * kBlinkStepMs; }
 
+  // The title names the picture: the file the program last opened in
+  // binary mode, which is how it reads pictures (documents it reads as text).
+  void NameThePicture() {
+    const std::string& path = platform::TheMachine().dos.LastOpened(platform::DosOpenMode::kBinary);
+    if (path == titledPath_) return;
+    titledPath_ = path;
+    SetTitle(WindowTitle(sjis::ToUtf8(path)));
+  }
+
+  // X11 takes a title beyond ASCII only in a UTF-8 character locale, and
+  // the process runs in the C locale: switch for the call, then back, so
+  // nothing else sees the change.
+  void SetTitle(const std::string& utf8) {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = current != nullptr ? current : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window_, utf8.c_str());
+    std::setlocale(LC_CTYPE, previous.c_str());
+  }
+
   // Opens the window on the program's first wait.
   void Open() {
     if (window_ != nullptr) return;
@@ -108,8 +155,9 @@ class WindowFrontEnd final : public FrontEnd {
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
     scale_ = StartingScale(session_.Settings().scale, desktop.w, desktop.h - kDecorationMargin, aspect);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow("ZEDEZO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale_,
-                               LogicalHeight(aspect) * scale_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(WindowTitle("").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale_, LogicalHeight(aspect) * scale_,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ != nullptr) {
@@ -126,33 +174,90 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   void Close() {
+    if (reduced_ != nullptr) SDL_DestroyTexture(reduced_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    reduced_ = nullptr, texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  // Shows a changed screen during a wait that ends at ms, when the present
+  // fits before that end: a retrace wait passes through here twice a frame,
+  // the second time for the 1.6 ms to the retrace's end, and a present
+  // there would make the program miss its moment. A change that finds no
+  // such room is shown once it has waited kLongestUnshownMs.
+  void PresentWithin(double now, double ms) {
+    if (!ScreenChanged(now)) return;
+    if (!changeSeenAt_) changeSeenAt_ = now;
+    if (ms - now >= presentCostMs_ + kPresentMarginMs || now - *changeSeenAt_ >= kLongestUnshownMs) Present();
+  }
+
+  // Whether the screen may look different from what the window shows.
+  bool ScreenChanged(double now) const {
+    return needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_ || !shownState_.Matches(platform::TheMachine());
+  }
+
   void Present() {
+    const double began = clock_.RealNow();
     const double now = Now();
-    Composite(platform::TheMachine(), now, session_.Settings().scanlines, frame_);
+    const platform::Machine& machine = platform::TheMachine();
+    const bool changed = ScreenChanged(now);
     lastPresentedAt_ = now;
     lastPresentedBlinkStep_ = BlinkStep(now);
+    changeSeenAt_.reset();
+    if (!changed) return;
+    shownState_.Take(machine);
+    Composite(machine, now, session_.Settings().scanlines, frame_);
     // Most blink steps change nothing (no blinking text, no cursor): then
     // the window keeps what it shows and the idle viewer does no drawing.
     if (!needsPresent_ && frame_.pixels == shownFrame_.pixels) return;
+    Draw();
+    presentCostMs_ = std::max(clock_.RealNow() - began, presentCostMs_ * kPresentCostDecay);
+  }
+
+  // The texture that holds frame_ for a picture of this size: below one
+  // scale the frame reduced by area averaging at its final size (sampling
+  // would drop dots and leave moiré); above it the whole frame, drawn
+  // nearest-neighbour at whole scales and smoothed between them.
+  SDL_Texture* PictureTexture(const PictureRectangle& picture) {
+    if (picture.width >= kScreenWidth) {
+      const bool wholeScale = picture.width % kScreenWidth == 0 &&
+                              picture.height % LogicalHeight(session_.Settings().aspect) == 0;
+      SDL_SetTextureScaleMode(texture_, wholeScale || !session_.Settings().fill ? SDL_ScaleModeNearest
+                                                                                : SDL_ScaleModeLinear);
+      SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), kScreenWidth * sizeof(uint32_t));
+      return texture_;
+    }
+    if (reduced_ == nullptr || reducedWidth_ != picture.width || reducedHeight_ != picture.height) {
+      if (reduced_ != nullptr) SDL_DestroyTexture(reduced_);
+      reduced_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                   picture.height);
+      reducedWidth_ = picture.width, reducedHeight_ = picture.height;
+    }
+    const std::vector<uint32_t> pixels =
+        AreaDownscale(frame_.pixels.data(), kScreenWidth, kScreenHeight, picture.width, picture.height);
+    SDL_UpdateTexture(reduced_, nullptr, pixels.data(), picture.width * static_cast<int>(sizeof(uint32_t)));
+    return reduced_;
+  }
+
+  // Puts frame_ on the window.
+  void Draw() {
     shownFrame_ = frame_;
-    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), kScreenWidth * sizeof(uint32_t));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const PictureRectangle picture = PictureRect(width, height, session_.Settings().aspect);
+    const PictureRectangle picture = PictureRect(width, height, session_.Settings().aspect, session_.Settings().fill);
     const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderCopy(renderer_, PictureTexture(picture), nullptr, &target);
     SDL_RenderPresent(renderer_);
     needsPresent_ = false;
   }
+
+  // Each step of a fade is seen: the screen is shown again once half a
+  // frame has passed, or at once when the window asks for it.
+  bool PresentDue(double now) const { return needsPresent_ || now - lastPresentedAt_ >= pc98::kFrameMs / 2; }
 
   // While the machine waits its state stays; only the blink phase and the
   // window itself (exposed, resized) call for a new picture.
@@ -229,16 +334,19 @@ class WindowFrontEnd final : public FrontEnd {
       case Hotkey::kScaleUp: Rescale(scale_ + 1); break;
       case Hotkey::kScaleDown: Rescale(scale_ - 1); break;
       case Hotkey::kSaveScreen: SaveScreen(); break;
+      case Hotkey::kClose: quitRequested_ = true; break;
       case Hotkey::kNone: break;
     }
     needsPresent_ = true;
   }
 
+  // A larger scale is taken only while the window, frame and title
+  // included, stays within the usable part of its display.
   void Rescale(int scale) {
     if (scale < 1 || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
-    SDL_Rect desktop;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &desktop) == 0 &&
-        kScreenWidth * scale > desktop.w && scale > scale_) {
+    SDL_Rect usable;
+    if (scale > scale_ && SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0 &&
+        scale > LargestScaleThatFits(usable.w, usable.h - kDecorationMargin, session_.Settings().aspect)) {
       return;
     }
     scale_ = scale;
@@ -246,34 +354,44 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   // Saves the screen as shown (640 x 400, whatever the window's size) to the
-  // first free zedezo-NNNN.png of the current directory.
+  // first free zedezo-NNNN.png of the pictures directory, and says where.
   void SaveScreen() {
+    const std::string directory = PicturesDirectory();
     for (int number = 1; number <= 9999; ++number) {
       char name[32];
       std::snprintf(name, sizeof name, "zedezo-%04d.png", number);
-      if (std::FILE* existing = std::fopen(name, "rb")) {
+      const std::string path = directory == "." ? std::string(name) : directory + "/" + name;
+      if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
         std::fclose(existing);
         continue;
       }
       std::string error;
-      if (WritePng(name, shownFrame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
-        std::fprintf(stderr, "zedezo: saved the screen as %s\n", name);
+      if (WritePng(path, shownFrame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
+        std::fprintf(stderr, "zedezo: saved the screen as %s\n", path.c_str());
       } else {
         std::fprintf(stderr, "zedezo: cannot save the screen: %s\n", error.c_str());
       }
       return;
     }
-    std::fputs("zedezo: no free name for a screen picture\n", stderr);
+    std::fprintf(stderr, "zedezo: no free name for a screen picture in %s\n", directory.c_str());
   }
 
   FrontEndClock clock_;
+  std::string titledPath_;
+  BellPace bellPace_;
+  Beeper beeper_;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* reduced_ = nullptr;  // the frame reduced for a window below one scale
+  int reducedWidth_ = 0, reducedHeight_ = 0;
   int scale_ = 1;
   Frame frame_;
   Frame shownFrame_;
+  ScreenState shownState_;
+  std::optional<double> changeSeenAt_;  // when a change still unshown was first seen
+  double presentCostMs_ = kPresentMarginMs;  // the longest present of late
   double lastPresentedAt_ = -pc98::kFrameMs;
   int64_t lastPresentedBlinkStep_ = -1;
   bool needsPresent_ = false;
@@ -282,36 +400,50 @@ class WindowFrontEnd final : public FrontEnd {
   std::deque<platform::KeyPress> keys_;
 };
 
-bool StartVideo() {
+// Starts SDL's video on the first driver that shows a window; false, with
+// each driver's reason in *why, when none does.
+bool StartVideo(bool windowAskedFor, std::string* why) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   // SIGINT and SIGTERM keep ending the process at once: SDL would turn them
   // into quit events that are read only when the program next waits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const DisplayNames names{std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER")};
+  const std::vector<std::string> drivers = VideoDriversToTry(names, windowAskedFor);
+  if (drivers.empty()) *why = "no display is named (DISPLAY or WAYLAND_DISPLAY)";
+  for (const std::string& driver : drivers) {
+    // Override: SDL_VIDEODRIVER in the environment would win over a plain hint.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (!why->empty()) *why += "; ";
+    *why += DriverFailure(driver, names);
+  }
+  return false;
 }
 
 }  // namespace
 
 bool DisplayReachable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool named = (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
-  return named && StartVideo();
+  std::string why;
+  if (StartVideo(false, &why)) return true;
+  std::fprintf(stderr, "zedezo: no window: %s\n", why.c_str());
+  return false;
 }
 
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(HostSession& session) {
-  if (!StartVideo()) {
-    std::fprintf(stderr, "zedezo: no display for a window: %s\n", SDL_GetError());
+  std::string why;
+  if (!StartVideo(session.Settings().display == DisplayChoice::kWindow, &why)) {
+    std::fprintf(stderr, "zedezo: cannot open a window: %s\n", why.c_str());
     return nullptr;
   }
   return std::make_unique<WindowFrontEnd>(session);
 }
 
-PictureRectangle PictureRect(int width, int height, AspectChoice aspect) {
+PictureRectangle PictureRect(int width, int height, AspectChoice aspect, bool fill) {
   const int logicalHeight = LogicalHeight(aspect);
   const int scale = std::min(width / kScreenWidth, height / logicalHeight);
   int w = kScreenWidth * scale, h = logicalHeight * scale;
-  if (scale < 1) {
-    // Smaller than one scale: shrink to fit, keeping the shape.
+  if (scale < 1 || fill) {
+    // Smaller than one scale, or filling: the largest of the shape that fits.
     if (static_cast<int64_t>(width) * logicalHeight <= static_cast<int64_t>(height) * kScreenWidth) {
       w = width, h = static_cast<int>(static_cast<int64_t>(width) * logicalHeight / kScreenWidth);
     } else {
@@ -321,9 +453,19 @@ PictureRectangle PictureRect(int width, int height, AspectChoice aspect) {
   return PictureRectangle{(width - w) / 2, (height - h) / 2, w, h};
 }
 
-int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect) {
-  if (asked > 0) return asked;
+std::string WindowTitle(std::string_view dosPathUtf8) {
+  const size_t cut = dosPathUtf8.find_last_of("\\/:");
+  const std::string_view name = cut == std::string_view::npos ? dosPathUtf8 : dosPathUtf8.substr(cut + 1);
+  if (name.empty()) return "ZEDEZO";
+  return std::string(name) + " — ZEDEZO";
+}
+
+int LargestScaleThatFits(int desktopWidth, int desktopHeight, AspectChoice aspect) {
   return std::max(1, std::min(desktopWidth / kScreenWidth, desktopHeight / LogicalHeight(aspect)));
+}
+
+int StartingScale(int asked, int desktopWidth, int desktopHeight, AspectChoice aspect) {
+  return asked > 0 ? asked : LargestScaleThatFits(desktopWidth, desktopHeight, aspect);
 }
 
 }  // namespace host::window

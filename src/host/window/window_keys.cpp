@@ -115,6 +115,8 @@ std::optional<platform::KeyPress> Pc98KeyForScancode(SDL_Scancode scancode, Host
 
 Hotkey HotkeyFor(SDL_Keycode keycode, HostModifiers modifiers) {
   if (keycode == SDLK_F11 && !modifiers.alt && !modifiers.control) return Hotkey::kFullScreen;
+  // Ctrl+Q closes the window, as in most desktop programs.
+  if (keycode == SDLK_q && modifiers.control && !modifiers.alt) return Hotkey::kClose;
   if (!modifiers.alt || modifiers.control) return Hotkey::kNone;
   switch (keycode) {
     case SDLK_RETURN:

@@ -32,7 +32,7 @@ std::optional<platform::KeyPress> Pc98KeyForScancode(SDL_Scancode scancode, Host
 // The window's own commands. Each carries a modifier (F11 aside, which the
 // PC-98 keyboard does not have), so none shadows a key of the emulated
 // keyboard.
-enum class Hotkey { kNone, kFullScreen, kScaleUp, kScaleDown, kSaveScreen };
+enum class Hotkey { kNone, kFullScreen, kScaleUp, kScaleDown, kSaveScreen, kClose };
 
 Hotkey HotkeyFor(SDL_Keycode keycode, HostModifiers modifiers);
 
