@@ -290,12 +290,15 @@ TEST_F(Installed, HelpAndManPagesListTheSameOptions) {
 TEST_F(Installed, TheViewerFindsItsWindowModuleInAMovedTree) {
   const std::string moved = files_->path() + "/moved";
   fs::copy(stage_, moved, fs::copy_options::recursive);
+  // With no display the module, once found, says it cannot open a window;
+  // a module not found would be "no window: ..." instead.
   const Process run = RunProgram(moved + "/bin/zedezo", {},
-                             {{"ZEDEZO_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "offscreen"}, {"ZEDEZO_KEYS", "ESC"},
-                              {"ZEDEZO_CLOCK", "virtual"}},
-                             kSource + "/samples");
-  EXPECT_EQ(run.err.find("no window"), std::string::npos) << run.err;
-  EXPECT_EQ(run.status, 1) << run.err;  // left with ESC, as on DOS
+                                 {{"ZEDEZO_DISPLAY", "window"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                  {"ZEDEZO_KEYS", "ESC"}, {"ZEDEZO_CLOCK", "virtual"}},
+                                 kSource + "/samples");
+  EXPECT_EQ(run.err.find("no window:"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot open a window"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 2) << run.err;
 }
 
 TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
