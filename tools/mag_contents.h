@@ -48,8 +48,9 @@ struct MagFile {
   uint64_t BodyPosition() const { return headerPosition + sizeof(MagHeader) + PaletteBytes(); }
 };
 
-// The whole of a file's bytes; false with the reason for a file that cannot
-// be opened or read, a directory among them.
+// The whole of a file's bytes ("-" is standard input); false with the
+// reason (the system's words) for a file that cannot be opened or read, and
+// at once for anything but a regular file: a directory, a FIFO, a device.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
 // Reads the whole file; false with the reason when it cannot be read or is

@@ -1,12 +1,15 @@
 // mag topng [-o DIR] FILE...: each MAG file to a PNG of the pixels the viewer
-// shows, files converted in parallel; one failed file never stops the others.
+// shows, files converted in parallel; one failed file never stops the others,
+// and an existing PNG is kept unless --force.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "input_members.h"
 #include "render.h"
+#include "safe_output.h"
 
 namespace magtool {
 
@@ -15,7 +18,7 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 // One file, start to end, compressing on up to workers threads: false with
 // the reason.
-bool ConvertToPng(const std::string& magPath, const std::string& pngPath, const RenderOptions& options,
-                  int workers, std::string* error);
+bool ConvertToPng(const InputFile& input, const std::string& pngPath, const RenderOptions& options,
+                  ExistingOutput existing, int workers, std::string* error);
 
 }  // namespace magtool
