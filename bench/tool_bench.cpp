@@ -3,6 +3,7 @@
 // on a batch of files with 1 worker and with every core.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -102,12 +103,17 @@ int RunMag(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A fresh directory of the benchmark's own under the temporary directory.
+fs::path MakeScratch() {
+  std::string pattern = (fs::temp_directory_path() / "tool_bench-XXXXXX").string();
+  return mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+}
+
 // The whole process on one file, start to exit, as a user runs it.
 void BM_TopngProcess(benchmark::State& state) {
-  const fs::path out = fs::temp_directory_path() / "tool_bench_one";
-  fs::create_directories(out);
+  const fs::path out = MakeScratch();
   for (auto _ : state) {
-    if (RunMag({"topng", "-o", out.string(), kPicture}) != 0) state.SkipWithError("mag topng failed");
+    if (RunMag({"topng", "-f", "-o", out.string(), kPicture}) != 0) state.SkipWithError("mag topng failed");
   }
   fs::remove_all(out);
 }
@@ -115,9 +121,9 @@ BENCHMARK(BM_TopngProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Repeti
 
 // 1000 files in one call, with the given number of workers (0: every core).
 void BM_TopngBatch(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "tool_bench_batch";
+  const fs::path dir = MakeScratch();
   fs::create_directories(dir / "in");
-  std::vector<std::string> args = {"topng", "-q", "-o", (dir / "out").string()};
+  std::vector<std::string> args = {"topng", "-q", "-f", "-o", (dir / "out").string()};
   if (state.range(0) > 0) args.push_back("--jobs=" + std::to_string(state.range(0)));
   for (int i = 0; i < 1000; ++i) {
     const fs::path copy = dir / "in" / ("P" + std::to_string(i) + ".MAG");
