@@ -13,10 +13,11 @@
 
 namespace magtool {
 
-// No MAG or PNG picture for a 640 x 400 screen comes near this; a larger
-// file (or an endless one such as a device) is refused before it fills
-// memory.
-constexpr size_t kMaxFileBytes = size_t{64} << 20;
+bool WithinFileLimit(uint64_t size, std::string* error) {
+  if (size <= kMaxFileBytes) return true;
+  *error = "the file is larger than 64 MiB, far more than any picture of its kind";
+  return false;
+}
 
 namespace {
 
@@ -39,11 +40,7 @@ bool ReadToEnd(int fd, size_t sizeHint, std::vector<uint8_t>* bytes, std::string
     if (size == bytes->size()) bytes->resize(std::min(2 * size, kMostRead));
   }
   bytes->resize(size);
-  if (bytes->size() > kMaxFileBytes) {
-    *error = "the file is larger than 64 MiB, far more than any picture of its kind";
-    return false;
-  }
-  return true;
+  return WithinFileLimit(size, error);
 }
 
 }  // namespace
