@@ -1,0 +1,282 @@
+// LZH member headers, read here; the data through liblhasa's decoders, which
+// cover every method PC-98 archivers wrote (libarchive lacks -lh1-, the most
+// common one of LHarc, and the LArc methods).
+//
+// A member is a header followed by its compressed data. Levels 0 and 1 keep
+// a byte count and a byte checksum at the start and the time in DOS form;
+// level 1 adds extended headers, counted in the compressed size; levels 2
+// and 3 keep the whole header's length (16 and 32 bits), a Unix time and
+// extended headers only. A header of length 0 ends the archive.
+#include "lzh_tree.h"
+
+#include <lha_decoder.h>
+
+#include <cstring>
+#include <vector>
+
+#include "archive_members.h"
+#include "read_only_file.h"
+#include "sjis.h"
+
+namespace platform {
+
+namespace {
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
+
+// The fields every level has in the same place.
+constexpr size_t kBaseSize = 22;
+constexpr size_t kMethodAt = 2, kPackedAt = 7, kOriginalAt = 11, kTimeAt = 15, kAttributeAt = 19, kLevelAt = 20;
+
+// Extended header types.
+constexpr uint8_t kFileName = 0x01, kDirectoryName = 0x02, kDosAttribute = 0x40;
+
+struct LzhMember {
+  std::string method;  // "-lh5-"
+  std::string path;    // directory and name, separators as stored
+  uint64_t dataOffset = 0;
+  uint64_t packedSize = 0;
+  uint64_t originalSize = 0;
+  uint16_t crc = 0;
+  uint8_t attribute = 0;
+  uint16_t dosDate = 0, dosTime = 0;
+};
+
+bool LooksLikeHeader(const uint8_t* base) {
+  return base[kMethodAt] == '-' && base[kMethodAt + 1] == 'l' && base[kMethodAt + 4] == '-' && base[kLevelAt] <= 3;
+}
+
+uint8_t Checksum(const uint8_t* bytes, size_t count) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return sum;
+}
+
+// Reads the headers of one archive in order.
+class LzhHeaders {
+ public:
+  explicit LzhHeaders(const ReadOnlyFile& file) : file_(file) {}
+
+  // The member at offset: true with *member, false at the end of the
+  // archive (*error empty) or at a header that cannot be read (*error set).
+  // *next is where the next member begins.
+  bool Next(uint64_t offset, LzhMember* member, uint64_t* next, std::string* error) {
+    error->clear();
+    uint8_t base[kBaseSize] = {};
+    const size_t got = file_.ReadSome(offset, base, kBaseSize);
+    if (got == 0 || base[0] == 0) return false;  // the end, with or without its zero byte
+    if (got < kBaseSize || !LooksLikeHeader(base)) return Damaged("no member header", error);
+    member->method.assign(reinterpret_cast<const char*>(base + kMethodAt), 5);
+    member->packedSize = Dword(base + kPackedAt);
+    member->originalSize = Dword(base + kOriginalAt);
+    member->attribute = base[kAttributeAt];
+    const uint8_t level = base[kLevelAt];
+    bool read = level <= 1 ? ReadLevel01(offset, base, member, error) : ReadLevel23(offset, base, member, error);
+    if (!read) return false;
+    *next = member->dataOffset + member->packedSize;
+    if (*next > file_.Size()) return Damaged("the data runs past the end of the archive", error);
+    return true;
+  }
+
+ private:
+  static bool Damaged(const char* reason, std::string* error) {
+    *error = reason;
+    return false;
+  }
+
+  bool ReadLevel01(uint64_t offset, const uint8_t* base, LzhMember* member, std::string* error) {
+    const size_t headerSize = base[0] + 2u;
+    std::vector<uint8_t> header(headerSize);
+    const size_t nameLength = base[21];
+    if (headerSize < kBaseSize + nameLength + 2 || !file_.ReadAt(offset, header.data(), headerSize)) {
+      return Damaged("the member header is cut short", error);
+    }
+    if (Checksum(header.data() + 2, headerSize - 2) != header[1]) return Damaged("header checksum mismatch", error);
+    member->path.assign(reinterpret_cast<const char*>(&header[22]), nameLength);
+    member->crc = Word(&header[22 + nameLength]);
+    member->dosTime = Word(base + kTimeAt);
+    member->dosDate = Word(base + kTimeAt + 2);
+    member->dataOffset = offset + headerSize;
+    if (base[kLevelAt] == 0) return true;
+    // Level 1: the extended headers follow, the first one's size in the
+    // header's last two bytes; the compressed size counts them.
+    uint64_t extended = 0;
+    if (!ReadExtended(offset + headerSize, Word(&header[headerSize - 2]), 2, member, &extended, error)) return false;
+    if (extended > member->packedSize) return Damaged("the extended headers are longer than the member", error);
+    member->dataOffset += extended;
+    member->packedSize -= extended;
+    return true;
+  }
+
+  bool ReadLevel23(uint64_t offset, const uint8_t* base, LzhMember* member, std::string* error) {
+    const bool level3 = base[kLevelAt] == 3;
+    const size_t fixedSize = level3 ? 32 : 26;
+    uint8_t fixed[32];
+    if (!file_.ReadAt(offset, fixed, fixedSize)) return Damaged("the member header is cut short", error);
+    const uint64_t headerSize = level3 ? Dword(fixed + 24) : Word(fixed);
+    const uint32_t firstExtended = level3 ? Dword(fixed + 28) : Word(fixed + 24);
+    if (headerSize < fixedSize) return Damaged("the member header is cut short", error);
+    member->crc = Word(fixed + 21);
+    ToDosTime(Dword(base + kTimeAt), &member->dosDate, &member->dosTime);
+    uint64_t extended = 0;
+    if (!ReadExtended(offset + fixedSize, firstExtended, level3 ? 4 : 2, member, &extended, error)) return false;
+    if (fixedSize + extended > headerSize) return Damaged("the extended headers run past the header", error);
+    member->dataOffset = offset + headerSize;
+    return true;
+  }
+
+  // Walks the chain of extended headers from offset, each ending with the
+  // size of the next (sizeWidth bytes; 0 ends it): the names and the DOS
+  // attribute. *total is the bytes they take.
+  bool ReadExtended(uint64_t offset, uint32_t size, size_t sizeWidth, LzhMember* member, uint64_t* total,
+                    std::string* error) {
+    std::string directory, name;
+    bool haveName = false;
+    std::vector<uint8_t> block;
+    while (size != 0) {
+      if (size < 1 + sizeWidth || offset + *total + size > file_.Size()) {
+        return Damaged("an extended header runs past the end of the archive", error);
+      }
+      block.resize(size);
+      if (!file_.ReadAt(offset + *total, block.data(), size)) return Damaged("an extended header cannot be read", error);
+      const char* data = reinterpret_cast<const char*>(&block[1]);
+      const size_t dataSize = size - 1 - sizeWidth;
+      if (block[0] == kFileName) {
+        name.assign(data, dataSize);
+        haveName = true;
+      } else if (block[0] == kDirectoryName) {
+        directory.assign(data, dataSize);
+      } else if (block[0] == kDosAttribute && dataSize >= 1) {
+        member->attribute = block[1];
+      }
+      *total += size;
+      size = sizeWidth == 4 ? Dword(&block[size - 4]) : Word(&block[size - 2]);
+    }
+    if (haveName) member->path = name;
+    if (!directory.empty()) member->path = directory + "\xFF" + member->path;
+    return true;
+  }
+
+  const ReadOnlyFile& file_;
+};
+
+class LzhTree : public ArchiveMembers {
+ public:
+  LzhTree() = default;
+  ~LzhTree() override { CloseDecoder(); }
+  LzhTree(const LzhTree&) = delete;
+  LzhTree& operator=(const LzhTree&) = delete;
+
+  std::string Kind() const override { return "LZH archive"; }
+
+  bool Scan(const std::string& hostPath, std::string* error) {
+    if (!file_.Open(hostPath, error)) return false;
+    LzhHeaders headers(file_);
+    uint64_t offset = 0;
+    LzhMember member;
+    std::string reason;
+    std::string lastName;
+    while (true) {
+      uint64_t next = 0;
+      if (!headers.Next(offset, &member, &next, &reason)) break;
+      lastName = member.path;
+      AddMember(member);
+      offset = next;
+    }
+    if (!reason.empty()) {
+      if (members_.empty()) {
+        *error = reason;
+        return false;
+      }
+      listingError_ = "damaged after " + sjis::ToUtf8(lastName) + ": " + reason;
+    }
+    return true;
+  }
+
+ protected:
+  bool StartMember(int64_t index, std::string* error) override {
+    const LzhMember& member = members_[static_cast<size_t>(index)];
+    CloseDecoder();
+    char method[6];
+    std::memcpy(method, member.method.c_str(), sizeof method);
+    LHADecoderType* type = lha_decoder_for_name(method);
+    if (type == nullptr) {
+      *error = "the compression method " + member.method + " is not supported";
+      return false;
+    }
+    current_ = &member;
+    packedRead_ = 0;
+    decoded_ = 0;
+    decoder_ = lha_decoder_new(type, &LzhTree::Supply, this, member.originalSize);
+    if (decoder_ == nullptr) {
+      *error = "out of memory";
+      return false;
+    }
+    return true;
+  }
+
+  int64_t ReadMember(void* buffer, size_t count, std::string* error) override {
+    const size_t got = lha_decoder_read(decoder_, static_cast<uint8_t*>(buffer), count);
+    decoded_ += got;
+    if (got > 0 && decoded_ == current_->originalSize && lha_decoder_get_crc(decoder_) != current_->crc) {
+      *error = "CRC error: the data is damaged";
+      return -1;
+    }
+    return static_cast<int64_t>(got);
+  }
+
+ private:
+  void AddMember(const LzhMember& member) {
+    StoredEntry entry;
+    entry.directory = member.method == "-lhd-";
+    entry.attribute = entry.directory ? 0x10 : member.attribute;
+    entry.size = entry.directory ? 0 : member.originalSize;
+    entry.dosDate = member.dosDate;
+    entry.dosTime = member.dosTime;
+    index_.Add(SplitStoredPath(member.path, "\\/\xFF"), entry, static_cast<int64_t>(members_.size()));
+    members_.push_back(member);
+  }
+
+  // liblhasa asks for compressed bytes as it decodes.
+  static size_t Supply(void* buffer, size_t count, void* self) {
+    LzhTree* tree = static_cast<LzhTree*>(self);
+    const uint64_t left = tree->current_->packedSize - tree->packedRead_;
+    const size_t wanted = count < left ? count : static_cast<size_t>(left);
+    const size_t got = tree->file_.ReadSome(tree->current_->dataOffset + tree->packedRead_, buffer, wanted);
+    tree->packedRead_ += got;
+    return got;
+  }
+
+  void CloseDecoder() {
+    if (decoder_ != nullptr) lha_decoder_free(decoder_);
+    decoder_ = nullptr;
+  }
+
+  ReadOnlyFile file_;
+  std::vector<LzhMember> members_;
+  const LzhMember* current_ = nullptr;
+  LHADecoder* decoder_ = nullptr;
+  uint64_t packedRead_ = 0;
+  uint64_t decoded_ = 0;
+};
+
+}  // namespace
+
+bool IsLzhArchive(const std::string& hostPath) {
+  ReadOnlyFile file;
+  std::string error;
+  uint8_t base[kBaseSize];
+  if (!file.Open(hostPath, &error) || !file.ReadAt(0, base, kBaseSize) || !LooksLikeHeader(base)) return false;
+  if (base[kLevelAt] >= 2) return true;
+  std::vector<uint8_t> header(base[0] + 2u);
+  return file.ReadAt(0, header.data(), header.size()) && Checksum(header.data() + 2, header.size() - 2) == header[1];
+}
+
+std::unique_ptr<StoredTree> OpenLzhArchive(const std::string& hostPath, std::string* error) {
+  auto tree = std::make_unique<LzhTree>();
+  if (!tree->Scan(hostPath, error)) return nullptr;
+  return tree;
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// LZH archives (LHarc, LHA, LArc and PMarc methods; headers of levels 0 to
+// 3) as stored trees: the headers are read here, the data decoded by
+// liblhasa's decoders.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "stored_tree.h"
+
+namespace platform {
+
+// True when the file begins with an LZH member header.
+bool IsLzhArchive(const std::string& hostPath);
+std::unique_ptr<StoredTree> OpenLzhArchive(const std::string& hostPath, std::string* error);
+
+}  // namespace platform
