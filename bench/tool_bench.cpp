@@ -1,11 +1,13 @@
 // The mag tool's speed: decoding a 640 x 400 picture to RGBA in process,
-// the PNG and MAG encoders, `mag topng` as a whole process on one file, and
-// on a batch of files with 1 worker and with every core.
+// the PNG and MAG encoders, `mag topng` as a whole process on one file, on
+// a batch of files with 1 worker and with every core, and on the same batch
+// as a folder and as an archive.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -138,6 +140,29 @@ void BM_TopngBatch(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_TopngBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1000 files in one call on every core, given as the folder that holds
+// them (arg 0) or as an LZH archive of the same files (arg 1).
+void BM_TopngFolderOrArchive(benchmark::State& state) {
+  const fs::path dir = MakeScratch();
+  fs::create_directories(dir / "in");
+  for (int i = 0; i < 1000; ++i) {
+    fs::copy_file(kPicture, dir / "in" / ("P" + std::to_string(i) + ".MAG"), fs::copy_options::overwrite_existing);
+  }
+  std::string input = (dir / "in").string();
+  if (state.range(0) == 1) {
+    const std::string archive = (dir / "pics.lzh").string();
+    const std::string command = "cd '" + input + "' && jlha aq '" + archive + "' *.MAG >/dev/null";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("jlha cannot make the archive");
+    input = archive;
+  }
+  for (auto _ : state) {
+    if (RunMag({"topng", "-q", "-f", "-o", (dir / "out").string(), input}) != 0) state.SkipWithError("mag topng failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_TopngFolderOrArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,13 +1,20 @@
 #include "input_members.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 #include "mag_contents.h"
+#include "sjis.h"
+#include "stored_tree.h"
 
 namespace magtool {
 
@@ -15,17 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HasMagExtension(const std::string& name) {
+// Deeper than any real disk or archive; a damaged image whose directories
+// lead back into themselves ends here at the latest.
+constexpr int kMostFolderDepth = 32;
+
+bool HasMagExtension(std::string_view name) {
   if (name.size() < 4) return false;
-  std::string extension = name.substr(name.size() - 4);
+  std::string extension(name.substr(name.size() - 4));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return extension == ".MAG";
 }
 
-InputFile Unreadable(const std::string& argument, std::string reason) {
+InputFile Unreadable(const std::string& shown, std::string reason) {
   InputFile input;
-  input.shown = argument;
+  input.shown = shown;
   input.error = std::move(reason);
   return input;
 }
@@ -67,14 +78,107 @@ void ExpandFolder(const std::string& folder, std::vector<InputFile>* inputs) {
   }
 }
 
+// A stored name as one part of a host path: UTF-8, and never a way out of
+// the output directory ("..", an empty name, a separator inside).
+std::optional<std::string> HostNamePart(const std::string& sjisName) {
+  std::string name = sjis::ToUtf8(sjisName);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// Walks a stored tree in its stored order, one folder level at a time.
+struct TreeWalk {
+  const std::string& argument;
+  const std::shared_ptr<platform::StoredTree>& tree;
+  InputFile member;  // what every member shares: the output directory, the identity
+  std::vector<InputFile>* inputs;
+  std::set<uint32_t> visited;
+  std::vector<InputFile> damage;  // what could not be listed, reported after the members
+
+  void Folder(uint32_t folder, const std::string& prefix, int depth) {
+    if (depth > kMostFolderDepth || !visited.insert(folder).second) return;
+    std::vector<platform::StoredEntry> entries;
+    std::string error;
+    const bool listed = tree->List(folder, &entries, &error);
+    // The damage is reported behind the members that could be listed, as
+    // the reader names it by what comes before it.
+    if (!error.empty() || !listed) {
+      damage.push_back(Unreadable(prefix.empty() ? argument : argument + ":" + prefix,
+                                  error.empty() ? "cannot list the folder" : error));
+    }
+    for (const platform::StoredEntry& entry : entries) {
+      const std::optional<std::string> name = HostNamePart(entry.name);
+      if (!name) continue;
+      if (entry.directory) {
+        Folder(entry.id, prefix + *name + "/", depth + 1);
+      } else if (HasMagExtension(*name)) {
+        InputFile input = member;
+        input.shown = argument + ":" + prefix + *name;
+        input.tree = tree;
+        input.member = entry.id;
+        input.size = entry.size;
+        input.outputStem = fs::path(prefix + *name).replace_extension().string();
+        inputs->push_back(std::move(input));
+      }
+    }
+  }
+};
+
+// The first bytes of a file, to tell a MAG file from a container.
+bool BeginsWithMagSignature(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char start[5] = {};
+  const bool mag = read(fd, start, sizeof start) == sizeof start && std::memcmp(start, "MAKI0", 5) == 0;
+  close(fd);
+  return mag;
+}
+
+// Opens the archive the argument names, or gives nullptr with *isTree
+// false when it names none (then it is read as a MAG file).
+std::shared_ptr<platform::StoredTree> OpenTree(const std::string& argument, std::string* hostPath, bool* isTree,
+                                               std::string* error) {
+  *hostPath = argument;
+  struct stat status {};
+  *isTree = stat(argument.c_str(), &status) == 0 && S_ISREG(status.st_mode) && !BeginsWithMagSignature(argument) &&
+            platform::IsArchive(argument);
+  return *isTree ? platform::OpenArchive(argument, error) : nullptr;
+}
+
+void ExpandTree(const std::string& argument, const std::string& hostPath,
+                const std::shared_ptr<platform::StoredTree>& tree, std::vector<InputFile>* inputs) {
+  const size_t before = inputs->size();
+  InputFile member;
+  member.outputDirectory = fs::path(hostPath).parent_path().string();
+  member.identity = IdentityOf(hostPath);
+  TreeWalk walk{argument, tree, member, inputs, {}, {}};
+  walk.Folder(tree->Root(), "", 0);
+  for (InputFile& damaged : walk.damage) inputs->push_back(std::move(damaged));
+  if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
+}
+
 }  // namespace
 
 std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments) {
   std::vector<InputFile> inputs;
   for (const std::string& argument : arguments) {
     struct stat status {};
-    if (!IsStandardStream(argument) && stat(argument.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (IsStandardStream(argument)) {
+      inputs.push_back(LooseFile(argument));
+      continue;
+    }
+    if (stat(argument.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
       ExpandFolder(argument, &inputs);
+      continue;
+    }
+    std::string hostPath, error;
+    bool isTree = false;
+    const std::shared_ptr<platform::StoredTree> tree = OpenTree(argument, &hostPath, &isTree, &error);
+    if (tree) {
+      ExpandTree(argument, hostPath, tree, &inputs);
+    } else if (isTree) {
+      inputs.push_back(Unreadable(argument, error));
     } else {
       inputs.push_back(LooseFile(argument));
     }
@@ -95,7 +199,18 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
     *error = input.error;
     return false;
   }
-  return ReadFileBytes(input.hostPath, bytes, error);
+  if (!input.tree) return ReadFileBytes(input.hostPath, bytes, error);
+  if (!WithinFileLimit(input.size, error)) return false;
+  bytes->resize(input.size);
+  uint64_t done = 0;
+  while (done < input.size) {
+    const int64_t got = input.tree->Read(input.member, done, bytes->data() + done, input.size - done, error);
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<uint64_t>(got);
+  }
+  bytes->resize(done);
+  return true;
 }
 
 }  // namespace magtool

@@ -1,22 +1,35 @@
 // The files a subcommand's arguments stand for: a file is itself ("-" is
-// standard input), a folder stands for the MAG files in it and in its
-// subfolders, in name order.
+// standard input); a folder stands for the MAG files in it and in its
+// subfolders, in name order; an archive or a PC-98 disk image ("disk.d88@2"
+// for a later disk, "hd.hdi@p1" for a later partition) for the MAG files
+// stored in it, in their stored order, each shown as "pics.lzh:SUB/A.MAG".
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "safe_output.h"
 
+namespace platform {
+class StoredTree;
+}
+
 namespace magtool {
 
 struct InputFile {
-  std::string shown;     // the name in messages and reports: "pics/SUB/A.MAG"
-  std::string hostPath;  // the host file to read
+  std::string shown;     // the name in messages and reports: "pics/SUB/A.MAG", "pics.lzh:A.MAG"
+  std::string hostPath;  // a host file to read; empty for a stored member
+  // A member of an archive or image: the tree it is read from, its id there
+  // and its stored size.
+  std::shared_ptr<platform::StoredTree> tree;
+  uint32_t member = 0;
+  uint64_t size = 0;
   // Where its output goes when no directory is given, and the output's name
-  // there without its extension ("SUB/A" for a file found in pics/SUB).
+  // there without its extension ("SUB/A" for a file found in pics/SUB or
+  // stored in the archive's folder SUB).
   std::string outputDirectory;
   std::string outputStem;
   std::optional<FileIdentity> identity;  // the host file it comes from, where there is one
@@ -24,14 +37,17 @@ struct InputFile {
 };
 
 // The arguments' files in argument order. An argument that stands for no
-// file at all (an empty folder, a folder that cannot be listed) gives one
-// entry with its error set, so it is reported where it stood.
+// file at all (an empty folder, a damaged archive) gives one entry with its
+// error set, so it is reported where it stood; so does each damaged
+// directory of an archive or image, whose other members still follow.
 std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments);
 
 // The identities of the inputs, for refusing an output that is one of them.
 std::vector<FileIdentity> IdentitiesOf(const std::vector<InputFile>& inputs);
 
-// The input's bytes; false with the reason.
+// The input's bytes; false with the reason. A stored tree reads one member
+// at a time, so members of one tree must not be read from two threads at
+// once.
 bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error);
 
 }  // namespace magtool

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "decode.h"
 #include "exit_status.h"
+#include "input_members.h"
 #include "options.h"
 #include "png_io.h"
 #include "progress.h"
@@ -139,6 +141,49 @@ class OrderedReport {
   std::mutex mutex_;
 };
 
+// Members of an archive or image are read one at a time and in their
+// stored order, as a stored tree reads best front to back: each job takes
+// its turn to read, in job order, and converts in parallel with the others
+// after that. Every job passes its turn, whatever becomes of it.
+class ReadTurns {
+ public:
+  class Turn {
+   public:
+    Turn(ReadTurns& turns, size_t index) : turns_(turns) {
+      std::unique_lock<std::mutex> lock(turns_.mutex_);
+      turns_.changed_.wait(lock, [&] { return turns_.next_ == index; });
+    }
+    ~Turn() {
+      std::lock_guard<std::mutex> lock(turns_.mutex_);
+      ++turns_.next_;
+      turns_.changed_.notify_all();
+    }
+
+   private:
+    ReadTurns& turns_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ = 0;
+};
+
+// Reads the job's input, in its turn when it is a stored member, and
+// converts it.
+void RunJob(Job& job, size_t index, ReadTurns& turns, const RenderOptions& options, ExistingOutput existing,
+            int compressors) {
+  std::vector<uint8_t> bytes;
+  bool read;
+  {
+    ReadTurns::Turn turn(turns, index);
+    if (!job.error.empty()) return;
+    read = job.input.tree ? ReadInput(job.input, &bytes, &job.error) : true;
+  }
+  if (!job.input.tree) read = ReadInput(job.input, &bytes, &job.error);
+  if (read) ConvertToPng(std::move(bytes), job.output, options, existing, compressors, &job.error);
+}
+
 // A batch spreads its files over the threads; a single file spreads the
 // compression of its PNG instead.
 // Memory running out, or any other exception, fails that picture alone.
@@ -146,12 +191,13 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
              Progress& progress) {
   const int compressors = jobs.size() == 1 ? threads : 1;
   OrderedReport report(jobs, progress);
+  ReadTurns turns;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) {
       Job& job = jobs[i];
       try {
-        if (job.error.empty()) ConvertToPng(job.input, job.output, options, existing, compressors, &job.error);
+        RunJob(job, i, turns, options, existing, compressors);
       } catch (const std::bad_alloc&) {
         job.error = "out of memory";
       } catch (const std::exception& failure) {
@@ -173,13 +219,11 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
 
 }  // namespace
 
-bool ConvertToPng(const InputFile& input, const std::string& pngPath, const RenderOptions& options,
+bool ConvertToPng(std::vector<uint8_t> magBytes, const std::string& pngPath, const RenderOptions& options,
                   ExistingOutput existing, int workers, std::string* error) {
-  std::vector<uint8_t> bytes;
   MagFile file;
   DecodedPicture picture;
-  if (!ReadInput(input, &bytes, error) || !ParseMagFile(std::move(bytes), &file, error) ||
-      !DecodeMag(file, options.screen, &picture, error)) {
+  if (!ParseMagFile(std::move(magBytes), &file, error) || !DecodeMag(file, options.screen, &picture, error)) {
     return false;
   }
   const IndexedImage image = Render(std::move(picture), options);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "input_members.h"
 #include "render.h"
 #include "safe_output.h"
 
@@ -16,9 +15,9 @@ namespace magtool {
 // errIsTerminal: err is a terminal, so a batch shows a progress bar there.
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
 
-// One file, start to end, compressing on up to workers threads: false with
-// the reason.
-bool ConvertToPng(const InputFile& input, const std::string& pngPath, const RenderOptions& options,
+// One MAG file's bytes to a PNG file, compressing on up to workers
+// threads: false with the reason.
+bool ConvertToPng(std::vector<uint8_t> magBytes, const std::string& pngPath, const RenderOptions& options,
                   ExistingOutput existing, int workers, std::string* error);
 
 }  // namespace magtool
