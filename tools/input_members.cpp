@@ -91,6 +91,7 @@ std::optional<std::string> HostNamePart(const std::string& sjisName) {
 struct TreeWalk {
   const std::string& argument;
   const std::shared_ptr<platform::StoredTree>& tree;
+  const std::shared_ptr<const TreeSource>& source;
   InputFile member;  // what every member shares: the output directory, the identity
   std::vector<InputFile>* inputs;
   std::set<uint32_t> visited;
@@ -116,6 +117,7 @@ struct TreeWalk {
         InputFile input = member;
         input.shown = argument + ":" + prefix + *name;
         input.tree = tree;
+        input.source = source;
         input.member = entry.id;
         input.size = entry.size;
         input.outputStem = fs::path(prefix + *name).replace_extension().string();
@@ -135,24 +137,30 @@ bool BeginsWithMagSignature(const std::string& path) {
   return mag;
 }
 
-// Opens the archive the argument names, or gives nullptr with *isTree
-// false when it names none (then it is read as a MAG file).
-std::shared_ptr<platform::StoredTree> OpenTree(const std::string& argument, std::string* hostPath, bool* isTree,
-                                               std::string* error) {
-  *hostPath = argument;
+// How the argument opens as an archive, or nothing when it names none
+// (then it is read as a MAG file).
+std::optional<TreeSource> TreeSourceOf(const std::string& argument) {
   struct stat status {};
-  *isTree = stat(argument.c_str(), &status) == 0 && S_ISREG(status.st_mode) && !BeginsWithMagSignature(argument) &&
-            platform::IsArchive(argument);
-  return *isTree ? platform::OpenArchive(argument, error) : nullptr;
+  if (stat(argument.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithMagSignature(argument) ||
+      !platform::IsArchive(argument)) {
+    return std::nullopt;
+  }
+  return TreeSource{argument, false, {}};
 }
 
-void ExpandTree(const std::string& argument, const std::string& hostPath,
-                const std::shared_ptr<platform::StoredTree>& tree, std::vector<InputFile>* inputs) {
+void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<InputFile>* inputs) {
+  std::string error;
+  const std::shared_ptr<platform::StoredTree> tree = how.Open(&error);
+  if (!tree) {
+    inputs->push_back(Unreadable(argument, error));
+    return;
+  }
+  const auto source = std::make_shared<const TreeSource>(how);
   const size_t before = inputs->size();
   InputFile member;
-  member.outputDirectory = fs::path(hostPath).parent_path().string();
-  member.identity = IdentityOf(hostPath);
-  TreeWalk walk{argument, tree, member, inputs, {}, {}};
+  member.outputDirectory = fs::path(how.hostPath).parent_path().string();
+  member.identity = IdentityOf(how.hostPath);
+  TreeWalk walk{argument, tree, source, member, inputs, {}, {}};
   walk.Folder(tree->Root(), "", 0);
   for (InputFile& damaged : walk.damage) inputs->push_back(std::move(damaged));
   if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
@@ -172,13 +180,8 @@ std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments
       ExpandFolder(argument, &inputs);
       continue;
     }
-    std::string hostPath, error;
-    bool isTree = false;
-    const std::shared_ptr<platform::StoredTree> tree = OpenTree(argument, &hostPath, &isTree, &error);
-    if (tree) {
-      ExpandTree(argument, hostPath, tree, &inputs);
-    } else if (isTree) {
-      inputs.push_back(Unreadable(argument, error));
+    if (const std::optional<TreeSource> how = TreeSourceOf(argument)) {
+      ExpandTree(argument, *how, &inputs);
     } else {
       inputs.push_back(LooseFile(argument));
     }
@@ -200,17 +203,25 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
     return false;
   }
   if (!input.tree) return ReadFileBytes(input.hostPath, bytes, error);
+  return ReadMember(input, *input.tree, bytes, error);
+}
+
+bool ReadMember(const InputFile& input, platform::StoredTree& tree, std::vector<uint8_t>* bytes, std::string* error) {
   if (!WithinFileLimit(input.size, error)) return false;
   bytes->resize(input.size);
   uint64_t done = 0;
   while (done < input.size) {
-    const int64_t got = input.tree->Read(input.member, done, bytes->data() + done, input.size - done, error);
+    const int64_t got = tree.Read(input.member, done, bytes->data() + done, input.size - done, error);
     if (got < 0) return false;
     if (got == 0) break;
     done += static_cast<uint64_t>(got);
   }
   bytes->resize(done);
   return true;
+}
+
+std::unique_ptr<platform::StoredTree> TreeSource::Open(std::string* error) const {
+  return platform::OpenArchive(hostPath, error);
 }
 
 }  // namespace magtool

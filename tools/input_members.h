@@ -12,19 +12,29 @@
 #include <vector>
 
 #include "safe_output.h"
-
-namespace platform {
-class StoredTree;
-}
+#include "stored_tree.h"
 
 namespace magtool {
+
+// How an archive or image was opened, to open it again: topng's workers each
+// read members through a tree of their own, so members decode in parallel
+// and each tree is read front to back. The same host file opens to the same
+// ids every time.
+struct TreeSource {
+  std::string hostPath;
+  bool diskImage = false;
+  platform::DiskImageChoice choice;
+
+  std::unique_ptr<platform::StoredTree> Open(std::string* error) const;
+};
 
 struct InputFile {
   std::string shown;     // the name in messages and reports: "pics/SUB/A.MAG", "pics.lzh:A.MAG"
   std::string hostPath;  // a host file to read; empty for a stored member
-  // A member of an archive or image: the tree it is read from, its id there
-  // and its stored size.
+  // A member of an archive or image: the tree it is read from, how that
+  // was opened, the member's id there and its stored size.
   std::shared_ptr<platform::StoredTree> tree;
+  std::shared_ptr<const TreeSource> source;
   uint32_t member = 0;
   uint64_t size = 0;
   // Where its output goes when no directory is given, and the output's name
@@ -46,8 +56,10 @@ std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments
 std::vector<FileIdentity> IdentitiesOf(const std::vector<InputFile>& inputs);
 
 // The input's bytes; false with the reason. A stored tree reads one member
-// at a time, so members of one tree must not be read from two threads at
-// once.
+// at a time, so the members of one tree are read from one thread.
 bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error);
+// A stored member's bytes through the given tree, one opened from the
+// input's source.
+bool ReadMember(const InputFile& input, platform::StoredTree& tree, std::vector<uint8_t>* bytes, std::string* error);
 
 }  // namespace magtool

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -141,46 +140,38 @@ class OrderedReport {
   std::mutex mutex_;
 };
 
-// Members of an archive or image are read one at a time and in their
-// stored order, as a stored tree reads best front to back: each job takes
-// its turn to read, in job order, and converts in parallel with the others
-// after that. Every job passes its turn, whatever becomes of it.
-class ReadTurns {
+// The stored trees one worker reads members through. The first worker uses
+// the trees the arguments were expanded with; every other opens its own, as
+// a tree reads one member at a time. Each worker takes its jobs in order, so
+// each of its trees is read front to back.
+class WorkerTrees {
  public:
-  class Turn {
-   public:
-    Turn(ReadTurns& turns, size_t index) : turns_(turns) {
-      std::unique_lock<std::mutex> lock(turns_.mutex_);
-      turns_.changed_.wait(lock, [&] { return turns_.next_ == index; });
-    }
-    ~Turn() {
-      std::lock_guard<std::mutex> lock(turns_.mutex_);
-      ++turns_.next_;
-      turns_.changed_.notify_all();
-    }
+  explicit WorkerTrees(bool first) : first_(first) {}
 
-   private:
-    ReadTurns& turns_;
-  };
+  platform::StoredTree* For(const InputFile& input, std::string* error) {
+    if (first_) return input.tree.get();
+    std::unique_ptr<platform::StoredTree>& own = own_[input.source.get()];
+    if (!own) own = input.source->Open(error);
+    return own.get();
+  }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t next_ = 0;
+  bool first_;
+  std::map<const TreeSource*, std::unique_ptr<platform::StoredTree>> own_;
 };
 
-// Reads the job's input, in its turn when it is a stored member, and
+// Reads the job's input, a stored member through the worker's own tree, and
 // converts it.
-void RunJob(Job& job, size_t index, ReadTurns& turns, const RenderOptions& options, ExistingOutput existing,
-            int compressors) {
+void RunJob(Job& job, WorkerTrees& trees, const RenderOptions& options, ExistingOutput existing, int compressors) {
+  if (!job.error.empty()) return;
   std::vector<uint8_t> bytes;
   bool read;
-  {
-    ReadTurns::Turn turn(turns, index);
-    if (!job.error.empty()) return;
-    read = job.input.tree ? ReadInput(job.input, &bytes, &job.error) : true;
+  if (job.input.tree) {
+    platform::StoredTree* tree = trees.For(job.input, &job.error);
+    read = tree && ReadMember(job.input, *tree, &bytes, &job.error);
+  } else {
+    read = ReadInput(job.input, &bytes, &job.error);
   }
-  if (!job.input.tree) read = ReadInput(job.input, &bytes, &job.error);
   if (read) ConvertToPng(std::move(bytes), job.output, options, existing, compressors, &job.error);
 }
 
@@ -191,13 +182,13 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
              Progress& progress) {
   const int compressors = jobs.size() == 1 ? threads : 1;
   OrderedReport report(jobs, progress);
-  ReadTurns turns;
   std::atomic<size_t> next{0};
-  auto work = [&] {
+  auto work = [&](bool first) {
+    WorkerTrees trees(first);
     for (size_t i = next++; i < jobs.size(); i = next++) {
       Job& job = jobs[i];
       try {
-        RunJob(job, i, turns, options, existing, compressors);
+        RunJob(job, trees, options, existing, compressors);
       } catch (const std::bad_alloc&) {
         job.error = "out of memory";
       } catch (const std::exception& failure) {
@@ -209,11 +200,11 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
   };
   threads = std::clamp(threads, 1, static_cast<int>(jobs.size()));
   if (threads == 1) {
-    work();
+    work(true);
     return;
   }
   std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+  for (int i = 0; i < threads; ++i) pool.emplace_back(work, i == 0);
   for (std::thread& thread : pool) thread.join();
 }
 
