@@ -78,6 +78,32 @@ ArchiveHandle OpenHandle(const std::string& hostPath, std::string* error) {
   return handle;
 }
 
+// "ZIP archive", "tar archive, gzip": the family, not the first member's
+// method that libarchive's own name gives.
+std::string KindOf(archive* a) {
+  struct Family {
+    int format;
+    const char* name;
+  };
+  static constexpr Family kFamilies[] = {
+      {ARCHIVE_FORMAT_ZIP, "ZIP archive"},       {ARCHIVE_FORMAT_7ZIP, "7-Zip archive"},
+      {ARCHIVE_FORMAT_RAR, "RAR archive"},       {ARCHIVE_FORMAT_RAR_V5, "RAR archive"},
+      {ARCHIVE_FORMAT_CAB, "CAB archive"},       {ARCHIVE_FORMAT_TAR, "tar archive"},
+      {ARCHIVE_FORMAT_CPIO, "cpio archive"},     {ARCHIVE_FORMAT_ISO9660, "ISO 9660 image"},
+      {ARCHIVE_FORMAT_XAR, "xar archive"},       {ARCHIVE_FORMAT_AR, "ar archive"},
+      {ARCHIVE_FORMAT_WARC, "WARC archive"},
+  };
+  const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+  std::string kind = "archive";
+  for (const Family& family : kFamilies) {
+    if (family.format == format) kind = family.name;
+  }
+  // Filter 0 is the outermost; the last one is the file itself ("none").
+  const int filters = archive_filter_count(a);
+  for (int i = filters - 2; i >= 0; --i) kind += std::string(", ") + archive_filter_name(a, i);
+  return kind;
+}
+
 std::string Reason(archive* a) {
   const char* text = archive_error_string(a);
   return text ? text : "damaged";
@@ -158,7 +184,7 @@ class LibarchiveTree : public ArchiveMembers {
     for (int64_t member = 0;; ++member) {
       archive_entry* entry = nullptr;
       const int result = archive_read_next_header(a, &entry);
-      if (kind_.empty() && archive_format(a) != 0) kind_ = std::string(archive_format_name(a)) + " archive";
+      if (kind_.empty() && archive_format(a) != 0) kind_ = KindOf(a);
       if (result == ARCHIVE_EOF) break;
       if (result == ARCHIVE_FATAL) {
         if (member == 0) {
@@ -187,7 +213,7 @@ class LibarchiveTree : public ArchiveMembers {
       }
       members->push_back(scanned);
     }
-    if (kind_.empty()) kind_ = std::string(archive_format_name(a)) + " archive";
+    if (kind_.empty()) kind_ = KindOf(a);
     handle_.reset();
     return true;
   }

@@ -43,8 +43,11 @@ struct LzhMember {
   uint16_t dosDate = 0, dosTime = 0;
 };
 
+// "-lh5-", "-lzs-" (LHarc, LHA, LArc) or "-pm2-" (PMarc).
 bool LooksLikeHeader(const uint8_t* base) {
-  return base[kMethodAt] == '-' && base[kMethodAt + 1] == 'l' && base[kMethodAt + 4] == '-' && base[kLevelAt] <= 3;
+  const uint8_t* method = base + kMethodAt;
+  const bool family = method[1] == 'l' || (method[1] == 'p' && method[2] == 'm');
+  return method[0] == '-' && family && method[4] == '-' && base[kLevelAt] <= 3;
 }
 
 uint8_t Checksum(const uint8_t* bytes, size_t count) {

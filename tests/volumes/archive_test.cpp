@@ -269,7 +269,7 @@ TEST_F(ZipArchives, NamesFoldersOrderAndTime) {
   EXPECT_TRUE(platform::IsArchive(path));
   std::unique_ptr<StoredTree> tree = Open(path);
   ASSERT_TRUE(tree);
-  EXPECT_EQ(tree->Kind().rfind("ZIP", 0), 0u) << tree->Kind();
+  EXPECT_EQ(tree->Kind(), "ZIP archive");
   const std::vector<StoredEntry> root = List(*tree, tree->Root());
   ASSERT_EQ(Names(root), (std::vector<std::string>{"Z.MAG", "PICS", "A.DOC"}));
   EXPECT_EQ(root[0].dosDate, kDosDate);
@@ -283,6 +283,26 @@ TEST_F(ZipArchives, NamesFoldersOrderAndTime) {
   EXPECT_EQ(bytes, Contents(10));
   EXPECT_TRUE(ReadWhole(*tree, root[0].id, &bytes, &error)) << error;
   EXPECT_EQ(bytes, Contents(40000));
+}
+
+// Any other format libarchive reads: a gzip-compressed tar with a folder.
+TEST_F(ZipArchives, CompressedTarReadsLikeAFolder) {
+  Zip({{"A.MAG", Contents(700)}, {"SUB/B.MAG", Contents(800)}});
+  ASSERT_EQ(RunCommand("cd " + Quoted(dir_.path()) + " && tar -czf out.tgz A.MAG SUB"), 0);
+  std::unique_ptr<StoredTree> tree = Open(dir_.path() + "/out.tgz");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->Kind(), "tar archive, gzip");
+  const std::vector<StoredEntry> root = List(*tree, tree->Root());
+  ASSERT_EQ(Names(root), (std::vector<std::string>{"A.MAG", "SUB"}));
+  EXPECT_EQ(root[0].dosDate, kDosDate);
+  const std::vector<StoredEntry> sub = List(*tree, root[1].id);
+  ASSERT_EQ(Names(sub), std::vector<std::string>{"B.MAG"});
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(ReadWhole(*tree, sub[0].id, &bytes, &error)) << error;
+  EXPECT_EQ(bytes, Contents(800));
+  EXPECT_TRUE(ReadWhole(*tree, root[0].id, &bytes, &error)) << error;
+  EXPECT_EQ(bytes, Contents(700));
 }
 
 TEST_F(ZipArchives, UnicodeFlaggedNameBecomesShiftJis) {

@@ -1,0 +1,53 @@
+// Archives and disk images: the input is written to a file and opened as a
+// disk image (its first disk and partition) and as an archive; every
+// directory is listed and every file read to its end. Nothing may crash,
+// hang or read outside the file, whatever the headers, tables and chains
+// claim.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_files.h"
+#include "stored_tree.h"
+
+namespace {
+
+// Reads what a damaged tree may claim only up to this much a file.
+constexpr uint64_t kReadLimit = 1 << 20;
+
+void Walk(platform::StoredTree& tree, uint32_t directory, int depth) {
+  std::vector<platform::StoredEntry> entries;
+  std::string error;
+  if (depth > 8 || !tree.List(directory, &entries, &error)) return;
+  std::vector<uint8_t> buffer(4096);
+  for (const platform::StoredEntry& entry : entries) {
+    if (entry.directory) {
+      Walk(tree, entry.id, depth + 1);
+      continue;
+    }
+    for (uint64_t offset = 0; offset < kReadLimit;) {
+      const int64_t got = tree.Read(entry.id, offset, buffer.data(), buffer.size(), &error);
+      if (got <= 0) break;
+      offset += static_cast<uint64_t>(got);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzing::WriteFile("TREE", data, size);
+  const std::string path = fuzzing::WorkDirectory() + "/TREE";
+  std::string error;
+  platform::IsDiskImage(path);
+  platform::IsArchive(path);
+  if (std::unique_ptr<platform::StoredTree> image = platform::OpenDiskImage(path, {}, &error)) {
+    Walk(*image, image->Root(), 0);
+  }
+  if (std::unique_ptr<platform::StoredTree> archive = platform::OpenArchive(path, &error)) {
+    Walk(*archive, archive->Root(), 0);
+  }
+  return 0;
+}

@@ -1,0 +1,340 @@
+// A FAT12 or FAT16 volume: the boot sector's parameter block, the first
+// FAT, the fixed root directory and the cluster chains of everything else.
+// PC-98 volumes often keep sectors larger than the image's (a 1024-byte FAT
+// sector on a 512-byte hard disk) and start anywhere, so everything is
+// addressed in bytes from the volume's start.
+#include "fat_tree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "sjis.h"
+
+namespace platform {
+
+namespace {
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
+
+// The BIOS parameter block of the boot sector, from byte 11.
+struct Parameters {
+  uint32_t sectorSize = 0;
+  uint32_t sectorsPerCluster = 0;
+  uint32_t reservedSectors = 0;
+  uint32_t fats = 0;
+  uint32_t rootEntries = 0;
+  uint32_t totalSectors = 0;
+  uint32_t fatSectors = 0;
+};
+
+bool PowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+bool Usable(const Parameters& p) {
+  return PowerOfTwo(p.sectorSize) && p.sectorSize >= 128 && p.sectorSize <= 4096 && PowerOfTwo(p.sectorsPerCluster) &&
+         p.sectorsPerCluster <= 128 && p.reservedSectors >= 1 && p.fats >= 1 && p.fats <= 4 && p.rootEntries > 0 &&
+         p.fatSectors > 0 && p.totalSectors > p.reservedSectors + p.fats * p.fatSectors;
+}
+
+Parameters FromBootSector(const uint8_t* boot) {
+  Parameters p;
+  p.sectorSize = Word(boot + 11);
+  p.sectorsPerCluster = boot[13];
+  p.reservedSectors = Word(boot + 14);
+  p.fats = boot[16];
+  p.rootEntries = Word(boot + 17);
+  p.totalSectors = Word(boot + 19) != 0 ? Word(boot + 19) : Dword(boot + 32);
+  p.fatSectors = Word(boot + 22);
+  return p;
+}
+
+// The parameter blocks DOS assumes for a floppy whose boot sector has none,
+// by the volume's size and sector size.
+struct StandardFloppy {
+  uint64_t bytes;
+  Parameters parameters;
+};
+constexpr StandardFloppy kStandardFloppies[] = {
+    {1261568, {1024, 1, 1, 2, 192, 1232, 2}},  // 2HD 1.23 MB, 8 sectors of 1024 bytes
+    {1474560, {512, 1, 1, 2, 224, 2880, 9}},   // 1.44 MB
+    {1228800, {512, 1, 1, 2, 224, 2400, 7}},   // 2HC 1.2 MB, 15 sectors
+    {655360, {512, 2, 1, 2, 112, 1280, 2}},    // 2DD 640 KB, 8 sectors
+    {737280, {512, 2, 1, 2, 112, 1440, 3}},    // 2DD 720 KB, 9 sectors
+};
+
+// The volume's parameters: from its boot sector, or the standard ones of a
+// floppy of its size whose first FAT byte is a media byte.
+bool ReadParameters(const DiskBytes& disk, uint64_t offset, uint64_t size, Parameters* parameters) {
+  uint8_t boot[64];
+  if (!disk.Read(offset, boot, sizeof boot)) return false;
+  *parameters = FromBootSector(boot);
+  if (Usable(*parameters)) return true;
+  for (const StandardFloppy& floppy : kStandardFloppies) {
+    if (floppy.bytes != size) continue;
+    uint8_t media = 0;
+    if (disk.Read(offset + floppy.parameters.sectorSize, &media, 1) && media >= 0xF0) {
+      *parameters = floppy.parameters;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Directory entry fields.
+constexpr size_t kEntrySize = 32;
+constexpr uint8_t kVolumeLabel = 0x08, kDirectory = 0x10, kLongName = 0x0F;
+constexpr uint8_t kEndOfDirectory = 0x00, kDeleted = 0xE5, kStoredE5 = 0x05;
+
+// "NAME.EXT" from the blank-padded 8 + 3 bytes.
+std::string EntryName(const uint8_t* entry) {
+  std::string base(reinterpret_cast<const char*>(entry), 8), extension(reinterpret_cast<const char*>(entry + 8), 3);
+  if (static_cast<uint8_t>(base[0]) == kStoredE5) base[0] = static_cast<char>(kDeleted);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!extension.empty() && extension.back() == ' ') extension.pop_back();
+  return extension.empty() ? base : base + "." + extension;
+}
+
+class FatTree : public StoredTree {
+ public:
+  FatTree(std::shared_ptr<const DiskBytes> disk, uint64_t offset, const Parameters& parameters, std::string kind)
+      : disk_(std::move(disk)), offset_(offset), p_(parameters), kind_(std::move(kind)) {
+    clusterBytes_ = p_.sectorSize * p_.sectorsPerCluster;
+    fatOffset_ = uint64_t{p_.reservedSectors} * p_.sectorSize;
+    rootOffset_ = fatOffset_ + uint64_t{p_.fats} * p_.fatSectors * p_.sectorSize;
+    const uint64_t rootBytes = uint64_t{p_.rootEntries} * kEntrySize;
+    dataOffset_ = rootOffset_ + (rootBytes + p_.sectorSize - 1) / p_.sectorSize * p_.sectorSize;
+    const uint64_t firstDataSector = dataOffset_ / p_.sectorSize;
+    const uint64_t dataSectors = p_.totalSectors > firstDataSector ? p_.totalSectors - firstDataSector : 0;
+    clusters_ = static_cast<uint32_t>(std::min<uint64_t>(dataSectors / p_.sectorsPerCluster, 0xFFFFFFF));
+    fat12_ = clusters_ < 4085;
+    Node root;
+    root.directory = true;
+    nodes_.push_back(root);
+  }
+
+  // Reads the first FAT; false with the reason.
+  bool Load(std::string* error) {
+    if (clusters_ >= 65525) {
+      *error = "a FAT32 volume, which DOS on the PC-98 did not read";
+      return false;
+    }
+    if (rootOffset_ >= dataOffset_ || clusters_ == 0) {
+      *error = "the boot sector's parameters leave no room for files";
+      return false;
+    }
+    const uint64_t needed = fat12_ ? (uint64_t{clusters_} + 2) * 3 / 2 + 1 : (uint64_t{clusters_} + 2) * 2;
+    fat_.resize(static_cast<size_t>(std::min<uint64_t>(needed, uint64_t{p_.fatSectors} * p_.sectorSize)));
+    if (!disk_->Read(offset_ + fatOffset_, fat_.data(), fat_.size())) {
+      *error = "the FAT cannot be read (the image is cut short)";
+      return false;
+    }
+    return true;
+  }
+
+  std::string Kind() const override { return kind_ + (fat12_ ? ", FAT12" : ", FAT16"); }
+  uint32_t Root() const override { return 0; }
+
+  bool List(uint32_t directory, std::vector<StoredEntry>* entries, std::string* error) override {
+    entries->clear();
+    if (directory >= nodes_.size() || !nodes_[directory].directory) {
+      *error = "not a directory";
+      return false;
+    }
+    std::vector<uint8_t> bytes;
+    std::string damage;
+    if (directory == 0) {
+      bytes.resize(uint64_t{p_.rootEntries} * kEntrySize);
+      if (!disk_->Read(offset_ + rootOffset_, bytes.data(), bytes.size())) {
+        *error = "the root directory cannot be read";
+        return false;
+      }
+    } else if (!ReadChain(nodes_[directory], &bytes, &damage)) {
+      *error = damage;
+      return false;
+    }
+    ParseDirectory(directory, bytes, entries, &damage);
+    if (!damage.empty()) *error = damage;
+    return true;
+  }
+
+  int64_t Read(uint32_t file, uint64_t offset, void* buffer, size_t count, std::string* error) override {
+    if (file >= nodes_.size() || nodes_[file].directory) {
+      *error = "not a file";
+      return -1;
+    }
+    Node& node = nodes_[file];
+    if (offset >= node.size || count == 0) return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, node.size - offset));
+    if (!node.chainRead) {
+      FollowChain(node.firstCluster, (node.size + clusterBytes_ - 1) / clusterBytes_, &node.chain, &node.chainEnd);
+      node.chainRead = true;
+    }
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+      const uint64_t at = offset + done;
+      const uint64_t index = at / clusterBytes_;
+      if (index >= node.chain.size()) {
+        if (done > 0) break;
+        *error = sjis::ToUtf8(node.name) + ": " + node.chainEnd;
+        return -1;
+      }
+      const uint64_t within = at % clusterBytes_;
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(count - done, clusterBytes_ - within));
+      if (!disk_->Read(ClusterOffset(node.chain[index]) + within, out + done, piece)) {
+        *error = sjis::ToUtf8(node.name) + ": the image is cut short";
+        return -1;
+      }
+      done += piece;
+    }
+    return static_cast<int64_t>(done);
+  }
+
+ private:
+  struct Node {
+    std::string name;
+    bool directory = false;
+    uint32_t firstCluster = 0;
+    uint64_t size = 0;
+    bool chainRead = false;
+    std::vector<uint32_t> chain;
+    std::string chainEnd;  // why the chain ends before the size needs
+  };
+
+  uint64_t ClusterOffset(uint32_t cluster) const {
+    return offset_ + dataOffset_ + uint64_t{cluster - 2} * clusterBytes_;
+  }
+
+  uint32_t NextCluster(uint32_t cluster) const {
+    if (fat12_) {
+      const size_t at = cluster + cluster / 2;
+      if (at + 1 >= fat_.size()) return 0;
+      const uint16_t pair = Word(&fat_[at]);
+      return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
+    }
+    const size_t at = size_t{cluster} * 2;
+    return at + 1 < fat_.size() ? Word(&fat_[at]) : 0;
+  }
+
+  bool EndOfChain(uint32_t value) const { return value >= (fat12_ ? 0xFF8u : 0xFFF8u); }
+  bool InVolume(uint32_t cluster) const { return cluster >= 2 && cluster < clusters_ + 2; }
+
+  // The clusters of a chain from first, at most `limit` of them. It stops at
+  // the end mark, and early at a cluster outside the volume, a free or bad
+  // one, or one it has met before: *end then says which.
+  void FollowChain(uint32_t first, uint64_t limit, std::vector<uint32_t>* chain, std::string* end) const {
+    chain->clear();
+    end->clear();
+    std::vector<bool> seen(clusters_ + 2u, false);
+    uint32_t cluster = first;
+    while (chain->size() < limit) {
+      if (!InVolume(cluster)) {
+        *end = "the cluster chain leads to cluster " + std::to_string(cluster) + ", outside the volume (a damaged FAT)";
+        return;
+      }
+      if (seen[cluster]) {
+        *end = "the cluster chain returns to cluster " + std::to_string(cluster) + " (a damaged FAT)";
+        return;
+      }
+      seen[cluster] = true;
+      chain->push_back(cluster);
+      const uint32_t next = NextCluster(cluster);
+      if (EndOfChain(next)) return;
+      cluster = next;
+    }
+  }
+
+  // A directory's clusters, read whole, up to the 65536 entries DOS allows;
+  // a damaged chain ends the directory there and says so in *damage.
+  bool ReadChain(const Node& node, std::vector<uint8_t>* bytes, std::string* damage) {
+    std::vector<uint32_t> chain;
+    std::string end;
+    FollowChain(node.firstCluster, std::max<uint64_t>(1, 65536 * kEntrySize / clusterBytes_), &chain, &end);
+    if (!end.empty()) *damage = sjis::ToUtf8(node.name) + ": " + end;
+    bytes->resize(chain.size() * size_t{clusterBytes_});
+    for (size_t i = 0; i < chain.size(); ++i) {
+      if (!disk_->Read(ClusterOffset(chain[i]), bytes->data() + i * clusterBytes_, clusterBytes_)) {
+        *damage = sjis::ToUtf8(node.name) + ": the image is cut short";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void ParseDirectory(uint32_t directory, const std::vector<uint8_t>& bytes, std::vector<StoredEntry>* entries,
+                      std::string* damage) {
+    for (size_t at = 0; at + kEntrySize <= bytes.size(); at += kEntrySize) {
+      const uint8_t* entry = &bytes[at];
+      if (entry[0] == kEndOfDirectory) break;
+      const uint8_t attribute = entry[11];
+      if (entry[0] == kDeleted || attribute == kLongName || (attribute & kVolumeLabel) || entry[0] == '.') continue;
+      Node node;
+      node.name = EntryName(entry);
+      node.directory = attribute & kDirectory;
+      node.firstCluster = Word(entry + 26);
+      node.size = node.directory ? 0 : Dword(entry + 28);
+      if ((node.directory || node.size > 0) && !InVolume(node.firstCluster)) {
+        if (!damage->empty()) *damage += "; ";
+        *damage += sjis::ToUtf8(node.name) + ": starts at cluster " + std::to_string(node.firstCluster) +
+                   ", outside the volume (a damaged directory)";
+        continue;
+      }
+      StoredEntry stored;
+      stored.id = NodeFor(directory, at, node);
+      stored.name = node.name;
+      stored.directory = node.directory;
+      stored.attribute = attribute;
+      stored.size = node.size;
+      stored.dosTime = Word(entry + 22);
+      stored.dosDate = Word(entry + 24);
+      entries->push_back(stored);
+    }
+  }
+
+  // The same entry keeps its id over listings.
+  uint32_t NodeFor(uint32_t directory, size_t at, const Node& node) {
+    const auto key = std::make_pair(directory, static_cast<uint32_t>(at));
+    const auto found = ids_.find(key);
+    if (found != ids_.end()) return found->second;
+    const uint32_t id = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back(node);
+    ids_[key] = id;
+    return id;
+  }
+
+  std::shared_ptr<const DiskBytes> disk_;
+  uint64_t offset_;
+  Parameters p_;
+  std::string kind_;
+  uint32_t clusterBytes_ = 0;
+  uint64_t fatOffset_ = 0, rootOffset_ = 0, dataOffset_ = 0;
+  uint32_t clusters_ = 0;
+  bool fat12_ = true;
+  std::vector<uint8_t> fat_;
+  std::vector<Node> nodes_;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> ids_;
+};
+
+}  // namespace
+
+bool IsFatVolume(const DiskBytes& disk, uint64_t offset) {
+  Parameters parameters;
+  return ReadParameters(disk, offset, disk.Size() - std::min(offset, disk.Size()), &parameters);
+}
+
+std::unique_ptr<StoredTree> OpenFatVolume(std::shared_ptr<const DiskBytes> disk, uint64_t offset, uint64_t size,
+                                          const std::string& kind, std::string* error) {
+  Parameters parameters;
+  if (!ReadParameters(*disk, offset, size, &parameters)) {
+    *error = "not a FAT file system";
+    return nullptr;
+  }
+  auto tree = std::make_unique<FatTree>(std::move(disk), offset, parameters, kind);
+  if (!tree->Load(error)) return nullptr;
+  return tree;
+}
+
+}  // namespace platform
