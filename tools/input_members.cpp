@@ -97,7 +97,7 @@ struct TreeWalk {
   std::set<uint32_t> visited;
   std::vector<InputFile> damage;  // what could not be listed, reported after the members
 
-  void Folder(uint32_t folder, const std::string& prefix, int depth) {
+  void Folder(uint32_t folder, const std::string& prefix, const std::vector<std::string>& storedPrefix, int depth) {
     if (depth > kMostFolderDepth || !visited.insert(folder).second) return;
     std::vector<platform::StoredEntry> entries;
     std::string error;
@@ -111,14 +111,17 @@ struct TreeWalk {
     for (const platform::StoredEntry& entry : entries) {
       const std::optional<std::string> name = HostNamePart(entry.name);
       if (!name) continue;
+      std::vector<std::string> storedPath = storedPrefix;
+      storedPath.push_back(entry.name);
       if (entry.directory) {
-        Folder(entry.id, prefix + *name + "/", depth + 1);
+        Folder(entry.id, prefix + *name + "/", storedPath, depth + 1);
       } else if (HasMagExtension(*name)) {
         InputFile input = member;
         input.shown = argument + ":" + prefix + *name;
         input.tree = tree;
         input.source = source;
         input.member = entry.id;
+        input.storedPath = std::move(storedPath);
         input.size = entry.size;
         input.outputStem = fs::path(prefix + *name).replace_extension().string();
         inputs->push_back(std::move(input));
@@ -137,15 +140,20 @@ bool BeginsWithMagSignature(const std::string& path) {
   return mag;
 }
 
-// How the argument opens as an archive, or nothing when it names none
-// (then it is read as a MAG file).
+// How the argument opens as a disk image (its path maybe followed by the
+// disk or partition, "disk.d88@2") or as an archive, or nothing when it
+// names neither (then it is read as a MAG file, which is never taken for
+// one of them).
 std::optional<TreeSource> TreeSourceOf(const std::string& argument) {
+  TreeSource how;
+  how.choice = platform::SplitDiskImageChoice(argument, &how.hostPath);
   struct stat status {};
-  if (stat(argument.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithMagSignature(argument) ||
-      !platform::IsArchive(argument)) {
+  if (stat(how.hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithMagSignature(how.hostPath)) {
     return std::nullopt;
   }
-  return TreeSource{argument, false, {}};
+  how.diskImage = platform::IsDiskImage(how.hostPath);
+  if (how.diskImage || (how.hostPath == argument && platform::IsArchive(argument))) return how;
+  return std::nullopt;
 }
 
 void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<InputFile>* inputs) {
@@ -161,9 +169,25 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
   member.outputDirectory = fs::path(how.hostPath).parent_path().string();
   member.identity = IdentityOf(how.hostPath);
   TreeWalk walk{argument, tree, source, member, inputs, {}, {}};
-  walk.Folder(tree->Root(), "", 0);
+  walk.Folder(tree->Root(), "", {}, 0);
   for (InputFile& damaged : walk.damage) inputs->push_back(std::move(damaged));
   if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
+}
+
+// A stored file of size bytes, read to its end.
+bool ReadStoredFile(platform::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
+                    std::string* error) {
+  if (!WithinFileLimit(size, error)) return false;
+  bytes->resize(size);
+  uint64_t done = 0;
+  while (done < size) {
+    const int64_t got = tree.Read(file, done, bytes->data() + done, size - done, error);
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<uint64_t>(got);
+  }
+  bytes->resize(done);
+  return true;
 }
 
 }  // namespace
@@ -203,25 +227,37 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
     return false;
   }
   if (!input.tree) return ReadFileBytes(input.hostPath, bytes, error);
-  return ReadMember(input, *input.tree, bytes, error);
+  return ReadStoredFile(*input.tree, input.member, input.size, bytes, error);
 }
 
-bool ReadMember(const InputFile& input, platform::StoredTree& tree, std::vector<uint8_t>* bytes, std::string* error) {
-  if (!WithinFileLimit(input.size, error)) return false;
-  bytes->resize(input.size);
-  uint64_t done = 0;
-  while (done < input.size) {
-    const int64_t got = tree.Read(input.member, done, bytes->data() + done, input.size - done, error);
-    if (got < 0) return false;
-    if (got == 0) break;
-    done += static_cast<uint64_t>(got);
+bool ReopenedTree::Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error) {
+  if (!tree_ && !(tree_ = input.source->Open(error))) return false;
+  const std::optional<uint32_t> member = Find(input.storedPath, error);
+  return member && ReadStoredFile(*tree_, *member, input.size, bytes, error);
+}
+
+std::optional<uint32_t> ReopenedTree::Find(const std::vector<std::string>& storedPath, std::string* error) {
+  uint32_t at = tree_->Root();
+  for (const std::string& name : storedPath) {
+    auto [listing, fresh] = listings_.try_emplace(at);
+    std::string damage;
+    if (fresh && !tree_->List(at, &listing->second, &damage)) {
+      *error = damage;
+      return std::nullopt;
+    }
+    const auto entry = std::find_if(listing->second.begin(), listing->second.end(),
+                                    [&](const platform::StoredEntry& e) { return e.name == name; });
+    if (entry == listing->second.end()) {
+      *error = "the member is no longer in the archive";
+      return std::nullopt;
+    }
+    at = entry->id;
   }
-  bytes->resize(done);
-  return true;
+  return at;
 }
 
 std::unique_ptr<platform::StoredTree> TreeSource::Open(std::string* error) const {
-  return platform::OpenArchive(hostPath, error);
+  return diskImage ? platform::OpenDiskImage(hostPath, choice, error) : platform::OpenArchive(hostPath, error);
 }
 
 }  // namespace magtool

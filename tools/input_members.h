@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,8 @@
 namespace magtool {
 
 // How an archive or image was opened, to open it again: topng's workers each
-// read members through a tree of their own, so members decode in parallel
-// and each tree is read front to back. The same host file opens to the same
-// ids every time.
+// read members through a tree of their own (a ReopenedTree), so members
+// decode in parallel and each tree is read front to back.
 struct TreeSource {
   std::string hostPath;
   bool diskImage = false;
@@ -36,6 +36,7 @@ struct InputFile {
   std::shared_ptr<platform::StoredTree> tree;
   std::shared_ptr<const TreeSource> source;
   uint32_t member = 0;
+  std::vector<std::string> storedPath;  // the stored names from the root to the member
   uint64_t size = 0;
   // Where its output goes when no directory is given, and the output's name
   // there without its extension ("SUB/A" for a file found in pics/SUB or
@@ -58,8 +59,19 @@ std::vector<FileIdentity> IdentitiesOf(const std::vector<InputFile>& inputs);
 // The input's bytes; false with the reason. A stored tree reads one member
 // at a time, so the members of one tree are read from one thread.
 bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error);
-// A stored member's bytes through the given tree, one opened from the
-// input's source.
-bool ReadMember(const InputFile& input, platform::StoredTree& tree, std::vector<uint8_t>* bytes, std::string* error);
+
+// A tree opened again from a member's source. Ids belong to one opened tree
+// (a disk image numbers entries as it lists them), so members are found here
+// by their stored path, each folder listed once.
+class ReopenedTree {
+ public:
+  bool Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error);
+
+ private:
+  std::optional<uint32_t> Find(const std::vector<std::string>& storedPath, std::string* error);
+
+  std::unique_ptr<platform::StoredTree> tree_;
+  std::map<uint32_t, std::vector<platform::StoredEntry>> listings_;
+};
 
 }  // namespace magtool

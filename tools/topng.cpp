@@ -148,16 +148,14 @@ class WorkerTrees {
  public:
   explicit WorkerTrees(bool first) : first_(first) {}
 
-  platform::StoredTree* For(const InputFile& input, std::string* error) {
-    if (first_) return input.tree.get();
-    std::unique_ptr<platform::StoredTree>& own = own_[input.source.get()];
-    if (!own) own = input.source->Open(error);
-    return own.get();
+  bool Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error) {
+    if (first_) return ReadInput(input, bytes, error);
+    return own_[input.source.get()].Read(input, bytes, error);
   }
 
  private:
   bool first_;
-  std::map<const TreeSource*, std::unique_ptr<platform::StoredTree>> own_;
+  std::map<const TreeSource*, ReopenedTree> own_;
 };
 
 // Reads the job's input, a stored member through the worker's own tree, and
@@ -165,13 +163,7 @@ class WorkerTrees {
 void RunJob(Job& job, WorkerTrees& trees, const RenderOptions& options, ExistingOutput existing, int compressors) {
   if (!job.error.empty()) return;
   std::vector<uint8_t> bytes;
-  bool read;
-  if (job.input.tree) {
-    platform::StoredTree* tree = trees.For(job.input, &job.error);
-    read = tree && ReadMember(job.input, *tree, &bytes, &job.error);
-  } else {
-    read = ReadInput(job.input, &bytes, &job.error);
-  }
+  const bool read = job.input.tree ? trees.Read(job.input, &bytes, &job.error) : ReadInput(job.input, &bytes, &job.error);
   if (read) ConvertToPng(std::move(bytes), job.output, options, existing, compressors, &job.error);
 }
 

@@ -35,6 +35,27 @@ class ContainerTest : public ::testing::Test {
     ASSERT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
   }
 
+  // A raw FAT disk image of the pictures of the given size, made by
+  // mkfs.fat with the given format options.
+  std::string MakeImage(const std::string& name, const std::string& format, int kilobytes) {
+    const std::string image = dir.path() + "/" + name;
+    Shell("mkfs.fat " + format + " -C " + image + " " + std::to_string(kilobytes) + " >/dev/null && mmd -i " + image + " ::SUB && mcopy -i " + image +
+          " A.MAG B.MAG README.TXT :: && mcopy -i " + image + " SUB/C.MAG ::SUB");
+    return image;
+  }
+
+  // The raw hard disk image in an HDI file: the 4096-byte header (512-byte
+  // sectors, 16 a track, 8 heads) and the disk's bytes behind it.
+  std::string MakeHdi(const std::string& raw) {
+    std::vector<uint8_t> disk = tool_test::ReadBytes(raw);
+    const uint32_t fields[8] = {0, 0, 4096, static_cast<uint32_t>(disk.size()), 512, 16, 8,
+                                static_cast<uint32_t>(disk.size() / (512 * 16 * 8))};
+    std::vector<uint8_t> hdi(4096, 0);
+    for (size_t i = 0; i < 32; ++i) hdi[i] = static_cast<uint8_t>(fields[i / 4] >> (8 * (i % 4)));
+    hdi.insert(hdi.end(), disk.begin(), disk.end());
+    return dir.Write(fs::path(raw).stem().string() + ".hdi", hdi);
+  }
+
   // The PNG files topng writes for an argument, by their path below out.
   std::map<std::string, std::vector<uint8_t>> Converted(const std::string& argument, const std::string& out) {
     const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-o", out, argument});
@@ -54,6 +75,9 @@ TEST_F(ContainerTest, FoldersArchivesAndImagesGiveTheSamePictures) {
   const std::string containers[] = {
       dir.path() + "/pics.lzh",
       dir.path() + "/pics.zip",
+      MakeImage("floppy.img", "-n PICS", 1440),                   // 1.44 MB, FAT12
+      MakeImage("2hd.img", "-S 1024 -s 1 -r 192 -g 2/8", 1232),   // 1.23 MB 2HD, 1024-byte sectors
+      MakeHdi(MakeImage("hard.img", "-F 16 -s 2", 8192)),       // an 8 MB FAT16 hard disk
   };
   const auto want = Converted(pics, dir.path() + "/from-folder");
   ASSERT_EQ(want.size(), 3u);
