@@ -85,11 +85,18 @@ std::vector<uint8_t> HugeDeclaration() {
 
 // Refused before decoding: in an address space far too small for the
 // declared picture, the answer is still the size, not a lack of memory.
+// (The sanitizers' shadow memory and the shared libraries of a sanitizer
+// build need more address space than that, so there it runs unlimited.)
 TEST_F(HostileInputTest, HugeDeclaredPngIsRefusedBeforeDecoding) {
   const std::string png = dir.Write("HUGE.png", HugeDeclaration());
-  const tool_test::Run run = tool_test::RunProgram(
-      "/usr/bin/prlimit", {"--as=" + std::to_string(64 << 20), tool_test::MagPath(), "frompng", "-o",
-                           dir.path() + "/HUGE.MAG", png});
+  const std::vector<std::string> frompng = {"frompng", "-o", dir.path() + "/HUGE.MAG", png};
+#if defined(__SANITIZE_ADDRESS__)
+  const tool_test::Run run = tool_test::RunMag(frompng);
+#else
+  std::vector<std::string> limited = {"--as=" + std::to_string(64 << 20), tool_test::MagPath()};
+  limited.insert(limited.end(), frompng.begin(), frompng.end());
+  const tool_test::Run run = tool_test::RunProgram("/usr/bin/prlimit", limited);
+#endif
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the picture (16384 x 16384) at (0, 0) does not fit the 640 x 400 screen"),
             std::string::npos)
