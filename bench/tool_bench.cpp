@@ -142,7 +142,8 @@ void BM_TopngBatch(benchmark::State& state) {
 BENCHMARK(BM_TopngBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1000 files in one call on every core, given as the folder that holds
-// them (arg 0) or as an LZH archive of the same files (arg 1).
+// them (arg 0), or as an LZH (arg 1) or ZIP archive (arg 2) of the same
+// files.
 void BM_TopngFolderOrArchive(benchmark::State& state) {
   const fs::path dir = MakeScratch();
   fs::create_directories(dir / "in");
@@ -150,10 +151,12 @@ void BM_TopngFolderOrArchive(benchmark::State& state) {
     fs::copy_file(kPicture, dir / "in" / ("P" + std::to_string(i) + ".MAG"), fs::copy_options::overwrite_existing);
   }
   std::string input = (dir / "in").string();
-  if (state.range(0) == 1) {
-    const std::string archive = (dir / "pics.lzh").string();
-    const std::string command = "cd '" + input + "' && jlha aq '" + archive + "' *.MAG >/dev/null";
-    if (std::system(command.c_str()) != 0) state.SkipWithError("jlha cannot make the archive");
+  if (state.range(0) > 0) {
+    const bool lzh = state.range(0) == 1;
+    const std::string archive = (dir / (lzh ? "pics.lzh" : "pics.zip")).string();
+    const std::string command =
+        "cd '" + input + "' && " + (lzh ? "jlha aq '" : "zip -q '") + archive + "' *.MAG >/dev/null";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cannot make the archive");
     input = archive;
   }
   for (auto _ : state) {
@@ -162,7 +165,7 @@ void BM_TopngFolderOrArchive(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_TopngFolderOrArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TopngFolderOrArchive)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
