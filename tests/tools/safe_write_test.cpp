@@ -179,6 +179,7 @@ TEST_F(SafeWriteTest, RefusesOutputsThatWouldLoseAFile) {
   };
   const Case cases[] = {
       {{"frompng", "-f", "-o", dir.path() + "/emptydir", png}, ": Is a directory", dir.path() + "/emptydir"},
+      {{"frompng", "-f", "-o", dir.path() + "/pngdir", png}, ": Is a directory", dir.path() + "/pngdir/GOOD.png"},
       {{"topng", "-f", "-o", dir.path() + "/pngdir", good}, ": Is a directory", dir.path() + "/pngdir/GOOD.png"},
       {{"topng", "-f", selfNamed}, "is one of the input files", selfNamed},
       {{"frompng", "-f", "-o", dir.path() + "/HARD.MAG", png}, "is one of the input files", png},
