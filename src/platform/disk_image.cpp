@@ -58,7 +58,7 @@ std::unique_ptr<DiskBytes> ReadAnexHeader(const File& file) {
 
 // D88 ---------------------------------------------------------------------
 
-constexpr size_t kD88Tracks = 164;
+constexpr size_t kD88Tracks = 164, kD88ShortTracks = 160;
 constexpr uint32_t kD88Header = 0x20 + 4 * kD88Tracks;  // 0x2B0; old writers: 160 tracks, 0x2A0
 constexpr uint8_t kD88Media[] = {0x00, 0x10, 0x20, 0x30, 0x40};
 
@@ -80,8 +80,10 @@ std::unique_ptr<DiskBytes> ReadD88Disk(const File& file, uint64_t start, uint32_
   if (!file->ReadAt(start, header.data(), header.size())) return nullptr;
   // The smallest track offset tells the header's size, and so how many
   // track entries it holds; offsets at or past the disk's size are unused.
+  // Only the first 160 entries are header in either form; the last four of
+  // the longer form are the first track's bytes in the shorter.
   uint32_t first = diskSize;
-  for (size_t t = 0; t < kD88Tracks; ++t) {
+  for (size_t t = 0; t < kD88ShortTracks; ++t) {
     const uint32_t offset = Dword(&header[0x20 + 4 * t]);
     if (offset != 0 && offset < first) first = offset;
   }
@@ -283,11 +285,12 @@ File OpenFile(const std::string& hostPath, std::string* error) {
   return file;
 }
 
-// A hard disk's chosen partition, or a bare volume from its first sector.
+// A hard disk's chosen partition, or a bare volume from its first sector
+// (whose boot signature could pass for the IPL's, so it is looked for first).
 std::unique_ptr<StoredTree> OpenHardDiskVolume(std::shared_ptr<const DiskBytes> disk, int choice,
                                                std::string* error) {
   std::vector<Pc98Partition> partitions;
-  if (!ReadPc98Partitions(*disk, &partitions)) {
+  if (IsFatVolume(*disk, 0) || !ReadPc98Partitions(*disk, &partitions)) {
     if (choice >= 0) {
       *error = "the disk has no partition table";
       return nullptr;

@@ -1,8 +1,8 @@
 // A read-only tree of files stored inside one host file: an archive (LZH,
 // ZIP and the other formats libarchive reads) or a PC-98 disk image (FAT12 or
-// FAT16 in an FDI, HDI, D88, NFD or raw container). The DOS layer shows such a
-// tree as a drive or a directory; the `mag` tool reads its members. Nothing is
-// ever written back to the host file.
+// FAT16 in an FDI, HDI, NHD, D88, NFD or raw container). The DOS layer shows
+// such a tree as a drive or a directory; the `mag` tool reads its members.
+// Nothing is ever written back to the host file.
 #pragma once
 
 #include <cstdint>

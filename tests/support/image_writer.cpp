@@ -82,9 +82,9 @@ Bytes Hdi(const Bytes& raw, const Geometry& geometry) {
   return out;
 }
 
-Bytes D88(const Bytes& raw, const Geometry& geometry, const std::vector<int>& interleave) {
+Bytes D88(const Bytes& raw, const Geometry& geometry, const std::vector<int>& interleave, size_t trackEntries) {
   const size_t tracks = geometry.cylinders * geometry.heads;
-  Bytes out(0x2B0, 0);
+  Bytes out(0x20 + 4 * trackEntries, 0);
   std::memcpy(&out[0], "ZEDEZO TEST", 11);
   out[0x1B] = 0x20;  // 2HD
   for (size_t t = 0; t < tracks; ++t) {

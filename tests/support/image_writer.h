@@ -44,8 +44,9 @@ Bytes Fdi(const Bytes& raw, const Geometry& geometry, uint32_t driveType);
 Bytes Hdi(const Bytes& raw, const Geometry& geometry);
 // One disk of a D88 file; join several for a file of several disks. Each
 // track's sectors are written in the order `interleave` gives (sector numbers
-// from 1), as real disks store them out of order.
-Bytes D88(const Bytes& raw, const Geometry& geometry, const std::vector<int>& interleave);
+// from 1), as real disks store them out of order. Old writers kept 160
+// track entries in the header instead of 164.
+Bytes D88(const Bytes& raw, const Geometry& geometry, const std::vector<int>& interleave, size_t trackEntries = 164);
 Bytes Nfd(const Bytes& raw, const Geometry& geometry);
 // T98-Next's hard disk: a 512-byte header, then the sectors.
 Bytes Nhd(const Bytes& raw, const Geometry& geometry);

@@ -340,4 +340,27 @@ TEST_F(ZipArchives, DamagedMemberIsNamedAndTheOthersRead) {
   EXPECT_EQ(bytes, Contents(30000));
 }
 
+// An archive cut short: the members before the cut still list and read.
+TEST_F(ZipArchives, ArchiveCutShortKeepsTheMembersBefore) {
+  std::vector<uint8_t> zip = volume_fixture::ReadFile(Zip({{"A.MAG", Contents(3000)}, {"B.MAG", Contents(3000)}}));
+  // Cut inside B.MAG's data, past its local header of 30 bytes and its name.
+  size_t second = 1;
+  while (second + 4 <= zip.size() && !(zip[second] == 'P' && zip[second + 1] == 'K' && zip[second + 2] == 3)) ++second;
+  zip.resize(second + 30 + 5 + 10);
+  const std::string path = dir_.path() + "/cut.zip";
+  volume_fixture::WriteFile(path, zip);
+  std::unique_ptr<StoredTree> tree = Open(path);
+  ASSERT_TRUE(tree);
+  std::vector<StoredEntry> root;
+  std::string error;
+  ASSERT_TRUE(tree->List(tree->Root(), &root, &error));
+  ASSERT_EQ(Names(root), (std::vector<std::string>{"A.MAG", "B.MAG"}));
+  EXPECT_EQ(error.rfind("damaged after B.MAG: ", 0), 0u) << error;  // then libarchive's words
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ReadWhole(*tree, root[0].id, &bytes, &error)) << error;
+  EXPECT_EQ(bytes, Contents(3000));
+  EXPECT_FALSE(ReadWhole(*tree, root[1].id, &bytes, &error));
+  EXPECT_EQ(error.rfind("B.MAG: ", 0), 0u) << error;
+}
+
 }  // namespace

@@ -98,6 +98,24 @@ class DiskImages : public testing::Test {
   }
   Bytes HardDisk() { return image_writer::Hdi(HardDiskSectors(), HardDiskGeometry()); }
 
+  // A hard disk that is one FAT16 volume with no partition table.
+  Bytes BareHardDisk() {
+    const image_writer::Geometry geometry{512, 17, 8, 40};
+    return image_writer::Hdi(
+        image_writer::MakeFatVolume(dir_.path(), geometry.Bytes(), "-F 16 -S 512 -s 1 -R 1", StandardFiles()), geometry);
+  }
+
+  // A SASI disk of 256-byte sectors (8 table entries to a sector) whose one
+  // FAT16 partition keeps 1024-byte sectors and starts at byte 33792, no
+  // multiple of them.
+  Bytes SasiDisk() {
+    const image_writer::Geometry geometry{256, 33, 4, 1 + 130};
+    const uint64_t cylinder = uint64_t{geometry.sectorSize} * geometry.sectorsPerTrack * geometry.heads;
+    const Bytes fat16 = image_writer::MakeFatVolume(dir_.path(), 130 * cylinder, "-F 16 -S 1024 -s 1", StandardFiles());
+    return image_writer::Hdi(image_writer::Pc98HardDisk(geometry, {{1, 130, 0xA0, 0x91, fat16, "MS-DOS 3.30"}}),
+                             geometry);
+  }
+
   mag_fixture::FixtureDir dir_;
 };
 
@@ -113,10 +131,14 @@ TEST_F(DiskImages, EveryContainerShowsItsVolume) {
       {"A.FDI", image_writer::Fdi(floppy, image_writer::k2HD, 0x90), "FDI image, FAT12"},
       {"B.FDI", image_writer::Fdi(floppy144, image_writer::k144, 0x30), "FDI image, FAT12"},
       {"C.D88", image_writer::D88(floppy, image_writer::k2HD, {1, 3, 5, 7, 2, 4, 6, 8}), "D88 image, disk 1, FAT12"},
+      {"OLD.D88", image_writer::D88(floppy, image_writer::k2HD, {1, 2, 3, 4, 5, 6, 7, 8}, 160),
+       "D88 image, disk 1, FAT12"},
       {"D.NFD", image_writer::Nfd(floppy, image_writer::k2HD), "NFD image, FAT12"},
       {"E.HDM", floppy, "raw 2HD image, FAT12"},
       {"F.IMG", floppy144, "raw 1.44 MB image, FAT12"},
       {"G.HDI", HardDisk(), "HDI image, partition 1, FAT16", "@p1"},
+      {"SASI.HDI", SasiDisk(), "HDI image, partition 0, FAT16"},
+      {"BARE.HDI", BareHardDisk(), "HDI image, FAT16"},
       {"H.NHD", image_writer::Nhd(HardDiskSectors(), HardDiskGeometry()), "NHD image, partition 1, FAT16", "@p1"},
   };
   for (const Case& c : cases) {
