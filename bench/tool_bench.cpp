@@ -1,10 +1,13 @@
 // The mag tool's speed: decoding a 640 x 400 picture to RGBA in process,
-// the PNG and MAG encoders, `mag topng` as a whole process on one file, and
-// on a batch of files with 1 worker and with every core.
+// the PNG and MAG encoders, `mag topng` as a whole process on one file, on
+// a batch of files with 1 worker and with every core, and on the same batch
+// as a folder and as an archive.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -102,12 +105,17 @@ int RunMag(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A fresh directory of the benchmark's own under the temporary directory.
+fs::path MakeScratch() {
+  std::string pattern = (fs::temp_directory_path() / "tool_bench-XXXXXX").string();
+  return mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+}
+
 // The whole process on one file, start to exit, as a user runs it.
 void BM_TopngProcess(benchmark::State& state) {
-  const fs::path out = fs::temp_directory_path() / "tool_bench_one";
-  fs::create_directories(out);
+  const fs::path out = MakeScratch();
   for (auto _ : state) {
-    if (RunMag({"topng", "-o", out.string(), kPicture}) != 0) state.SkipWithError("mag topng failed");
+    if (RunMag({"topng", "-f", "-o", out.string(), kPicture}) != 0) state.SkipWithError("mag topng failed");
   }
   fs::remove_all(out);
 }
@@ -115,9 +123,9 @@ BENCHMARK(BM_TopngProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Repeti
 
 // 1000 files in one call, with the given number of workers (0: every core).
 void BM_TopngBatch(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "tool_bench_batch";
+  const fs::path dir = MakeScratch();
   fs::create_directories(dir / "in");
-  std::vector<std::string> args = {"topng", "-q", "-o", (dir / "out").string()};
+  std::vector<std::string> args = {"topng", "-q", "-f", "-o", (dir / "out").string()};
   if (state.range(0) > 0) args.push_back("--jobs=" + std::to_string(state.range(0)));
   for (int i = 0; i < 1000; ++i) {
     const fs::path copy = dir / "in" / ("P" + std::to_string(i) + ".MAG");
@@ -132,6 +140,32 @@ void BM_TopngBatch(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_TopngBatch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1000 files in one call on every core, given as the folder that holds
+// them (arg 0), or as an LZH (arg 1) or ZIP archive (arg 2) of the same
+// files.
+void BM_TopngFolderOrArchive(benchmark::State& state) {
+  const fs::path dir = MakeScratch();
+  fs::create_directories(dir / "in");
+  for (int i = 0; i < 1000; ++i) {
+    fs::copy_file(kPicture, dir / "in" / ("P" + std::to_string(i) + ".MAG"), fs::copy_options::overwrite_existing);
+  }
+  std::string input = (dir / "in").string();
+  if (state.range(0) > 0) {
+    const bool lzh = state.range(0) == 1;
+    const std::string archive = (dir / (lzh ? "pics.lzh" : "pics.zip")).string();
+    const std::string command =
+        "cd '" + input + "' && " + (lzh ? "jlha aq '" : "zip -q '") + archive + "' *.MAG >/dev/null";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cannot make the archive");
+    input = archive;
+  }
+  for (auto _ : state) {
+    if (RunMag({"topng", "-q", "-f", "-o", (dir / "out").string(), input}) != 0) state.SkipWithError("mag topng failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_TopngFolderOrArchive)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = fuzzing::WorkDirectory() + "/IN.PNG";
   static const std::string output = fuzzing::WorkDirectory() + "/OUT.MAG";
   std::ostringstream out, err;
-  magtool::RunFrompng({"-o", output, input}, out, err);
-  magtool::RunFrompng({"--quantize", "-o", output, input}, out, err);
+  magtool::RunFrompng({"-f", "-o", output, input}, out, err);
+  magtool::RunFrompng({"-f", "--quantize", "-o", output, input}, out, err);
   return 0;
 }

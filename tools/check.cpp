@@ -3,8 +3,10 @@
 #include <ostream>
 
 #include "exit_status.h"
+#include "input_members.h"
 #include "mag_decoder.h"
 #include "options.h"
+#include "visible_text.h"
 
 namespace magtool {
 
@@ -138,11 +140,13 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (options.operands.empty()) return WrongCall(err, "check", "no file given");
   const bool quiet = options.Has("quiet");
+  const std::vector<InputFile> inputs = ExpandArguments(options.operands);
   int failed = 0;
-  for (const std::string& path : options.operands) {
+  for (const InputFile& input : inputs) {
     MagFile file;
     std::vector<Finding> faults;
-    if (!LoadMagFile(path, &file, &problem)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadInput(input, &bytes, &problem) || !ParseMagFile(std::move(bytes), &file, &problem)) {
       faults.push_back({true, problem});
     } else {
       for (Finding& finding : FindingsOf(file)) {
@@ -151,10 +155,11 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (!faults.empty()) ++failed;
     if (quiet) continue;
-    out << path << (faults.empty() ? ": ok\n" : ": fails\n");
-    for (const Finding& fault : faults) out << "  " << fault.text << "\n";
+    out << VisibleText(input.shown) << (faults.empty() ? ": ok\n" : ": fails\n");
+    for (const Finding& fault : faults) out << "  " << VisibleText(fault.text) << "\n";
+    out.flush();
   }
-  return BatchStatus(static_cast<int>(options.operands.size()), failed);
+  return BatchStatus(static_cast<int>(inputs.size()), failed);
 }
 
 }  // namespace magtool

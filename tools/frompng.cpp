@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "exit_status.h"
 #include "options.h"
 #include "quantize.h"
+#include "safe_output.h"
 #include "sjis.h"
+#include "visible_text.h"
 
 namespace magtool {
 
@@ -23,7 +24,9 @@ void PrintUsage(std::ostream& out) {
          "any PNG with at most 16 distinct colours.\n"
          "\n"
          "  -o, --output=OUT.MAG   the file to write (default: FILE.MAG beside the\n"
-         "                         PNG, which must not exist yet)\n"
+         "                         PNG); \"-o -\" writes to standard output, and \"-\"\n"
+         "                         as FILE.png reads standard input\n"
+         "  -f, --force            replace an existing file (it is kept otherwise)\n"
          "  -c, --comment=TEXT     the comment stored in the file (UTF-8 here,\n"
          "                         Shift-JIS in the file)\n"
          "      --x0=N, --y0=N     where the picture's top-left pixel lies on the\n"
@@ -103,7 +106,7 @@ int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ost
   std::string problem;
   const std::vector<OptionSpec> known = {{"output", 'o', true},   {"comment", 'c', true},  {"x0", 0, true},
                                          {"y0", 0, true},         {"lines200", 0, false},  {"quantize", 0, false},
-                                         {"help", 'h', false}};
+                                         {"force", 'f', false},   {"help", 'h', false}};
   if (!ParseOptions(args, known, &options, &problem)) return WrongCall(err, "frompng", problem);
   if (options.Has("help")) {
     PrintUsage(out);
@@ -133,33 +136,34 @@ int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ost
   input.text = MagText(comment);
 
   const bool outputGiven = options.Has("output");
-  const std::string output = outputGiven ? *options.Value("output")
-                                         : (std::filesystem::path(source).replace_extension(".MAG")).string();
   auto fail = [&err, &source](const std::string& reason) {
-    err << "mag frompng: " << source << ": " << reason << "\n";
+    ReportFileProblem(err, "frompng", source, reason);
     return kExitAllFailedOrWrongCall;
   };
-  // Without -o the name is made up here, so an existing file there (likely
-  // the very MAG file the PNG came from) is kept rather than overwritten.
-  if (!outputGiven && std::filesystem::exists(output)) {
-    return fail(output + " exists already; name the output with -o to replace it");
+  if (!outputGiven && IsStandardStream(source)) {
+    return WrongCall(err, "frompng", "a picture from standard input needs -o to name its MAG file");
   }
-  PngPicture png;
-  if (!ReadPng(source, &png, &problem)) return fail(problem);
-  if (png.width > 640 - x0 || png.height > screenLines - y0) {
-    return fail("the picture (" + std::to_string(png.width) + " x " + std::to_string(png.height) + ") at (" +
+  const std::string output = outputGiven ? *options.Value("output")
+                                         : (std::filesystem::path(source).replace_extension(".MAG")).string();
+  const ExistingOutput existing = options.Has("force") ? ExistingOutput::kReplace : ExistingOutput::kKeep;
+  std::vector<FileIdentity> inputs;
+  if (auto identity = IdentityOf(source); identity && !IsStandardStream(source)) inputs.push_back(*identity);
+  if (!CheckOutputTarget(output, existing, inputs, &problem)) return fail(problem);
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(source, &bytes, &problem)) return fail(problem);
+  // The size the header declares is checked before anything is decoded, so
+  // a small file declaring a huge picture costs nothing.
+  uint32_t width = 0, height = 0;
+  if (!PngDeclaredSize(bytes, &width, &height, &problem)) return fail(problem);
+  if (width > static_cast<uint32_t>(640 - x0) || height > static_cast<uint32_t>(screenLines - y0)) {
+    return fail("the picture (" + std::to_string(width) + " x " + std::to_string(height) + ") at (" +
                 std::to_string(x0) + ", " + std::to_string(y0) + ") does not fit the 640 x " +
                 std::to_string(screenLines) + " screen");
   }
+  PngPicture png;
+  if (!DecodePng(bytes, &png, &problem)) return fail(problem);
   if (!ToColourNumbers(png, options.Has("quantize"), &input, &problem)) return fail(problem);
-  const std::vector<uint8_t> mag = EncodeMag(input);
-  std::ofstream stream(output, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(mag.data()), static_cast<std::streamsize>(mag.size()));
-  stream.close();
-  if (!stream) {
-    std::filesystem::remove(output);
-    return fail("cannot write " + output);
-  }
+  if (!WriteOutputFile(output, EncodeMag(input), existing, &problem)) return fail(problem);
   return kExitAllWorked;
 }
 

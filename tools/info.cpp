@@ -5,9 +5,11 @@
 
 #include "check.h"
 #include "exit_status.h"
+#include "input_members.h"
 #include "mag_contents.h"
 #include "options.h"
 #include "sjis.h"
+#include "visible_text.h"
 
 namespace magtool {
 
@@ -25,30 +27,25 @@ std::string HexColour(Rgb colour) {
   return text;
 }
 
-// Encodes one code point below U+10000 as UTF-8.
-void AppendUtf8(std::string& out, unsigned codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | codePoint >> 6);
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | codePoint >> 12);
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
+// The text as a JSON string, exact: quotes and backslashes escaped, and the
+// controls (C0, DEL, and C1, whose UTF-8 form a terminal may obey) as \u
+// escapes that decode to the same characters.
 std::string JsonString(std::string_view utf8) {
   std::string out = "\"";
-  for (unsigned char c : utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = utf8[i];
+    const unsigned char following = i + 1 < utf8.size() ? utf8[i + 1] : 0;
+    char escape[8];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04X", c);
       out += escape;
+    } else if (c == 0xC2 && following >= 0x80 && following < 0xA0) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", following);
+      out += escape;
+      ++i;
     } else {
       out += static_cast<char>(c);
     }
@@ -78,10 +75,13 @@ struct Report {
   std::vector<Finding> findings;
 };
 
-Report Examine(const std::string& path) {
+Report Examine(const InputFile& input) {
   Report report;
-  report.path = path;
-  if (!LoadMagFile(path, &report.file, &report.error)) return report;
+  report.path = input.shown;
+  std::vector<uint8_t> bytes;
+  if (!ReadInput(input, &bytes, &report.error) || !ParseMagFile(std::move(bytes), &report.file, &report.error)) {
+    return report;
+  }
   report.shape = GeometryOfFile(report.file);
   report.areas = AreasOf(report.file);
   report.needs = NeedsOf(report.file, report.areas);
@@ -95,7 +95,7 @@ void PrintAreaText(std::ostream& out, const char* label, uint64_t offset, const 
 }
 
 void PrintText(std::ostream& out, const Report& report) {
-  out << report.path << "\n";
+  out << VisibleText(report.path) << "\n";
   const MagFile& file = report.file;
   const MagHeader& header = file.header;
   out << "  signature    MAKI02\n";
@@ -181,21 +181,6 @@ void PrintUsage(std::ostream& out) {
 
 }  // namespace
 
-std::string VisibleComment(std::string_view sjisText) {
-  const std::string utf8 = sjis::ToUtf8(sjisText);
-  std::string out;
-  for (unsigned char c : utf8) {
-    if (c < 0x20) {
-      AppendUtf8(out, 0x2400 + c);
-    } else if (c == 0x7F) {
-      AppendUtf8(out, 0x2421);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;
   std::string problem;
@@ -208,14 +193,16 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (options.operands.empty()) return WrongCall(err, "info", "no file given");
   const bool json = options.Has("json");
+  const std::vector<InputFile> inputs = ExpandArguments(options.operands);
   int failed = 0;
   bool first = true;
   if (json) out << "[";
-  for (const std::string& path : options.operands) {
-    const Report report = Examine(path);
+  for (const InputFile& input : inputs) {
+    const Report report = Examine(input);
     if (!report.error.empty()) {
       ++failed;
-      err << "mag info: " << report.path << ": " << report.error << "\n";
+      out.flush();
+      ReportFileProblem(err, "info", report.path, report.error);
     }
     if (json) {
       out << (first ? "" : ",\n ");
@@ -225,9 +212,10 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       PrintText(out, report);
     }
     first = first && !(json || report.error.empty());
+    out.flush();
   }
   if (json) out << "]\n";
-  return BatchStatus(static_cast<int>(options.operands.size()), failed);
+  return BatchStatus(static_cast<int>(inputs.size()), failed);
 }
 
 }  // namespace magtool

@@ -1,8 +1,11 @@
 #include "mag_contents.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -10,43 +13,60 @@
 
 namespace magtool {
 
-// No MAG or PNG picture for a 640 x 400 screen comes near this; a larger
-// file (or an endless one such as a device) is refused before it fills
-// memory.
-constexpr size_t kMaxFileBytes = size_t{64} << 20;
+bool WithinFileLimit(uint64_t size, std::string* error) {
+  if (size <= kMaxFileBytes) return true;
+  *error = "the file is larger than 64 MiB, far more than any picture of its kind";
+  return false;
+}
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    *error = "cannot open the file";
-    return false;
-  }
-  // Read straight into the vector, sized by the file's length where it has
-  // one, plus a byte so that the end shows at once; a file that grows, or
-  // has no length (a pipe, a device), makes room as it comes, up to one
-  // byte past the limit.
+namespace {
+
+// Reads fd to its end into bytes, which is sized for the file where it
+// has a length (plus a byte, so that the end shows at once); a file that
+// grows, or a pipe, makes room as it comes, up to one byte past the limit.
+bool ReadToEnd(int fd, size_t sizeHint, std::vector<uint8_t>* bytes, std::string* error) {
   constexpr size_t kMostRead = kMaxFileBytes + 1;
-  struct stat status {};
-  const bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-  bytes->resize(sized ? std::min(static_cast<size_t>(status.st_size) + 1, kMostRead) : 65536);
+  bytes->resize(std::min(sizeHint + 1, kMostRead));
   size_t size = 0;
-  size_t got;
-  while (size < kMostRead && (got = std::fread(bytes->data() + size, 1, bytes->size() - size, file)) > 0) {
-    size += got;
+  while (size < kMostRead) {
+    const ssize_t got = read(fd, bytes->data() + size, bytes->size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = std::string("cannot read: ") + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    size += static_cast<size_t>(got);
     if (size == bytes->size()) bytes->resize(std::min(2 * size, kMostRead));
   }
   bytes->resize(size);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) {
-    *error = "cannot read the file";
+  return WithinFileLimit(size, error);
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  if (path == "-") return ReadToEnd(STDIN_FILENO, 65535, bytes, error);
+  // Opened without waiting, so a FIFO cannot hold the open up; anything but
+  // a regular file (a FIFO, a device, a directory) is refused before a read.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
     return false;
   }
-  if (bytes->size() > kMaxFileBytes) {
-    *error = "the file is larger than 64 MiB, far more than any picture of its kind";
-    return false;
+  struct stat status {};
+  bool ok = fstat(fd, &status) == 0;
+  if (!ok) {
+    *error = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    *error = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ok = false;
+  } else {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ok = ReadToEnd(fd, static_cast<size_t>(status.st_size), bytes, error);
   }
-  return true;
+  close(fd);
+  return ok;
 }
 
 bool LoadMagFile(const std::string& path, MagFile* file, std::string* error) {

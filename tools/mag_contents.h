@@ -48,8 +48,16 @@ struct MagFile {
   uint64_t BodyPosition() const { return headerPosition + sizeof(MagHeader) + PaletteBytes(); }
 };
 
-// The whole of a file's bytes; false with the reason for a file that cannot
-// be opened or read, a directory among them.
+// No MAG or PNG picture for a 640 x 400 screen comes near this; a larger
+// file (or an endless one such as a device) is refused before it fills
+// memory.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
+// True when a file of size bytes may be read; false with the reason.
+bool WithinFileLimit(uint64_t size, std::string* error);
+
+// The whole of a file's bytes ("-" is standard input); false with the
+// reason (the system's words) for a file that cannot be opened or read, and
+// at once for anything but a regular file: a directory, a FIFO, a device.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
 // Reads the whole file; false with the reason when it cannot be read or is

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "exit_status.h"
 #include "frompng.h"
 #include "info.h"
+#include "safe_output.h"
 #include "thumbnail.h"
 #include "topng.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -28,9 +31,26 @@ void PrintUsage(std::ostream& out) {
          "  -h, --help            show this help and exit\n"
          "      --version         show the version and exit\n"
          "\n"
+         "Outputs are written whole or not at all: an interrupted or failed run\n"
+         "leaves what was there. An existing output is kept unless -f is given.\n"
+         "'-' as a file is standard input; a folder, an archive or a disk image\n"
+         "stands for the MAG files in it (named as pics.lzh:FOO.MAG).\n"
+         "\n"
          "'mag COMMAND --help' tells more about each command.\n"
          "Exit status: 0 when every file worked, 1 when some failed, 2 when all\n"
          "failed or the call was wrong.\n";
+}
+
+// Runs the subcommand; an unknown one is a wrong call.
+int RunCommand(const std::string& command, const std::vector<std::string>& args) {
+  using namespace magtool;
+  if (command == "info") return RunInfo(args, std::cout, std::cerr);
+  if (command == "topng") return RunTopng(args, std::cout, std::cerr, isatty(STDERR_FILENO));
+  if (command == "frompng") return RunFrompng(args, std::cout, std::cerr);
+  if (command == "check") return RunCheck(args, std::cout, std::cerr);
+  if (command == "thumbnail") return RunThumbnail(args, std::cout, std::cerr);
+  std::cerr << "mag: unknown command '" << VisibleText(command) << "'\nTry 'mag --help'.\n";
+  return kExitAllFailedOrWrongCall;
 }
 
 }  // namespace
@@ -53,19 +73,17 @@ int main(int argc, char** argv) {
     std::cout << "mag (ZEDEZO) " << ZEDEZO_VERSION << "\n";
     return kExitAllWorked;
   }
+  RemovePartialFilesOnSignals();
   int status;
-  if (command == "info") {
-    status = RunInfo(args, std::cout, std::cerr);
-  } else if (command == "topng") {
-    status = RunTopng(args, std::cout, std::cerr, isatty(STDERR_FILENO));
-  } else if (command == "frompng") {
-    status = RunFrompng(args, std::cout, std::cerr);
-  } else if (command == "check") {
-    status = RunCheck(args, std::cout, std::cerr);
-  } else if (command == "thumbnail") {
-    status = RunThumbnail(args, std::cout, std::cerr);
-  } else {
-    std::cerr << "mag: unknown command '" << command << "'\nTry 'mag --help'.\n";
+  try {
+    status = RunCommand(command, args);
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "mag " << VisibleText(command) << ": out of memory" << std::endl;
+    return kExitAllFailedOrWrongCall;
+  } catch (const std::exception& failure) {
+    std::cout.flush();
+    std::cerr << "mag " << VisibleText(command) << ": " << VisibleText(failure.what()) << std::endl;
     return kExitAllFailedOrWrongCall;
   }
   std::cout.flush();

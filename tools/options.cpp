@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "exit_status.h"
+#include "visible_text.h"
 
 namespace magtool {
 
@@ -128,7 +129,7 @@ bool ParseNumber(std::string_view text, long low, long high, long* value) {
 }
 
 int WrongCall(std::ostream& err, std::string_view command, const std::string& reason) {
-  err << "mag " << command << ": " << reason << "\nTry 'mag " << command << " --help'.\n";
+  err << "mag " << command << ": " << VisibleText(reason) << "\nTry 'mag " << command << " --help'." << std::endl;
   return kExitAllFailedOrWrongCall;
 }
 

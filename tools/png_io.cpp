@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "mag_contents.h"
 
@@ -94,14 +95,18 @@ bool RunPngRead(ReadJob* job) {
   return true;
 }
 
+uint32_t Big32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
 // libpng takes a chunk's length field at its word and allocates that much
 // for a text chunk before it finds the data missing, so a damaged file of a
 // few bytes could ask for gigabytes. Every chunk must lie within the file.
 bool ChunksFitTheFile(const std::vector<uint8_t>& png, std::string* error) {
   size_t at = 8;
   while (at + 8 <= png.size()) {
-    const uint32_t length = static_cast<uint32_t>(png[at]) << 24 | static_cast<uint32_t>(png[at + 1]) << 16 |
-                            static_cast<uint32_t>(png[at + 2]) << 8 | png[at + 3];
+    const uint32_t length = Big32(&png[at]);
     const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
     if (length > png.size() - at - 8 || png.size() - at - 8 - length < 4) {
       *error = "broken PNG file: the " + type + " chunk runs past the end of the file";
@@ -114,6 +119,22 @@ bool ChunksFitTheFile(const std::vector<uint8_t>& png, std::string* error) {
 }
 
 }  // namespace
+
+bool PngDeclaredSize(const std::vector<uint8_t>& png, uint32_t* width, uint32_t* height, std::string* error) {
+  if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) {
+    *error = "not a PNG file";
+    return false;
+  }
+  // The IHDR chunk comes first: length 13, type, width, height.
+  constexpr size_t kIhdrEnd = 8 + 8 + 8;
+  if (png.size() < kIhdrEnd || std::memcmp(&png[12], "IHDR", 4) != 0) {
+    *error = "broken PNG file: it does not begin with its IHDR chunk";
+    return false;
+  }
+  *width = Big32(&png[16]);
+  *height = Big32(&png[20]);
+  return true;
+}
 
 bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string* error) {
   if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) {

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "render.h"
+#include "safe_output.h"
 
 namespace magtool {
 
 // Writes a palette PNG (4 bits a pixel for up to 16 colours) or, for an
-// image given as colours, an RGB PNG, compressing on up to workers threads.
-// A failed write leaves no file behind.
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers = 1);
+// image given as colours, an RGB PNG, compressing on up to workers threads,
+// through a temporary file: a failed write leaves what was there before.
+bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers = 1,
+              ExistingOutput existing = ExistingOutput::kReplace);
 // The PNG file's bytes, for WritePng and for tests.
 bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error, int workers = 1);
 
@@ -27,6 +29,10 @@ struct PngPicture {
 };
 
 bool ReadPng(const std::string& path, PngPicture* picture, std::string* error);
+
+// The width and height the PNG's header declares, read without decoding
+// anything; false with the reason when the bytes do not begin a PNG.
+bool PngDeclaredSize(const std::vector<uint8_t>& png, uint32_t* width, uint32_t* height, std::string* error);
 bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string* error);
 
 // The picture's pixels as colours, whatever its kind.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -191,21 +190,10 @@ bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string
   return true;
 }
 
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers) {
+bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers,
+              ExistingOutput existing) {
   std::vector<uint8_t> png;
-  if (!EncodePng(image, &png, error, workers)) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = "cannot create " + path;
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(path.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return EncodePng(image, &png, error, workers) && WriteOutputFile(path, png, existing, error);
 }
 
 }  // namespace magtool

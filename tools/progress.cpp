@@ -34,7 +34,7 @@ void Progress::Step() {
 void Progress::Message(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
   Clear();
-  stream_ << line << "\n";
+  stream_ << line << std::endl;  // each result shows when it is known
   if (shown_) Draw();
 }
 

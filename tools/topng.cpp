@@ -2,24 +2,33 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <new>
 #include <ostream>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "decode.h"
 #include "exit_status.h"
+#include "input_members.h"
 #include "options.h"
 #include "png_io.h"
 #include "progress.h"
+#include "visible_text.h"
 
 namespace magtool {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Job {
-  std::string input;
+  InputFile input;
   std::string output;
   std::string error;  // set before the run when the job cannot start
 };
@@ -28,9 +37,15 @@ void PrintUsage(std::ostream& out) {
   out << "Usage: mag topng [OPTION]... FILE...\n"
          "Convert MAG files to PNG: the pixels the viewer shows, the palette's\n"
          "4-bit levels scaled by 17. Also 256-colour and 8-colour files.\n"
-         "Each FILE.MAG becomes FILE.png beside it, or in DIR with -o.\n"
+         "Each FILE.MAG becomes FILE.png beside it, or in DIR with -o. A folder,\n"
+         "an archive (LZH, ZIP, ...) or a PC-98 disk image stands for the MAG files\n"
+         "in it, each written in the folders it is stored in. An existing PNG is\n"
+         "kept, and named as a failure, unless --force is given. \"-\" reads\n"
+         "standard input.\n"
          "\n"
-         "  -o, --output=DIR       write the PNG files into DIR (made when missing)\n"
+         "  -o, --output=DIR       write the PNG files into DIR (made when missing);\n"
+         "                         \"-o -\" writes the one PNG to standard output\n"
+         "  -f, --force            replace existing PNG files\n"
          "      --palette=4bit     the colours the 16-colour display shows (default)\n"
          "      --palette=8bit     the file's full palette bytes\n"
          "                         (the default for 256-colour files)\n"
@@ -74,50 +89,134 @@ bool ParseRenderOptions(const ParsedOptions& options, RenderOptions* render, std
 
 // FILE.MAG becomes FILE.png, in the output directory or beside the input.
 // Two inputs that would write the same file: the later one fails rather
-// than overwrite the earlier one's picture.
-std::vector<Job> PlanJobs(const std::vector<std::string>& inputs, const std::string& outputDir) {
+// than overwrite the earlier one's picture. A target that cannot be
+// written, or must be kept, fails before any work is done on it.
+std::vector<Job> PlanJobs(std::vector<InputFile> inputs, const std::string& outputDir, ExistingOutput existing) {
+  const std::vector<FileIdentity> identities = IdentitiesOf(inputs);
+  const bool toStandardOutput = IsStandardStream(outputDir);
   std::vector<Job> jobs;
   std::map<std::string, std::string> taken;
-  for (const std::string& input : inputs) {
-    const std::filesystem::path path(input);
-    const std::filesystem::path dir = outputDir.empty() ? path.parent_path() : std::filesystem::path(outputDir);
-    Job job{input, (dir / path.stem()).string() + ".png", ""};
-    const auto [earlier, fresh] = taken.emplace(std::filesystem::path(job.output).lexically_normal().string(), input);
-    if (!fresh) job.error = "its PNG name " + job.output + " is the one of " + earlier->second;
+  for (InputFile& input : inputs) {
+    Job job{std::move(input), "", ""};
+    if (!job.input.error.empty()) {
+      job.error = job.input.error;
+    } else if (toStandardOutput) {
+      job.output = outputDir;
+    } else if (IsStandardStream(job.input.hostPath)) {
+      job.error = "a picture from standard input has no name for its PNG; write it with -o -";
+    } else {
+      const fs::path dir = outputDir.empty() ? fs::path(job.input.outputDirectory) : fs::path(outputDir);
+      job.output = (dir / job.input.outputStem).string() + ".png";
+      const auto [earlier, fresh] = taken.emplace(fs::path(job.output).lexically_normal().string(), job.input.shown);
+      if (!fresh) job.error = "its PNG name " + job.output + " is the one of " + earlier->second;
+    }
+    if (job.error.empty()) CheckOutputTarget(job.output, existing, identities, &job.error);
     jobs.push_back(std::move(job));
   }
   return jobs;
 }
 
+// Reports the jobs' failures in the order of the arguments, each as soon
+// as it and every job before it are done, so a batch's log reads the same
+// on every run and still shows a failure while the batch goes on.
+class OrderedReport {
+ public:
+  OrderedReport(const std::vector<Job>& jobs, Progress& progress)
+      : jobs_(jobs), progress_(progress), done_(jobs.size(), 0) {}
+
+  void Done(size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[index] = 1;
+    for (; next_ < jobs_.size() && done_[next_]; ++next_) {
+      const Job& job = jobs_[next_];
+      if (job.error.empty()) continue;
+      progress_.Message("mag topng: " + VisibleText(job.input.shown) + ": " + VisibleText(job.error));
+    }
+  }
+
+ private:
+  const std::vector<Job>& jobs_;
+  Progress& progress_;
+  std::vector<char> done_;
+  size_t next_ = 0;
+  std::mutex mutex_;
+};
+
+// The stored trees one worker reads members through. The first worker uses
+// the trees the arguments were expanded with; every other opens its own, as
+// a tree reads one member at a time. Each worker takes its jobs in order, so
+// each of its trees is read front to back.
+class WorkerTrees {
+ public:
+  explicit WorkerTrees(bool first) : first_(first) {}
+
+  bool Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error) {
+    if (first_) return ReadInput(input, bytes, error);
+    return own_[input.source.get()].Read(input, bytes, error);
+  }
+
+ private:
+  bool first_;
+  std::map<const TreeSource*, ReopenedTree> own_;
+};
+
+// Reads the job's input, a stored member through the worker's own tree, and
+// converts it.
+void RunJob(Job& job, WorkerTrees& trees, const RenderOptions& options, ExistingOutput existing, int compressors) {
+  if (!job.error.empty()) return;
+  std::vector<uint8_t> bytes;
+  const bool read = job.input.tree ? trees.Read(job.input, &bytes, &job.error) : ReadInput(job.input, &bytes, &job.error);
+  if (read) ConvertToPng(std::move(bytes), job.output, options, existing, compressors, &job.error);
+}
+
 // A batch spreads its files over the threads; a single file spreads the
 // compression of its PNG instead.
-void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, int threads, Progress& progress) {
+// Memory running out, or any other exception, fails that picture alone.
+void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutput existing, int threads,
+             Progress& progress) {
   const int compressors = jobs.size() == 1 ? threads : 1;
+  OrderedReport report(jobs, progress);
   std::atomic<size_t> next{0};
-  auto work = [&] {
+  auto work = [&](bool first) {
+    WorkerTrees trees(first);
     for (size_t i = next++; i < jobs.size(); i = next++) {
-      if (jobs[i].error.empty()) ConvertToPng(jobs[i].input, jobs[i].output, options, compressors, &jobs[i].error);
+      Job& job = jobs[i];
+      try {
+        RunJob(job, trees, options, existing, compressors);
+      } catch (const std::bad_alloc&) {
+        job.error = "out of memory";
+      } catch (const std::exception& failure) {
+        job.error = failure.what();
+      }
       progress.Step();
+      report.Done(i);
     }
   };
   threads = std::clamp(threads, 1, static_cast<int>(jobs.size()));
   if (threads == 1) {
-    work();
+    work(true);
     return;
   }
   std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+  for (int i = 0; i < threads; ++i) pool.emplace_back(work, i == 0);
   for (std::thread& thread : pool) thread.join();
 }
 
 }  // namespace
 
-bool ConvertToPng(const std::string& magPath, const std::string& pngPath, const RenderOptions& options,
-                  int workers, std::string* error) {
+bool ConvertToPng(std::vector<uint8_t> magBytes, const std::string& pngPath, const RenderOptions& options,
+                  ExistingOutput existing, int workers, std::string* error) {
   MagFile file;
   DecodedPicture picture;
-  return LoadMagFile(magPath, &file, error) && DecodeMag(file, options.screen, &picture, error) &&
-         WritePng(pngPath, Render(std::move(picture), options), error, workers);
+  if (!ParseMagFile(std::move(magBytes), &file, error) || !DecodeMag(file, options.screen, &picture, error)) {
+    return false;
+  }
+  const IndexedImage image = Render(std::move(picture), options);
+  if (!IsStandardStream(pngPath)) {
+    std::error_code failure;
+    fs::create_directories(fs::path(pngPath).parent_path(), failure);
+  }
+  return WritePng(pngPath, image, error, workers, existing);
 }
 
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
@@ -125,7 +224,7 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string problem;
   const std::vector<OptionSpec> known = {{"output", 'o', true}, {"palette", 0, true}, {"lines", 0, true},
                                          {"screen", 0, false},  {"jobs", 'j', true},  {"quiet", 'q', false},
-                                         {"help", 'h', false}};
+                                         {"force", 'f', false}, {"help", 'h', false}};
   if (!ParseOptions(args, known, &options, &problem)) return WrongCall(err, "topng", problem);
   if (options.Has("help")) {
     PrintUsage(out);
@@ -139,29 +238,31 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (options.operands.empty()) return WrongCall(err, "topng", "no file given");
   const std::string outputDir = options.Value("output").value_or("");
-  if (!outputDir.empty()) {
+  const ExistingOutput existing = options.Has("force") ? ExistingOutput::kReplace : ExistingOutput::kKeep;
+  std::vector<InputFile> inputs = ExpandArguments(options.operands);
+  if (IsStandardStream(outputDir) && inputs.size() != 1) {
+    return WrongCall(err, "topng", "-o - writes one picture to standard output, and " +
+                                       std::to_string(inputs.size()) + " are given");
+  }
+  if (!outputDir.empty() && !IsStandardStream(outputDir)) {
     std::error_code failure;
-    std::filesystem::create_directories(outputDir, failure);
-    if (!std::filesystem::is_directory(outputDir)) {
-      err << "mag topng: cannot make the directory " << outputDir << "\n";
+    fs::create_directories(outputDir, failure);
+    if (!fs::is_directory(outputDir, failure)) {
+      const std::string reason = failure ? failure.message() : std::strerror(ENOTDIR);
+      err << "mag topng: cannot make the directory " << VisibleText(outputDir) << ": " << VisibleText(reason)
+          << std::endl;
       return kExitAllFailedOrWrongCall;
     }
   }
 
-  std::vector<Job> jobs = PlanJobs(options.operands, outputDir);
+  std::vector<Job> jobs = PlanJobs(std::move(inputs), outputDir, existing);
   const bool showBar = errIsTerminal && jobs.size() > 1 && !options.Has("quiet");
-  int failed = 0;
   {
     Progress progress(err, static_cast<int>(jobs.size()), showBar);
-    RunJobs(jobs, render, static_cast<int>(threads), progress);
+    RunJobs(jobs, render, existing, static_cast<int>(threads), progress);
   }
-  // Failures are named after the run, in the order of the arguments, so a
-  // batch's log reads the same on every run.
-  for (const Job& job : jobs) {
-    if (job.error.empty()) continue;
-    ++failed;
-    err << "mag topng: " << job.input << ": " << job.error << "\n";
-  }
+  const int failed =
+      static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.error.empty(); }));
   return BatchStatus(static_cast<int>(jobs.size()), failed);
 }
 

@@ -1,5 +1,6 @@
 // mag topng [-o DIR] FILE...: each MAG file to a PNG of the pixels the viewer
-// shows, files converted in parallel; one failed file never stops the others.
+// shows, files converted in parallel; one failed file never stops the others,
+// and an existing PNG is kept unless --force.
 #pragma once
 
 #include <iosfwd>
@@ -7,15 +8,16 @@
 #include <vector>
 
 #include "render.h"
+#include "safe_output.h"
 
 namespace magtool {
 
 // errIsTerminal: err is a terminal, so a batch shows a progress bar there.
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
 
-// One file, start to end, compressing on up to workers threads: false with
-// the reason.
-bool ConvertToPng(const std::string& magPath, const std::string& pngPath, const RenderOptions& options,
-                  int workers, std::string* error);
+// One MAG file's bytes to a PNG file, compressing on up to workers
+// threads: false with the reason.
+bool ConvertToPng(std::vector<uint8_t> magBytes, const std::string& pngPath, const RenderOptions& options,
+                  ExistingOutput existing, int workers, std::string* error);
 
 }  // namespace magtool

@@ -55,7 +55,9 @@ using ArchiveHandle = std::unique_ptr<archive, ArchiveCloser>;
 
 // Every format that stores files' contents, under every compression. Left
 // out: mtree (a list of host paths, not contents), raw and empty (any file
-// would be one), and LZH (read by our own reader).
+// would be one), LZH (read by our own reader), and XAR, a macOS installer
+// format no PC-98 collection uses, whose reader brings libxml2 and with it
+// ICU's data and network code into the statically linked `mag` tool.
 ArchiveHandle OpenHandle(const std::string& hostPath, std::string* error) {
   ArchiveHandle handle(archive_read_new());
   archive* a = handle.get();
@@ -69,7 +71,6 @@ ArchiveHandle OpenHandle(const std::string& hostPath, std::string* error) {
   archive_read_support_format_rar5(a);
   archive_read_support_format_tar(a);
   archive_read_support_format_warc(a);
-  archive_read_support_format_xar(a);
   archive_read_support_format_zip(a);
   if (archive_read_open_filename(a, hostPath.c_str(), 65536) != ARCHIVE_OK) {
     *error = archive_error_string(a) ? archive_error_string(a) : "cannot be opened";
@@ -90,7 +91,7 @@ std::string KindOf(archive* a) {
       {ARCHIVE_FORMAT_RAR, "RAR archive"},       {ARCHIVE_FORMAT_RAR_V5, "RAR archive"},
       {ARCHIVE_FORMAT_CAB, "CAB archive"},       {ARCHIVE_FORMAT_TAR, "tar archive"},
       {ARCHIVE_FORMAT_CPIO, "cpio archive"},     {ARCHIVE_FORMAT_ISO9660, "ISO 9660 image"},
-      {ARCHIVE_FORMAT_XAR, "xar archive"},       {ARCHIVE_FORMAT_AR, "ar archive"},
+      {ARCHIVE_FORMAT_AR, "ar archive"},
       {ARCHIVE_FORMAT_WARC, "WARC archive"},
   };
   const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;

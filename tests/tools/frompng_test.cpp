@@ -157,13 +157,13 @@ TEST_F(FrompngRoundTrip, ReadsBackPixelForPixel) {
   for (const Case& c : cases) {
     const std::string png = WritePngFile("IN.png", c.image);
     const std::string mag = dir.path() + "/OUT.MAG";
-    std::vector<std::string> args = {"frompng", "-o", mag};
+    std::vector<std::string> args = {"frompng", "--force", "-o", mag};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(png);
     const tool_test::Run encoded = tool_test::RunMag(args);
     ASSERT_EQ(encoded.status, 0) << c.name << ": " << encoded.err;
     EXPECT_EQ(tool_test::RunMag({"check", "-q", mag}).status, 0) << c.name;
-    std::vector<std::string> back = {"topng", "-o", dir.path() + "/back"};
+    std::vector<std::string> back = {"topng", "-f", "-o", dir.path() + "/back"};
     back.insert(back.end(), c.topng.begin(), c.topng.end());
     back.push_back(mag);
     const tool_test::Run decoded = tool_test::RunMag(back);
@@ -203,13 +203,16 @@ TEST_F(FrompngRoundTrip, RefusesWhatItCannotEncode) {
   EXPECT_NE(notPng.err.find("not a PNG file"), std::string::npos) << notPng.err;
 }
 
-TEST_F(FrompngRoundTrip, KeepsAnExistingMagFileUnlessNamed) {
+TEST_F(FrompngRoundTrip, KeepsAnExistingMagFileUnlessForced) {
   const std::string png = WritePngFile("PIC.png", AsColours(8, 8, Pattern(8, 8, Levels(3))));
   const std::string mag = dir.Write("PIC.MAG", {'o', 'l', 'd'});
-  const tool_test::Run kept = tool_test::RunMag({"frompng", png});
-  EXPECT_EQ(kept.status, 2);
-  EXPECT_EQ(tool_test::ReadBytes(mag), (std::vector<uint8_t>{'o', 'l', 'd'}));
-  EXPECT_EQ(tool_test::RunMag({"frompng", "-o", mag, png}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"frompng", png}, {"frompng", "-o", mag, png}}) {
+    const tool_test::Run kept = tool_test::RunMag(args);
+    EXPECT_EQ(kept.status, 2);
+    EXPECT_EQ(kept.err, "mag frompng: " + png + ": " + mag + " exists already; -f replaces it\n");
+    EXPECT_EQ(tool_test::ReadBytes(mag), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  }
+  EXPECT_EQ(tool_test::RunMag({"frompng", "-f", "-o", mag, png}).status, 0);
   EXPECT_EQ(tool_test::RunMag({"check", "-q", mag}).status, 0);
 }
 

@@ -26,6 +26,8 @@ class ToolSystemTest : public ::testing::Test {
 
 TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
   const std::string out = dir.path() + "/png";
+  const std::string empty = dir.path() + "/empty";
+  fs::create_directories(empty);
   struct Case {
     std::vector<std::string> args;
     int want;
@@ -43,7 +45,8 @@ TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
       {{"info", notMag, missing}, 2},
       {{"info", "--colour", good}, 2, true},
       {{"topng", "-o", out, good}, 0},
-      {{"topng", "-o", out, good, notMag}, 1},
+      {{"topng", "-f", "-o", out, good, notMag}, 1},
+      {{"topng", "-o", out, good}, 2},  // the PNG is there now, and kept
       {{"topng", "-o", out, notMag, missing}, 2},
       {{"topng", "--lines=odd", good}, 2, true},
       {{"topng", "--palette", "12bit", good}, 2, true},
@@ -54,7 +57,7 @@ TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
       {{"frompng"}, 2, true},
       {{"frompng", "a.png", "b.png"}, 2, true},
       {{"frompng", "--x0=640", "a.png"}, 2, true},
-      {{"info", dir.path()}, 2},  // a directory, and an endless device: refused, no hang
+      {{"info", empty}, 2},  // a folder with no MAG file, and an endless device: refused, no hang
       {{"topng", "-o", out, "/dev/zero"}, 2},
       {{"frompng", "-o", dir.path() + "/Z.MAG", dir.path()}, 2},
   };
@@ -79,7 +82,7 @@ TEST_F(ToolSystemTest, TopngNamesEachFailureAndGoesOn) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(fs::exists(out + "/GOOD.png"));
   EXPECT_EQ(run.err, "mag topng: " + notMag + ": not a MAG file: an older MAKI01 picture\n" +
-                         "mag topng: " + missing + ": cannot open the file\n" + "mag topng: " + twin +
+                         "mag topng: " + missing + ": No such file or directory\n" + "mag topng: " + twin +
                          ": its PNG name " + out + "/GOOD.png is the one of " + good + "\n");
   // Without -o each PNG lands beside its MAG file.
   EXPECT_EQ(tool_test::RunMag({"topng", twin}).status, 0);
