@@ -11,6 +11,7 @@
 
 #include <lha_decoder.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -210,6 +211,7 @@ class LzhTree : public ArchiveMembers {
     }
     current_ = &member;
     packedRead_ = 0;
+    packedStart_ = packedEnd_ = 0;
     decoded_ = 0;
     decoder_ = lha_decoder_new(type, &LzhTree::Supply, this, member.originalSize);
     if (decoder_ == nullptr) {
@@ -241,14 +243,30 @@ class LzhTree : public ArchiveMembers {
     members_.push_back(member);
   }
 
-  // liblhasa asks for compressed bytes as it decodes.
+  // liblhasa asks for compressed bytes as it decodes, a few bytes at a
+  // time: they come from a buffer filled by one host read of up to
+  // kPackedChunk bytes, not one system call a request.
   static size_t Supply(void* buffer, size_t count, void* self) {
     LzhTree* tree = static_cast<LzhTree*>(self);
-    const uint64_t left = tree->current_->packedSize - tree->packedRead_;
-    const size_t wanted = count < left ? count : static_cast<size_t>(left);
-    const size_t got = tree->file_.ReadSome(tree->current_->dataOffset + tree->packedRead_, buffer, wanted);
-    tree->packedRead_ += got;
+    if (tree->packedStart_ == tree->packedEnd_ && !tree->FillPacked()) return 0;
+    const size_t got = std::min(count, tree->packedEnd_ - tree->packedStart_);
+    std::memcpy(buffer, tree->packed_.data() + tree->packedStart_, got);
+    tree->packedStart_ += got;
     return got;
+  }
+
+  // The next stretch of the current member's compressed data; false at its
+  // end or when the host read fails.
+  bool FillPacked() {
+    const uint64_t left = current_->packedSize - packedRead_;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, kPackedChunk));
+    if (wanted == 0) return false;
+    packed_.resize(kPackedChunk);
+    const size_t got = file_.ReadSome(current_->dataOffset + packedRead_, packed_.data(), wanted);
+    packedRead_ += got;
+    packedStart_ = 0;
+    packedEnd_ = got;
+    return got > 0;
   }
 
   void CloseDecoder() {
@@ -260,7 +278,10 @@ class LzhTree : public ArchiveMembers {
   std::vector<LzhMember> members_;
   const LzhMember* current_ = nullptr;
   LHADecoder* decoder_ = nullptr;
-  uint64_t packedRead_ = 0;
+  static constexpr size_t kPackedChunk = 65536;
+  std::vector<uint8_t> packed_;
+  size_t packedStart_ = 0, packedEnd_ = 0;  // what packed_ holds not yet supplied
+  uint64_t packedRead_ = 0;                 // of the member's compressed bytes, read from the host
   uint64_t decoded_ = 0;
 };
 
