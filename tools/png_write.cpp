@@ -144,9 +144,12 @@ std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int dept
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
     uint8_t* row = raw.data() + y * *rowBytes + 1;
     const size_t first = y * width;
-    if (asColours) {
+    if (asColours && !image.rgb.empty()) {
+      static_assert(sizeof(Rgb) == 3, "a row of colours is the row's bytes");
+      std::memcpy(row, image.rgb.data() + first, 3 * width);
+    } else if (asColours) {
       for (size_t x = 0; x < width; ++x) {
-        const Rgb c = image.rgb.empty() ? image.palette[image.indices[first + x]] : image.rgb[first + x];
+        const Rgb c = image.palette[image.indices[first + x]];
         row[3 * x] = c.r;
         row[3 * x + 1] = c.g;
         row[3 * x + 2] = c.b;
