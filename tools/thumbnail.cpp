@@ -1,6 +1,7 @@
 #include "thumbnail.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr long kDefaultSize = 256;
 constexpr long kLargestSize = 4096;
+// Allocations up to this size come from the heap and stay in it when freed.
+constexpr int kKeptAllocations = 64 << 20;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag thumbnail [OPTION]... INPUT OUTPUT\n"
@@ -210,16 +213,28 @@ std::vector<Rgb> ScaleToFit(const IndexedImage& image, int lineHeight, int size,
 
 namespace {
 
-bool WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error) {
+// The picture scaled; the file and its colour numbers are let go on return,
+// before the PNG is made.
+bool ScaledPicture(const std::string& input, int size, IndexedImage* image, std::string* error) {
   MagFile file;
   DecodedPicture picture;
   if (!LoadMagFile(input, &file, error) || !DecodeMag(file, false, &picture, error)) return false;
   const int lineHeight = picture.lines200 ? 2 : 1;
   const IndexedImage shown = Render(std::move(picture), RenderOptions{.lines = LineMode::kNative});
+  image->rgb = ScaleToFit(shown, lineHeight, size, &image->width, &image->height);
+  return true;
+}
+
+bool WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error) {
+  // The process lives for one thumbnail: what it frees is kept for what it
+  // allocates next (the colour numbers' pages for the PNG's rows) instead
+  // of going back to the system and being faulted in afresh, which took
+  // a tenth of its time.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocations);
+  mallopt(M_TRIM_THRESHOLD, kKeptAllocations);
   IndexedImage image;
-  image.rgb = ScaleToFit(shown, lineHeight, size, &image.width, &image.height);
   std::vector<uint8_t> png;
-  return EncodePng(image, &png, error) && WriteWhole(output, png, error);
+  return ScaledPicture(input, size, &image, error) && EncodePng(image, &png, error) && WriteWhole(output, png, error);
 }
 
 }  // namespace
