@@ -61,7 +61,7 @@ TEST(PngTest, ReadsBackWhatItWrites) {
       {"one pixel", Image(1, 1, 1, false)},
       {"a grid, 4 bits", Grid(640, 400, 16)},
       {"a grid, odd width, 4 bits", Grid(333, 50, 16)},
-      {"a grid, 8 bits", Grid(320, 200, 256)},
+      {"a grid, 8 bits, in strips", Grid(640, 400, 256)},
   };
   for (const Case& c : cases) {
     for (int workers : {1, 3, 8}) {
