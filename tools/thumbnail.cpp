@@ -23,8 +23,9 @@ namespace {
 
 constexpr long kDefaultSize = 256;
 constexpr long kLargestSize = 4096;
-// Allocations up to this size come from the heap and stay in it when freed.
-constexpr int kKeptAllocations = 64 << 20;
+// Allocations up to this size come from the heap and stay in it when freed
+// (32 MB: the largest mmap threshold every glibc takes).
+constexpr int kKeptAllocations = 32 << 20;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag thumbnail [OPTION]... INPUT OUTPUT\n"
