@@ -1,5 +1,7 @@
 // Thumbnails as a file manager makes them, and `mag topng` against the
 // independent converters Debian has, each as a whole process:
+//   BM_ThumbnailStages/...    in process: decoding to colour numbers,
+//                             scaling them to 256 x 160, writing the PNG
 //   BM_ThumbnailProcess       one 256-pixel thumbnail of a 640 x 400 picture
 //   BM_ThousandThumbnails     1000 of them one after another on one core
 //   BM_TopngAgainst/...       mag topng and a converter writing a palette
@@ -21,7 +23,9 @@
 
 #include "decode.h"
 #include "mag_contents.h"
+#include "png_io.h"
 #include "render.h"
+#include "thumbnail.h"
 
 extern char** environ;
 
@@ -62,6 +66,36 @@ struct WorkDir {
   }
   std::string path;
 };
+
+// The stages of one thumbnail in process. Arg 0: decoding the file to
+// colour numbers; 1: scaling them; 2: the PNG of the scaled pixels.
+void BM_ThumbnailStages(benchmark::State& state) {
+  magtool::MagFile file;
+  magtool::DecodedPicture picture;
+  std::string error;
+  if (!magtool::LoadMagFile(kPicture, &file, &error) || !magtool::DecodeMag(file, false, &picture, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const magtool::IndexedImage shown = magtool::Render(picture, magtool::RenderOptions{.lines = magtool::LineMode::kNative});
+  magtool::IndexedImage scaled;
+  scaled.rgb = magtool::ScaleToFit(shown, 1, 256, &scaled.width, &scaled.height);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      magtool::DecodedPicture decoded;
+      magtool::DecodeMag(file, false, &decoded, &error);
+      benchmark::DoNotOptimize(decoded.pixels.data());
+    } else if (state.range(0) == 1) {
+      int width = 0, height = 0;
+      benchmark::DoNotOptimize(magtool::ScaleToFit(shown, 1, 256, &width, &height).data());
+    } else {
+      std::vector<uint8_t> png;
+      magtool::EncodePng(scaled, &png, &error);
+      benchmark::DoNotOptimize(png.data());
+    }
+  }
+}
+BENCHMARK(BM_ThumbnailStages)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Each thumbnail to a new file, as a file manager asks for them.
 void BM_ThumbnailProcess(benchmark::State& state) {

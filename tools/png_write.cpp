@@ -30,8 +30,9 @@ constexpr int kLevel = 1;
 // libdeflate level 1: on the bundled samples and the corpus, in 45% less
 // time than zlib's level 1, files 13% smaller in all, each of the corpus
 // files 10 to 23% smaller; one sample of large flat areas and long repeats
-// (TESTCARD) 20% larger. Level 4 is the first to make no file larger, and
-// takes as long as zlib's level 1.
+// (TESTCARD) 20% larger with every row unfiltered, 20% smaller with the
+// rows ChooseRowFilters filters. Level 4 is the first to make no unfiltered
+// file larger, and takes as long as zlib's level 1.
 constexpr int kOnePieceLevel = 1;
 // Below this many bytes of rows a strip is not worth a thread: a 16-colour
 // 640 x 400 picture (128 KB of rows) stays one strip, compressed without
@@ -70,9 +71,70 @@ void PackNibbles(const uint8_t* indices, size_t width, uint8_t* out) {
   if (x < width) *out = static_cast<uint8_t>(indices[x] << 4);
 }
 
+// How many times a row's bytes change value from one to the next, roughly
+// how many literals and matches deflate spends on it: as they stand, and as
+// the Up filter leaves them, each byte less the one above. Sixteen bytes at
+// a time in vectors the compiler maps to the processor's, each lane
+// counting up to 255 before it is emptied.
+struct RowChanges {
+  size_t asTheyAre = 0;
+  size_t upFiltered = 0;
+};
+
+RowChanges CountChanges(const uint8_t* row, const uint8_t* above, size_t size) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  RowChanges changes;
+  size_t i = 1;
+  while (i + 16 <= size) {
+    Bytes asTheyAre{}, upFiltered{};
+    for (int block = 0; block < 255 && i + 16 <= size; ++block, i += 16) {
+      Bytes here, left, hereAbove, leftAbove;
+      std::memcpy(&here, row + i, 16);
+      std::memcpy(&left, row + i - 1, 16);
+      std::memcpy(&hereAbove, above + i, 16);
+      std::memcpy(&leftAbove, above + i - 1, 16);
+      // A comparison gives -1 in each lane where it holds.
+      asTheyAre -= reinterpret_cast<Bytes>(here != left);
+      upFiltered -= reinterpret_cast<Bytes>(static_cast<Bytes>(here - hereAbove) != static_cast<Bytes>(left - leftAbove));
+    }
+    for (int lane = 0; lane < 16; ++lane) {
+      changes.asTheyAre += asTheyAre[lane];
+      changes.upFiltered += upFiltered[lane];
+    }
+  }
+  for (; i < size; ++i) {
+    changes.asTheyAre += row[i] != row[i - 1];
+    changes.upFiltered += static_cast<uint8_t>(row[i] - above[i]) != static_cast<uint8_t>(row[i - 1] - above[i - 1]);
+  }
+  return changes;
+}
+
+// Palette rows compress best unfiltered, but for a row that repeats the one
+// above but for a few dots among many (a test card's grid, its bars) Up
+// leaves long runs of zeros, which libdeflate's fastest level codes far
+// better than the matches into the row above it finds. Up is taken where
+// it makes the changes fewer than half: on the bundled samples and the
+// corpus, a test card 34% smaller, no file more than 2% larger.
+constexpr size_t kUpAdvantage = 2;
+constexpr uint8_t kFilterUp = 2;
+
+// Filters the palette rows, bottom up so each row is compared with the one
+// above as it stands unfiltered.
+void ChooseRowFilters(uint8_t* raw, size_t rowBytes, size_t rows) {
+  const size_t pixelBytes = rowBytes - 1;
+  for (size_t y = rows; y-- > 1;) {
+    uint8_t* row = raw + y * rowBytes;
+    const uint8_t* above = row - rowBytes;
+    const RowChanges changes = CountChanges(row + 1, above + 1, pixelBytes);
+    if (kUpAdvantage * changes.upFiltered >= changes.asTheyAre) continue;
+    row[0] = kFilterUp;
+    for (size_t i = 1; i <= pixelBytes; ++i) row[i] = static_cast<uint8_t>(row[i] - above[i]);
+  }
+}
+
 // The rows as PNG stores them before compression: each row a filter byte
-// (0, none: what palette images compress best with) and its pixels, 4 bits
-// each for up to 16 colours, else a byte, or three for an image of colours.
+// and its pixels, 4 bits each for up to 16 colours, else a byte, or three
+// for an image of colours.
 std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int depth, size_t* rowBytes) {
   const size_t width = image.width;
   const size_t pixelBytes = asColours ? 3 * width : (depth == 4 ? (width + 1) / 2 : width);
@@ -81,9 +143,12 @@ std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int dept
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
     uint8_t* row = raw.data() + y * *rowBytes + 1;
     const size_t first = y * width;
-    if (asColours) {
+    if (asColours && !image.rgb.empty()) {
+      static_assert(sizeof(Rgb) == 3, "a row of colours is the row's bytes");
+      std::memcpy(row, image.rgb.data() + first, 3 * width);
+    } else if (asColours) {
       for (size_t x = 0; x < width; ++x) {
-        const Rgb c = image.rgb.empty() ? image.palette[image.indices[first + x]] : image.rgb[first + x];
+        const Rgb c = image.palette[image.indices[first + x]];
         row[3 * x] = c.r;
         row[3 * x + 1] = c.g;
         row[3 * x + 2] = c.b;
@@ -94,6 +159,7 @@ std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int dept
       std::memcpy(row, image.indices.data() + first, width);
     }
   }
+  if (!asColours) ChooseRowFilters(raw.data(), *rowBytes, image.height);
   return raw;
 }
 

@@ -1,10 +1,12 @@
 #include "thumbnail.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,9 @@ namespace {
 
 constexpr long kDefaultSize = 256;
 constexpr long kLargestSize = 4096;
+// Allocations up to this size come from the heap and stay in it when freed
+// (32 MB: the largest mmap threshold every glibc takes).
+constexpr int kKeptAllocations = 32 << 20;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag thumbnail [OPTION]... INPUT OUTPUT\n"
@@ -90,68 +95,150 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std:
   return true;
 }
 
-bool WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error) {
-  MagFile file;
-  RgbaImage rgba;
-  if (!LoadMagFile(input, &file, error) || !DecodeToRgba(file, RenderOptions{}, &rgba, error)) return false;
-  IndexedImage image;
-  image.rgb = ScaleToFit(rgba, size, &image.width, &image.height);
-  std::vector<uint8_t> png;
-  return EncodePng(image, &png, error) && WriteWhole(output, png, error);
+// A colour's three levels in three of a word's four 16-bit lanes, red
+// lowest: a level times a share of at most 256, and the sum of such
+// products over shares adding up to 256, stay within a lane, so one
+// addition sums all three.
+using Lanes = uint64_t;
+Lanes ToLanes(const Rgb& c) { return Lanes{c.r} | Lanes{c.g} << 16 | Lanes{c.b} << 32; }
+
+// Up to this many source rows are summed in one pass over the columns, the
+// sums kept in a register meanwhile rather than added to memory row by row.
+constexpr size_t kRowsAtOnce = 4;
+
+// Adds to sums, for each source column, the colours of rows rows in lanes,
+// each row's through its table of colours times its share; or sets them
+// when starting.
+template <size_t rows>
+void AddRows(const uint8_t* const* row, const std::array<Lanes, 256>* const* weighted, size_t width, bool starting,
+             Lanes* sums) {
+  for (size_t x = 0; x < width; ++x) {
+    Lanes sum = starting ? 0 : sums[x];
+    // Unrolled, so the rows' pointers stay in registers: at -O2 the compiler
+    // otherwise keeps the loop, which takes three times as long.
+#pragma GCC unroll 4
+    for (size_t i = 0; i < rows; ++i) sum += (*weighted[i])[row[i][x]];
+    sums[x] = sum;
+  }
+}
+
+// The colours in lanes times each share a source row is taken at, made
+// once for every share the taps hold rather than for every row.
+class WeightedColours {
+ public:
+  WeightedColours(const std::array<Lanes, 256>& colours, const std::vector<Taps>& taps) {
+    slots_.fill(kNone);
+    for (const Taps& tap : taps) {
+      for (uint16_t weight : tap.weights) {
+        if (slots_[weight] != kNone) continue;
+        slots_[weight] = static_cast<uint16_t>(tables_.size());
+        std::array<Lanes, 256>& table = tables_.emplace_back();
+        for (size_t c = 0; c < table.size(); ++c) table[c] = weight * colours[c];
+      }
+    }
+  }
+  const std::array<Lanes, 256>& Times(uint16_t weight) const { return tables_[slots_[weight]]; }
+
+ private:
+  static constexpr uint16_t kNone = 0xFFFF;
+  std::array<uint16_t, kWhole + 1> slots_;
+  std::vector<std::array<Lanes, 256>> tables_;
+};
+
+// Into sums, for each source column, the source rows the taps cover, each
+// colour in lanes times the row's share.
+void SumRows(const IndexedImage& image, const Taps& taps, const WeightedColours& colours, Lanes* sums) {
+  const size_t width = image.width;
+  const std::array<Lanes, 256>* weighted[kRowsAtOnce];
+  const uint8_t* rows[kRowsAtOnce];
+  for (size_t done = 0; done < taps.weights.size();) {
+    const size_t count = std::min(kRowsAtOnce, taps.weights.size() - done);
+    for (size_t i = 0; i < count; ++i) {
+      rows[i] = image.indices.data() + width * (taps.first + done + i);
+      weighted[i] = &colours.Times(taps.weights[done + i]);
+    }
+    const bool starting = done == 0;
+    switch (count) {
+      case 1: AddRows<1>(rows, weighted, width, starting, sums); break;
+      case 2: AddRows<2>(rows, weighted, width, starting, sums); break;
+      case 3: AddRows<3>(rows, weighted, width, starting, sums); break;
+      default: AddRows<4>(rows, weighted, width, starting, sums); break;
+    }
+    done += count;
+  }
+}
+
+// One output pixel from the column sums the taps cover: red and blue in
+// the two 32-bit halves of one word, green in another, each at most 256
+// shares times a lane's 65280.
+Rgb SumColumns(const Lanes* sums, const Taps& taps) {
+  constexpr Lanes kRedAndBlue = 0x0000FFFF0000FFFFu;
+  uint64_t redAndBlue = 0, green = 0;
+  const Lanes* column = sums + taps.first;
+  for (uint16_t weight : taps.weights) {
+    redAndBlue += weight * (*column & kRedAndBlue);
+    green += weight * (*column >> 16 & 0xFFFF);
+    ++column;
+  }
+  constexpr uint64_t kHalf = kWhole * kWhole / 2;
+  return {static_cast<uint8_t>(((redAndBlue & 0xFFFFFFFF) + kHalf) >> 16), static_cast<uint8_t>((green + kHalf) >> 16),
+          static_cast<uint8_t>(((redAndBlue >> 32) + kHalf) >> 16)};
 }
 
 }  // namespace
 
-std::vector<Rgb> ScaleToFit(const RgbaImage& image, int size, int* width, int* height) {
-  const double scale = std::min({1.0, static_cast<double>(size) / image.width, static_cast<double>(size) / image.height});
+std::vector<Rgb> ScaleToFit(const IndexedImage& image, int lineHeight, int size, int* width, int* height) {
+  const double shownHeight = static_cast<double>(image.height) * lineHeight;
+  const double scale = std::min({1.0, static_cast<double>(size) / image.width, size / shownHeight});
   *width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
-  *height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
+  *height = std::max(1, static_cast<int>(std::lround(shownHeight * scale)));
+  // Averaging over the lines as shown, each repeated lineHeight times, is
+  // averaging over the lines as stored at the same output height.
   const std::vector<Taps> across = AreaTaps(image.width, *width);
   const std::vector<Taps> down = AreaTaps(image.height, *height);
+  std::array<Lanes, 256> colours{};  // past the palette: black, as ToRgba shows it
+  for (size_t c = 0; c < std::min<size_t>(image.palette.size(), colours.size()); ++c) colours[c] = ToLanes(image.palette[c]);
+  const WeightedColours weighted(colours, down);
 
   // Each output row: down first, the source rows it covers summed into one
-  // row of the source's width, 16 bytes at a time in vectors the compiler
-  // maps to the processor's, then across that row.
-  using Bytes = uint8_t __attribute__((vector_size(16)));
-  using Sums = uint16_t __attribute__((vector_size(32)));
-  const size_t rowBytes = 4 * static_cast<size_t>(image.width);
-  const size_t wholeBlocks = rowBytes / 16, blocks = (rowBytes + 15) / 16;
-  std::vector<Sums> column(blocks);
+  // row of the source's width, then across that row.
+  std::vector<Lanes> sums(image.width);
   std::vector<Rgb> pixels(static_cast<size_t>(*width) * *height);
   for (int y = 0; y < *height; ++y) {
-    std::fill(column.begin(), column.end(), Sums{});
-    const uint8_t* source = image.bytes.get() + rowBytes * down[y].first;
-    for (uint16_t weight : down[y].weights) {
-      for (size_t i = 0; i < wholeBlocks; ++i) {
-        Bytes bytes;
-        std::memcpy(&bytes, source + 16 * i, 16);
-        column[i] += weight * __builtin_convertvector(bytes, Sums);
-      }
-      if (wholeBlocks < blocks) {
-        Bytes bytes{};
-        std::memcpy(&bytes, source + 16 * wholeBlocks, rowBytes % 16);
-        column[wholeBlocks] += weight * __builtin_convertvector(bytes, Sums);
-      }
-      source += rowBytes;
-    }
-    const uint16_t* summed = reinterpret_cast<const uint16_t*>(column.data());
+    SumRows(image, down[y], weighted, sums.data());
     Rgb* out = pixels.data() + static_cast<size_t>(y) * *width;
-    for (int x = 0; x < *width; ++x) {
-      uint32_t r = 0, g = 0, b = 0;
-      const uint16_t* pixel = summed + 4 * static_cast<size_t>(across[x].first);
-      for (uint16_t weight : across[x].weights) {
-        r += uint32_t{weight} * pixel[0];
-        g += uint32_t{weight} * pixel[1];
-        b += uint32_t{weight} * pixel[2];
-        pixel += 4;
-      }
-      constexpr uint32_t kHalf = kWhole * kWhole / 2;
-      out[x] = {static_cast<uint8_t>((r + kHalf) >> 16), static_cast<uint8_t>((g + kHalf) >> 16),
-                static_cast<uint8_t>((b + kHalf) >> 16)};
-    }
+    for (int x = 0; x < *width; ++x) out[x] = SumColumns(sums.data(), across[x]);
   }
   return pixels;
 }
+
+namespace {
+
+// The picture scaled; the file and its colour numbers are let go on return,
+// before the PNG is made.
+bool ScaledPicture(const std::string& input, int size, IndexedImage* image, std::string* error) {
+  MagFile file;
+  DecodedPicture picture;
+  if (!LoadMagFile(input, &file, error) || !DecodeMag(file, false, &picture, error)) return false;
+  const int lineHeight = picture.lines200 ? 2 : 1;
+  const IndexedImage shown = Render(std::move(picture), RenderOptions{.lines = LineMode::kNative});
+  image->rgb = ScaleToFit(shown, lineHeight, size, &image->width, &image->height);
+  return true;
+}
+
+bool WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error) {
+  // The process lives for one thumbnail: what it frees is kept for what it
+  // allocates next (the colour numbers' pages for the PNG's rows) instead
+  // of going back to the system and being faulted in afresh, which took
+  // a tenth of its time.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocations);
+  mallopt(M_TRIM_THRESHOLD, kKeptAllocations);
+  IndexedImage image;
+  std::vector<uint8_t> png;
+  return ScaledPicture(input, size, &image, error) && EncodePng(image, &png, error) && WriteWhole(output, png, error);
+}
+
+}  // namespace
 
 int RunThumbnail(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "decode.h"
-#include "mag_contents.h"
+#include "render.h"
 
 namespace magtool {
 
 int RunThumbnail(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// The image scaled to fit size x size, keeping its shape; never enlarged.
-// Each output pixel is the average of the source area it covers, the
-// fractional pixels at its edges weighted by how much of them it covers.
-std::vector<Rgb> ScaleToFit(const RgbaImage& image, int size, int* width, int* height);
+// The image of colour numbers, each of its lines shown lineHeight times
+// (2 for a 200-line picture), scaled to fit size x size at that shape;
+// never enlarged. Each output pixel is the average of the source area it
+// covers, the fractional pixels at its edges weighted by how much of them
+// it covers. An index past the palette counts as black.
+std::vector<Rgb> ScaleToFit(const IndexedImage& image, int lineHeight, int size, int* width, int* height);
 
 }  // namespace magtool

@@ -1,8 +1,13 @@
 // The PNG writer against libpng's reader: every kind of image the tool
-// writes, compressed in one strip or in several joined into one stream.
+// writes, compressed in one strip or in several joined into one stream,
+// rows filtered or not; and the sizes of the files mag topng writes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "mag_fixture.h"
 #include "png_io.h"
+#include "tool_run.h"
 
 namespace magtool {
 namespace {
@@ -28,6 +33,20 @@ IndexedImage Image(int width, int height, int colours, bool asRgb) {
   return image;
 }
 
+// Bands of rows that repeat the one above but for a dot or two, on a
+// background with a dot every few pixels: rows the writer stores Up-filtered
+// beside rows it leaves as they are.
+IndexedImage Grid(int width, int height, int colours) {
+  IndexedImage image = Image(width, height, colours, false);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool line = y % 23 == 0 || x % 9 == 0 || (x * x + y * y) % 997 < 3;
+      image.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(line ? (y / 23) % colours : 1);
+    }
+  }
+  return image;
+}
+
 TEST(PngTest, ReadsBackWhatItWrites) {
   struct Case {
     const char* name;
@@ -40,6 +59,9 @@ TEST(PngTest, ReadsBackWhatItWrites) {
       {"256 colours", Image(320, 200, 256, false)},
       {"colours", Image(333, 211, 200, true)},
       {"one pixel", Image(1, 1, 1, false)},
+      {"a grid, 4 bits", Grid(640, 400, 16)},
+      {"a grid, odd width, 4 bits", Grid(333, 50, 16)},
+      {"a grid, 8 bits, in strips", Grid(640, 400, 256)},
   };
   for (const Case& c : cases) {
     for (int workers : {1, 3, 8}) {
@@ -88,6 +110,47 @@ TEST(PngTest, RefusesBrokenFiles) {
     EXPECT_FALSE(DecodePng(c.bytes, &picture, &error)) << c.name;
     EXPECT_NE(error.find(c.want), std::string::npos) << c.name << ": have " << error << ", want " << c.want;
   }
+}
+
+// What mag topng writes for the bundled samples and the corpus is no larger
+// than the files it wrote when it compressed with zlib's level 1 and left
+// every row unfiltered: those sizes, taken from that version, are the bounds.
+TEST(PngTest, FilesNoLargerThanTheZlibWriterMade) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> options;
+    uintmax_t zlibBytes;
+  };
+  const std::string samples = std::string(ZEDEZO_SOURCE_DIR) + "/samples/";
+  std::vector<Case> cases = {
+      {samples + "LANDSCAP.MAG", {}, 7734},
+      {samples + "NIGHT200.MAG", {}, 7988},
+      {samples + "NIGHT200.MAG", {"--lines=blank"}, 7209},
+      {samples + "NIGHT200.MAG", {"--lines=native"}, 5919},
+      {samples + "PLASMA.MAG", {}, 23232},
+      {samples + "TESTCARD.MAG", {}, 5578},
+      {samples + "TILES.MAG", {}, 2392},
+      {samples + "TILES.MAG", {"--screen"}, 3241},
+  };
+  const std::string corpus = tool_test::CorpusDir();
+  if (!corpus.empty()) {
+    cases.push_back({corpus + "/ryza01.mag", {}, 33789});
+    cases.push_back({corpus + "/test.mag", {}, 16195});
+    cases.push_back({corpus + "/test.mag", {"--lines=native"}, 14135});
+    cases.push_back({corpus + "/test2.mag", {}, 45853});
+  }
+  for (const Case& c : cases) {
+    mag_fixture::FixtureDir dir;
+    std::vector<std::string> args = {"topng", "-q", "-o", dir.path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.path);
+    const tool_test::Run run = tool_test::RunMag(args);
+    ASSERT_EQ(run.status, 0) << c.path << ": " << run.err;
+    const std::filesystem::path png = dir.path() / std::filesystem::path(c.path).stem().concat(".png");
+    const std::string what = c.path + (c.options.empty() ? "" : " " + c.options[0]);
+    EXPECT_LE(std::filesystem::file_size(png), c.zlibBytes) << what;
+  }
+  if (corpus.empty()) GTEST_SKIP() << "no shared corpus beside this checkout";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <filesystem>
 
 #include "mag_fixture.h"
@@ -16,52 +18,132 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RgbaImage Image(int width, int height, const std::vector<uint32_t>& words) {
-  RgbaImage image;
+IndexedImage Image(int width, int height, const std::vector<Rgb>& palette, const std::vector<uint8_t>& indices) {
+  IndexedImage image;
   image.width = width;
   image.height = height;
-  image.bytes.reset(new uint8_t[4 * words.size()]);
-  std::memcpy(image.bytes.get(), words.data(), 4 * words.size());
+  image.palette = palette;
+  image.indices = indices;
   return image;
 }
 
+// Noise of the colours given, each dot its own.
+IndexedImage NoiseImage(int width, int height, const std::vector<Rgb>& palette, uint32_t seed) {
+  std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
+  for (uint8_t& index : indices) {
+    seed = seed * 1664525 + 1013904223;
+    index = static_cast<uint8_t>((seed >> 24) % palette.size());
+  }
+  return Image(width, height, palette, indices);
+}
+
+std::vector<Rgb> SixteenColours() {
+  std::vector<Rgb> palette;
+  for (int i = 0; i < 16; ++i) {
+    palette.push_back({static_cast<uint8_t>(17 * i), static_cast<uint8_t>(255 - 17 * i), static_cast<uint8_t>(i * 71 % 256)});
+  }
+  return palette;
+}
+
+// The area average worked out in doubles: each output pixel's rectangle on
+// the picture as shown, every source dot weighted by the part of it inside.
+std::vector<Rgb> ReferenceAverage(const IndexedImage& image, int lineHeight, int width, int height) {
+  const double shownHeight = static_cast<double>(image.height) * lineHeight;
+  const double sx = static_cast<double>(image.width) / width, sy = shownHeight / height;
+  std::vector<Rgb> out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double sum[3] = {};
+      for (int line = static_cast<int>(y * sy); line < std::min((y + 1) * sy, shownHeight); ++line) {
+        const double down = std::min<double>((y + 1) * sy, line + 1) - std::max<double>(y * sy, line);
+        for (int dot = static_cast<int>(x * sx); dot < std::min<double>((x + 1) * sx, image.width); ++dot) {
+          const double across = std::min<double>((x + 1) * sx, dot + 1) - std::max<double>(x * sx, dot);
+          const uint8_t index = image.indices[static_cast<size_t>(line / lineHeight) * image.width + dot];
+          const Rgb c = index < image.palette.size() ? image.palette[index] : Rgb{0, 0, 0};
+          sum[0] += down * across * c.r;
+          sum[1] += down * across * c.g;
+          sum[2] += down * across * c.b;
+        }
+      }
+      const double area = sx * sy;
+      out.push_back({static_cast<uint8_t>(std::lround(sum[0] / area)), static_cast<uint8_t>(std::lround(sum[1] / area)),
+                     static_cast<uint8_t>(std::lround(sum[2] / area))});
+    }
+  }
+  return out;
+}
+
+void ExpectWithinALevel(const std::vector<Rgb>& have, const std::vector<Rgb>& want, const std::string& name) {
+  ASSERT_EQ(have.size(), want.size()) << name;
+  for (size_t i = 0; i < have.size(); ++i) {
+    ASSERT_NEAR(have[i].r, want[i].r, 1) << name << ", pixel " << i;
+    ASSERT_NEAR(have[i].g, want[i].g, 1) << name << ", pixel " << i;
+    ASSERT_NEAR(have[i].b, want[i].b, 1) << name << ", pixel " << i;
+  }
+}
+
 TEST(ThumbnailScale, AveragesTheAreaEachPixelCovers) {
-  constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kRed = 0xFF0000FF;
+  constexpr Rgb kWhite = {255, 255, 255}, kBlack = {0, 0, 0}, kRed = {255, 0, 0};
+  const std::vector<Rgb> palette = {kWhite, kBlack, kRed};
   struct Case {
     const char* name;
-    int width, height;
-    std::vector<uint32_t> words;
+    int width, height, lineHeight;
+    std::vector<uint8_t> indices;
     int size;
     int wantWidth, wantHeight;
     std::vector<Rgb> want;
   };
   const Case cases[] = {
-      {"checks halve to grey", 2, 2, {kWhite, kBlack, kBlack, kWhite}, 1, 1, 1, {{128, 128, 128}}},
-      {"a third of a pixel at each edge", 3, 1, {kRed, kBlack, kWhite}, 2, 2, 1, {{170, 0, 0}, {170, 170, 170}}},
-      {"a wide picture keeps its shape", 4, 2, {kRed, kRed, kWhite, kWhite, kRed, kRed, kWhite, kWhite}, 2, 2, 1,
-       {{255, 0, 0}, {255, 255, 255}}},
-      {"never enlarged", 2, 1, {kRed, kWhite}, 64, 2, 1, {{255, 0, 0}, {255, 255, 255}}},
+      {"checks halve to grey", 2, 2, 1, {0, 1, 1, 0}, 1, 1, 1, {{128, 128, 128}}},
+      {"a third of a pixel at each edge", 3, 1, 1, {2, 1, 0}, 2, 2, 1, {{170, 0, 0}, {170, 170, 170}}},
+      {"a wide picture keeps its shape", 4, 2, 1, {2, 2, 0, 0, 2, 2, 0, 0}, 2, 2, 1, {{255, 0, 0}, {255, 255, 255}}},
+      {"never enlarged", 2, 1, 1, {2, 0}, 64, 2, 1, {{255, 0, 0}, {255, 255, 255}}},
+      {"lines shown twice, never enlarged", 2, 1, 2, {2, 0}, 64, 2, 2, {{255, 0, 0}, {255, 255, 255}, {255, 0, 0}, {255, 255, 255}}},
+      {"lines shown twice keep the shown shape", 4, 2, 2, {0, 0, 1, 1, 2, 2, 2, 2}, 2, 2, 2,
+       {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {255, 0, 0}}},
+      {"an index past the palette is black", 2, 1, 1, {0, 7}, 1, 1, 1, {{128, 128, 128}}},
   };
   for (const Case& c : cases) {
     int width = 0, height = 0;
-    const std::vector<Rgb> have = ScaleToFit(Image(c.width, c.height, c.words), c.size, &width, &height);
+    const std::vector<Rgb> have = ScaleToFit(Image(c.width, c.height, palette, c.indices), c.lineHeight, c.size, &width, &height);
     EXPECT_EQ(width, c.wantWidth) << c.name;
     EXPECT_EQ(height, c.wantHeight) << c.name;
-    ASSERT_EQ(have.size(), c.want.size()) << c.name;
-    for (size_t i = 0; i < have.size(); ++i) {
-      EXPECT_NEAR(have[i].r, c.want[i].r, 1) << c.name << ", pixel " << i;
-      EXPECT_NEAR(have[i].g, c.want[i].g, 1) << c.name << ", pixel " << i;
-      EXPECT_NEAR(have[i].b, c.want[i].b, 1) << c.name << ", pixel " << i;
+    ExpectWithinALevel(have, c.want, c.name);
+  }
+}
+
+TEST(ThumbnailScale, MatchesTheAreaAverageOfNoiseAtEverySize) {
+  const std::vector<Rgb> sixteen = SixteenColours();
+  std::vector<Rgb> many;
+  for (int i = 0; i < 256; ++i) many.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)});
+  struct Case {
+    const char* name;
+    IndexedImage image;
+    int lineHeight;
+  };
+  const Case cases[] = {
+      {"16 colours, 400 lines", NoiseImage(640, 400, sixteen, 3), 1},
+      {"16 colours, 200 lines", NoiseImage(640, 200, sixteen, 5), 2},
+      {"256 colours, odd shape", NoiseImage(331, 97, many, 7), 1},
+  };
+  for (const Case& c : cases) {
+    for (int size : {1, 7, 100, 256, 257, 333, 639}) {
+      int width = 0, height = 0;
+      const std::vector<Rgb> have = ScaleToFit(c.image, c.lineHeight, size, &width, &height);
+      EXPECT_EQ(std::max(width, height), std::min(size, std::max(c.image.width, c.image.height * c.lineHeight)))
+          << c.name << ", size " << size;
+      ExpectWithinALevel(have, ReferenceAverage(c.image, c.lineHeight, width, height),
+                         std::string(c.name) + ", size " + std::to_string(size));
     }
   }
 }
 
 TEST(ThumbnailScale, OneColourStaysThatColourAtEverySize) {
-  const RgbaImage image = Image(640, 400, std::vector<uint32_t>(640 * 400, 0xFF3377BBu));
+  const IndexedImage image = Image(640, 400, {{0x33, 0x77, 0xBB}}, std::vector<uint8_t>(640 * 400, 0));
   for (int size : {1, 37, 128, 255, 256, 639}) {
     int width = 0, height = 0;
-    for (const Rgb& c : ScaleToFit(image, size, &width, &height)) {
-      ASSERT_EQ(c, (Rgb{0xBB, 0x77, 0x33})) << "size " << size;
+    for (const Rgb& c : ScaleToFit(image, 1, size, &width, &height)) {
+      ASSERT_EQ(c, (Rgb{0x33, 0x77, 0xBB})) << "size " << size;
     }
     EXPECT_EQ(width, size) << "size " << size;
   }
