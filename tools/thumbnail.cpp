@@ -1,14 +1,10 @@
 #include "thumbnail.h"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -16,6 +12,8 @@
 #include "options.h"
 #include "png_io.h"
 #include "render.h"
+#include "safe_output.h"
+#include "visible_text.h"
 
 namespace magtool {
 
@@ -66,33 +64,6 @@ std::vector<Taps> AreaTaps(int in, int out) {
     }
   }
   return taps;
-}
-
-// Writes the bytes to a fresh file beside path and renames it over path, so
-// a reader never sees half a thumbnail and a failure leaves nothing behind.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *error = "cannot create a file beside " + path;
-    return false;
-  }
-  // mkstemp makes the file private; give it the permissions any new file gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool written = fchmod(fd, 0666 & ~mask) == 0;
-  for (size_t done = 0; written && done < bytes.size();) {
-    const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-    written = count > 0;
-    if (written) done += static_cast<size_t>(count);
-  }
-  written = close(fd) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 // A colour's three levels in three of a word's four 16-bit lanes, red
@@ -233,9 +204,14 @@ bool WriteThumbnail(const std::string& input, const std::string& output, int siz
   // a tenth of its time.
   mallopt(M_MMAP_THRESHOLD, kKeptAllocations);
   mallopt(M_TRIM_THRESHOLD, kKeptAllocations);
+  // A thumbnail replaces the one it renews, but never its own picture.
+  std::vector<FileIdentity> inputs;
+  if (const auto identity = IdentityOf(input)) inputs.push_back(*identity);
+  if (!CheckOutputTarget(output, ExistingOutput::kReplace, inputs, error)) return false;
   IndexedImage image;
   std::vector<uint8_t> png;
-  return ScaledPicture(input, size, &image, error) && EncodePng(image, &png, error) && WriteWhole(output, png, error);
+  return ScaledPicture(input, size, &image, error) && EncodePng(image, &png, error) &&
+         WriteOutputFile(output, png, ExistingOutput::kReplace, error);
 }
 
 }  // namespace
@@ -256,7 +232,7 @@ int RunThumbnail(const std::vector<std::string>& args, std::ostream& out, std::o
   if (options.operands.size() != 2) return WrongCall(err, "thumbnail", "give one INPUT and one OUTPUT");
   std::string error;
   if (!WriteThumbnail(options.operands[0], options.operands[1], static_cast<int>(size), &error)) {
-    err << "mag thumbnail: " << options.operands[0] << ": " << error << "\n";
+    err << "mag thumbnail: " << VisibleText(options.operands[0]) << ": " << VisibleText(error) << "\n";
     return kExitAllFailedOrWrongCall;
   }
   return kExitAllWorked;
