@@ -9,7 +9,7 @@
 
 namespace platform {
 
-Dos::Dos(Machine& machine) : machine_(machine), memory_(pc98::kConventionalBytes, 0) {
+Dos::Dos(Machine& machine) : machine_(machine) {
   drives_.emplace('C', "/");  // drive C: is the host's root
   BuildArena();
 }
