@@ -129,7 +129,8 @@ class Dos {
   size_t heapLimit_ = SIZE_MAX;
   size_t heapUsed_ = 0;
   HeapHeader* heapBlocks_ = nullptr;
-  // Held in the object, not allocated beside it: a machine is one block.
+  // Part of the object rather than a block of its own, so that a whole
+  // machine is one block of memory that can be built again in place.
   std::array<uint8_t, pc98::kConventionalBytes> memory_{};
   uint16_t firstArenaSegment_ = 0;
   bool keeperInstalled_ = false;
