@@ -18,12 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t textSize = size - 1 - keyPairs * 2;
   const uint8_t* keys = text + textSize;
 
-  fuzzing::WriteFile("FUZZ.DOC", text, textSize);
-  testing_host::TestMachine run;
+  const fuzzing::WorkFile file("FUZZ.DOC", text, textSize);
+  fuzzing::FuzzMachine run;
   for (size_t i = 0; i < keyPairs; ++i) run.host.QueueKey(keys[2 * i], keys[2 * i + 1]);
-  static const std::string path = fuzzing::DosPathOf("FUZZ.DOC");
-  testing_host::StatusOf([] {
-    TextDocument document(path.c_str());
+  testing_host::StatusOf([&file] {
+    TextDocument document(file.DosPath().c_str());
     ViewDocument(document);
   });
   return 0;

@@ -10,11 +10,15 @@
 #include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzing::WriteFile("IN.PNG", data, size);
-  static const std::string input = fuzzing::WorkDirectory() + "/IN.PNG";
-  static const std::string output = fuzzing::WorkDirectory() + "/OUT.MAG";
+  const fuzzing::WorkFile input("IN.PNG", data, size);
   std::ostringstream out, err;
-  magtool::RunFrompng({"-f", "-o", output, input}, out, err);
-  magtool::RunFrompng({"-f", "--quantize", "-o", output, input}, out, err);
+  // Each run writes a name of its own, as the tool keeps an output that is
+  // already there.
+  {
+    const fuzzing::WorkFile output("OUT.MAG");
+    magtool::RunFrompng({"-o", output.HostPath(), input.HostPath()}, out, err);
+  }
+  const fuzzing::WorkFile output("QUANT.MAG");
+  magtool::RunFrompng({"--quantize", "-o", output.HostPath(), input.HostPath()}, out, err);
   return 0;
 }

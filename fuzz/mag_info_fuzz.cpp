@@ -10,8 +10,8 @@
 #include "info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzing::WriteFile("INFO.MAG", data, size);
-  static const std::string path = fuzzing::WorkDirectory() + "/INFO.MAG";
+  const fuzzing::WorkFile file("INFO.MAG", data, size);
+  const std::string& path = file.HostPath();
   std::ostringstream out, err;
   magtool::RunInfo({path}, out, err);
   magtool::RunInfo({"--json", path}, out, err);

@@ -10,11 +10,10 @@
 #include "show_mag_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzing::WriteFile("FUZZ.MAG", data, size);
-  static const std::string path = fuzzing::DosPathOf("FUZZ.MAG");
-  testing_host::TestMachine run;
+  const fuzzing::WorkFile file("FUZZ.MAG", data, size);
+  fuzzing::FuzzMachine run;
   for (int pass = 0; pass < 2; ++pass) {
-    if (testing_host::StatusOf([] { ShowMagFile(path.c_str()); }) != -1) break;
+    if (testing_host::StatusOf([&file] { ShowMagFile(file.DosPath().c_str()); }) != -1) break;
   }
   return 0;
 }

@@ -38,8 +38,8 @@ void Walk(platform::StoredTree& tree, uint32_t directory, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzing::WriteFile("TREE", data, size);
-  const std::string path = fuzzing::WorkDirectory() + "/TREE";
+  const fuzzing::WorkFile input("TREE", data, size);
+  const std::string& path = input.HostPath();
   std::string error;
   platform::IsDiskImage(path);
   platform::IsArchive(path);

@@ -5,6 +5,7 @@
 // memory arena in emulated conventional memory, and the one exit path.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pc98_facts.h"
 
 namespace platform {
 
@@ -130,7 +133,9 @@ class Dos {
   size_t heapLimit_ = SIZE_MAX;
   size_t heapUsed_ = 0;
   HeapHeader* heapBlocks_ = nullptr;
-  std::vector<uint8_t> memory_;
+  // Part of the object rather than a block of its own, so that a whole
+  // machine is one block of memory that can be built again in place.
+  std::array<uint8_t, pc98::kConventionalBytes> memory_{};
   uint16_t firstArenaSegment_ = 0;
   bool keeperInstalled_ = false;
   FarPointer keeper_{};

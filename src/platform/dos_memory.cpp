@@ -1,7 +1,6 @@
 // DOS memory: the heap the program allocates from, and the emulated
 // conventional memory with its arena of 16-byte headers, laid out as DOS
 // leaves it after booting and starting the program.
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +105,10 @@ void Dos::FreeAllHeapBlocks() {
 }
 
 void Dos::BuildArena() {
-  std::fill(memory_.begin() + kFirstArenaSegment * 16, memory_.end(), 0);
+  // One call rather than a loop: every machine clears most of its 640 KB
+  // here, and an instrumented build would otherwise check it byte by byte.
+  const size_t arenaStart = size_t{kFirstArenaSegment} * 16;
+  std::memset(memory_.data() + arenaStart, 0, memory_.size() - arenaStart);
   uint16_t segment = kFirstArenaSegment;
   auto writeHeader = [this](uint16_t at, uint8_t type, uint16_t owner, uint16_t paragraphs) {
     uint8_t* header = memory_.data() + at * 16;

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-Dos::Dos(Machine& machine) : machine_(machine), memory_(pc98::kConventionalBytes, 0) {
+Dos::Dos(Machine& machine) : machine_(machine) {
   MapDrive('C', std::make_shared<HostFolderVolume>("/"));  // drive C: is the host's root
   BuildArena();
 }
