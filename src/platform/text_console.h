@@ -81,7 +81,11 @@ class TextConsole {
   void BlankCells(int row, int left, int right);
   void CopyRow(int fromRow, int toRow, int left, int right);
   void ScrollUp(const Area& area);
+  void MoveFullRowsUp(int top, int bottom);
 
+  bool PutPlainByteBeforeRowEnd(uint8_t byte);
+  void WriteStandardOutputBytes(const char* bytes, size_t length);
+  size_t PutPlainRun(const char* bytes, size_t length);
   void FeedStandardOutput(uint8_t byte);
   void CollectEscape(uint8_t byte);
   void EndEscape();
