@@ -46,6 +46,14 @@ std::array<bool, 256> PlainByteTable() {
 }
 const std::array<bool, 256> kPlainByte = PlainByteTable();
 
+// Blank character words, copied (a vectorised move) where cells are blanked.
+constexpr std::array<uint16_t, pc98::kTextColumns> BlankRow() {
+  std::array<uint16_t, pc98::kTextColumns> row{};
+  row.fill(kBlank);
+  return row;
+}
+constexpr std::array<uint16_t, pc98::kTextColumns> kBlankRow = BlankRow();
+
 }  // namespace
 
 TextConsole::TextConsole(Machine& machine)
@@ -60,14 +68,7 @@ TextConsole::Area TextConsole::WindowArea() const {
   return {info_.winLeft - 1, info_.winTop - 1, info_.winRight - 1, info_.winBottom - 1};
 }
 
-inline TextConsole::Area TextConsole::ConsoleArea() const { return {0, 0, pc98::kTextColumns - 1, screen_.ConsoleRows() - 1}; }
-
-inline void TextConsole::ClampPosition(const Area& area) {
-  screen_.cursorColumn = std::clamp(screen_.cursorColumn, area.left, area.right);
-  screen_.cursorRow = std::clamp(screen_.cursorRow, area.top, area.bottom);
-}
-
-inline void TextConsole::MoveDown(const Area& area, int rows) {
+void TextConsole::MoveDown(const Area& area, int rows) {
   screen_.cursorRow += rows;
   while (screen_.cursorRow > area.bottom) {
     ScrollUp(area);
@@ -90,7 +91,7 @@ void TextConsole::PutCell(int column, int row, uint16_t word, uint8_t attribute)
 
 void TextConsole::BlankCells(int row, int left, int right) {
   const int from = TextScreen::Index(left, row), count = right - left + 1;
-  std::fill_n(screen_.characters.begin() + from, count, kBlank);
+  std::copy_n(kBlankRow.begin(), count, screen_.characters.begin() + from);
   std::fill_n(screen_.attributes.begin() + from, count, AttributeByteForCode(info_.normalAttribute));
 }
 
@@ -295,25 +296,21 @@ void TextConsole::SetCursorType(int type) {
 // ---- standard output ----
 
 void TextConsole::WriteStandardOutput(const char* bytes, size_t length) {
-  // DOS writes the comment a byte at a time: most of its bytes take one
-  // cell short of the row's end, with no call made.
-  if (length == 1 && PutPlainByteBeforeRowEnd(static_cast<uint8_t>(bytes[0]))) return;
-  WriteStandardOutputBytes(bytes, length);
-}
-
-// A plain byte, with nothing pending and the position on the console's rows
-// left of the last column, takes its cell and moves the position one
-// column on; FeedStandardOutput would do the same. False, having done
-// nothing, for any other byte or position.
-inline bool TextConsole::PutPlainByteBeforeRowEnd(uint8_t byte) {
-  if (inEscape_ || pendingStdoutLead_ >= 0 || !kPlainByte[byte]) return false;
+  // DOS writes the comment a byte at a time, and most of its bytes are
+  // plain ones short of the row's end: such a byte, with nothing pending and
+  // the position on the console's rows, takes its cell and moves the
+  // position one column on, as FeedStandardOutput would, with no call made.
+  const uint8_t first = length == 1 ? static_cast<uint8_t>(bytes[0]) : 0;
   const int column = screen_.cursorColumn, row = screen_.cursorRow;
-  if (column < 0 || column >= pc98::kTextColumns - 1 || row < 0 || row >= screen_.ConsoleRows()) return false;
-  const int index = TextScreen::Index(column, row);
-  screen_.characters[index] = byte;
-  screen_.attributes[index] = consoleAttribute_;
-  screen_.cursorColumn = column + 1;
-  return true;
+  if (length == 1 && !inEscape_ && pendingStdoutLead_ < 0 && kPlainByte[first] && column >= 0 &&
+      column < pc98::kTextColumns - 1 && row >= 0 && row < screen_.ConsoleRows()) {
+    const int index = TextScreen::Index(column, row);
+    screen_.characters[index] = first;
+    screen_.attributes[index] = consoleAttribute_;
+    screen_.cursorColumn = column + 1;
+    return;
+  }
+  WriteStandardOutputBytes(bytes, length);
 }
 
 [[gnu::noinline]] void TextConsole::WriteStandardOutputBytes(const char* bytes, size_t length) {

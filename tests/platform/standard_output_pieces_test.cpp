@@ -149,6 +149,32 @@ TEST(StandardOutputPieces, AByteAtATimeFillsRowsAndScrolls) {
   EXPECT_EQ(test.host.Output(), text);
 }
 
+// Output starts at the console cell nearest to a position off its rows.
+TEST(StandardOutputPieces, OutputFromOffTheConsoleRowsStartsAtTheNearestCell) {
+  struct Start {
+    int column, row;
+    int xColumn, xRow, yColumn, yRow;  // where "xy" lands
+  };
+  const Start starts[] = {
+      {90, 30, 79, 22, 0, 23},  // the last cell: x wraps there, and the rows scroll
+      {-3, -2, 0, 0, 1, 0},
+      {5, 24, 5, 23, 6, 23},  // the key line's row
+  };
+  for (const Start& start : starts) {
+    for (const size_t piece : {size_t{1}, size_t{2}}) {
+      TestMachine test;
+      platform::Machine& machine = test.machine();
+      machine.text.cursorColumn = start.column;
+      machine.text.cursorRow = start.row;
+      for (size_t at = 0; at < 2; at += piece) machine.dos.WriteStandardOutput(&"xy"[at], piece);
+      EXPECT_EQ(probe::WordAt(machine, start.xColumn, start.xRow), 'x') << start.column << "," << start.row;
+      EXPECT_EQ(probe::WordAt(machine, start.yColumn, start.yRow), 'y') << start.column << "," << start.row;
+      EXPECT_EQ(machine.text.cursorColumn, start.yColumn + 1) << start.column << "," << start.row;
+      EXPECT_EQ(machine.text.cursorRow, start.yRow) << start.column << "," << start.row;
+    }
+  }
+}
+
 // A window as wide as the screen scrolls its rows and none outside it.
 TEST(StandardOutputPieces, FullWidthWindowScrollsOnlyItsRows) {
   TestMachine test;
