@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "dos_state.h"
 #include "machine.h"
@@ -93,7 +94,15 @@ DosReadResult ReadText(DosOpenFile& file, uint8_t* out, uint16_t count) {
   return result;
 }
 
-// Kept out of line, so the buffered path of Dos::Read stays a short one.
+// The open file a handle names, or null. File-local, so that Dos::Read,
+// which the loader calls for every byte of a comment, takes it inline.
+DosOpenFile* OpenFileOf(const std::vector<std::unique_ptr<DosOpenFile>>& files, int handle) {
+  const int slot = handle - kFirstFileHandle;
+  if (slot < 0 || static_cast<size_t>(slot) >= files.size()) return nullptr;
+  return files[slot].get();
+}
+
+// Kept out of line, so the one-byte path of Dos::Read stays a short one.
 [[gnu::noinline]] DosReadResult ReadOutsideTheBuffer(DosOpenFile& file, uint8_t* out, uint16_t count) {
   return file.mode == DosOpenMode::kBinary ? ReadBinary(file, out, count) : ReadText(file, out, count);
 }
@@ -127,28 +136,18 @@ int Dos::Open(const char* dosPath, DosOpenMode mode) {
   return handle;
 }
 
-DosOpenFile* Dos::FileOf(int handle) {
-  const int slot = handle - kFirstFileHandle;
-  if (slot < 0 || static_cast<size_t>(slot) >= files_.size()) return nullptr;
-  return files_[slot].get();
-}
+DosOpenFile* Dos::FileOf(int handle) { return OpenFileOf(files_, handle); }
 
 DosReadResult Dos::Read(int handle, void* buffer, uint16_t count) {
-  DosOpenFile* file = FileOf(handle);
+  DosOpenFile* file = OpenFileOf(files_, handle);
   if (file == nullptr) return {true, 0};
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  // A binary read the buffer holds in full, as each byte of the comment is,
-  // takes no more than the copy: the loader makes a call like it for every
-  // byte of a text that may run to the end of a large file.
-  if (file->mode == DosOpenMode::kBinary && count <= file->end - file->start) {
-    const uint8_t* from = file->buffer.data() + file->start;
-    if (count == 1) {
-      *out = *from;
-    } else {
-      std::memcpy(out, from, count);
-    }
-    file->start += count;
-    return {false, count};
+  // A one-byte binary read the buffer holds, as each byte of the comment
+  // is, takes no more than the copy: the loader makes a call like it for
+  // every byte of a text that may run to the end of a large file.
+  if (count == 1 && file->mode == DosOpenMode::kBinary && file->start != file->end) {
+    *out = file->buffer[file->start++];
+    return {false, 1};
   }
   return ReadOutsideTheBuffer(*file, out, count);
 }

@@ -7,22 +7,33 @@
 
 namespace platform {
 
-void Dos::WriteStandardOutput(const char* bytes, size_t length) {
-  // Most writes hold no line feed (the comment goes out a byte at a time):
-  // they pass as they are, without a copy.
-  if (std::find(bytes, bytes + length, '\n') == bytes + length) {
-    machine_.host.StandardOutput(std::string_view(bytes, length));
-    machine_.console.WriteStandardOutput(bytes, length);
-    return;
-  }
+namespace {
+
+// DOS's standard output device ends a line with CR LF: each LF goes out
+// after a CR. Kept out of line, so the path of a write without one stays
+// short.
+[[gnu::noinline]] void WriteWithCarriageReturns(Machine& machine, const char* bytes, size_t length) {
   std::string stream;
   stream.reserve(length + length / 8);
   for (size_t i = 0; i < length; ++i) {
     if (bytes[i] == '\n') stream += '\r';
     stream += bytes[i];
   }
-  machine_.host.StandardOutput(stream);
-  machine_.console.WriteStandardOutput(stream.data(), stream.size());
+  machine.host.StandardOutput(stream);
+  machine.console.WriteStandardOutput(stream.data(), stream.size());
+}
+
+}  // namespace
+
+void Dos::WriteStandardOutput(const char* bytes, size_t length) {
+  // Most writes hold no line feed (the comment goes out a byte at a time):
+  // they pass as they are, without a copy.
+  if (std::find(bytes, bytes + length, '\n') != bytes + length) {
+    WriteWithCarriageReturns(machine_, bytes, length);
+    return;
+  }
+  machine_.host.StandardOutput(std::string_view(bytes, length));
+  machine_.console.WriteStandardOutput(bytes, length);
 }
 
 }  // namespace platform
@@ -52,7 +63,7 @@ int DosPrintf(const char* format, ...) {
 
 void DosPutChar(uint8_t byte) {
   const char character = static_cast<char>(byte);
-  DosWrite(&character, 1);
+  platform::TheMachine().dos.WriteStandardOutput(&character, 1);
 }
 
 void DosWrite(const void* bytes, size_t length) {

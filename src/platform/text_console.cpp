@@ -1,6 +1,7 @@
 #include "text_console.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,26 @@ uint16_t DoubleByteWord(uint8_t lead, uint8_t trail) {
 
 bool ActsAsControl(uint8_t byte) { return byte == kBel || byte == kBs || byte == kTab || byte == kLf || byte == kCr; }
 
+// A byte standard output shows as one character cell with nothing pending:
+// no control byte the console acts on, no ESC, no Shift-JIS lead byte.
+std::array<bool, 256> PlainByteTable() {
+  std::array<bool, 256> plain{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const uint8_t b = static_cast<uint8_t>(byte);
+    plain[byte] = !sjis::IsLeadByte(b) && !ActsAsControl(b) && b != kEsc;
+  }
+  return plain;
+}
+const std::array<bool, 256> kPlainByte = PlainByteTable();
+
+// Blank character words, copied (a vectorised move) where cells are blanked.
+constexpr std::array<uint16_t, pc98::kTextColumns> BlankRow() {
+  std::array<uint16_t, pc98::kTextColumns> row{};
+  row.fill(kBlank);
+  return row;
+}
+constexpr std::array<uint16_t, pc98::kTextColumns> kBlankRow = BlankRow();
+
 }  // namespace
 
 TextConsole::TextConsole(Machine& machine)
@@ -45,13 +66,6 @@ TextConsole::TextConsole(Machine& machine)
 
 TextConsole::Area TextConsole::WindowArea() const {
   return {info_.winLeft - 1, info_.winTop - 1, info_.winRight - 1, info_.winBottom - 1};
-}
-
-TextConsole::Area TextConsole::ConsoleArea() const { return {0, 0, pc98::kTextColumns - 1, screen_.ConsoleRows() - 1}; }
-
-void TextConsole::ClampPosition(const Area& area) {
-  screen_.cursorColumn = std::clamp(screen_.cursorColumn, area.left, area.right);
-  screen_.cursorRow = std::clamp(screen_.cursorRow, area.top, area.bottom);
 }
 
 void TextConsole::MoveDown(const Area& area, int rows) {
@@ -76,8 +90,9 @@ void TextConsole::PutCell(int column, int row, uint16_t word, uint8_t attribute)
 }
 
 void TextConsole::BlankCells(int row, int left, int right) {
-  const uint8_t normal = AttributeByteForCode(info_.normalAttribute);
-  for (int column = left; column <= right; ++column) PutCell(column, row, kBlank, normal);
+  const int from = TextScreen::Index(left, row), count = right - left + 1;
+  std::copy_n(kBlankRow.begin(), count, screen_.characters.begin() + from);
+  std::fill_n(screen_.attributes.begin() + from, count, AttributeByteForCode(info_.normalAttribute));
 }
 
 void TextConsole::CopyRow(int fromRow, int toRow, int left, int right) {
@@ -87,8 +102,20 @@ void TextConsole::CopyRow(int fromRow, int toRow, int left, int right) {
 }
 
 void TextConsole::ScrollUp(const Area& area) {
-  for (int row = area.top; row < area.bottom; ++row) CopyRow(row + 1, row, area.left, area.right);
+  if (area.left == 0 && area.right == pc98::kTextColumns - 1) {
+    // Rows as wide as the screen lie one after another: one move for all.
+    MoveFullRowsUp(area.top, area.bottom);
+  } else {
+    for (int row = area.top; row < area.bottom; ++row) CopyRow(row + 1, row, area.left, area.right);
+  }
   BlankCells(area.bottom, area.left, area.right);
+}
+
+void TextConsole::MoveFullRowsUp(int top, int bottom) {
+  const int to = TextScreen::Index(0, top), from = TextScreen::Index(0, top + 1);
+  const int count = (bottom - top) * pc98::kTextColumns;
+  std::copy_n(screen_.characters.begin() + from, count, screen_.characters.begin() + to);
+  std::copy_n(screen_.attributes.begin() + from, count, screen_.attributes.begin() + to);
 }
 
 // ---- characters ----
@@ -269,7 +296,60 @@ void TextConsole::SetCursorType(int type) {
 // ---- standard output ----
 
 void TextConsole::WriteStandardOutput(const char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) FeedStandardOutput(static_cast<uint8_t>(bytes[i]));
+  // DOS writes the comment a byte at a time, and most of its bytes are
+  // plain ones short of the row's end: such a byte, with nothing pending and
+  // the position on the console's rows, takes its cell and moves the
+  // position one column on, as FeedStandardOutput would, with no call made.
+  const uint8_t first = length == 1 ? static_cast<uint8_t>(bytes[0]) : 0;
+  const int column = screen_.cursorColumn, row = screen_.cursorRow;
+  if (length == 1 && !inEscape_ && pendingStdoutLead_ < 0 && kPlainByte[first] && column >= 0 &&
+      column < pc98::kTextColumns - 1 && row >= 0 && row < screen_.ConsoleRows()) {
+    const int index = TextScreen::Index(column, row);
+    screen_.characters[index] = first;
+    screen_.attributes[index] = consoleAttribute_;
+    screen_.cursorColumn = column + 1;
+    return;
+  }
+  WriteStandardOutputBytes(bytes, length);
+}
+
+[[gnu::noinline]] void TextConsole::WriteStandardOutputBytes(const char* bytes, size_t length) {
+  size_t i = 0;
+  while (i < length) {
+    if (!inEscape_ && pendingStdoutLead_ < 0) i += PutPlainRun(bytes + i, length - i);
+    if (i < length) FeedStandardOutput(static_cast<uint8_t>(bytes[i++]));
+  }
+}
+
+// The bytes up to the first one that is not plain, each as one cell in the
+// console's attribute, wrapping by one row at the right edge: what
+// FeedStandardOutput does for each of them, without its per-byte set-up.
+// The position lives in locals while the cells are written (a cell store
+// could otherwise be taken to change it). Gives how many bytes it placed.
+size_t TextConsole::PutPlainRun(const char* bytes, size_t length) {
+  const Area area = ConsoleArea();
+  ClampPosition(area);
+  uint16_t* const characters = screen_.characters.data();
+  uint8_t* const attributes = screen_.attributes.data();
+  const uint8_t attribute = consoleAttribute_;
+  int column = screen_.cursorColumn, row = screen_.cursorRow;
+  size_t placed = 0;
+  for (; placed < length; ++placed) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[placed]);
+    if (!kPlainByte[byte]) break;
+    const int index = TextScreen::Index(column, row);
+    characters[index] = byte;
+    attributes[index] = attribute;
+    if (++column > area.right) {
+      column = area.left;
+      screen_.cursorRow = row;
+      MoveDown(area, 1);
+      row = screen_.cursorRow;
+    }
+  }
+  screen_.cursorColumn = column;
+  screen_.cursorRow = row;
+  return placed;
 }
 
 void TextConsole::FeedStandardOutput(uint8_t byte) {

@@ -5,6 +5,7 @@
 // SetWindow and the rectangles, which take screen cells.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -67,10 +68,14 @@ class TextConsole {
   };
 
   Area WindowArea() const;
-  Area ConsoleArea() const;
+  // Defined here, so that the per-byte paths of standard output take them inline.
+  Area ConsoleArea() const { return {0, 0, pc98::kTextColumns - 1, screen_.ConsoleRows() - 1}; }
   // The output position moved to the nearest cell of area: standard output
   // may have left it outside the window.
-  void ClampPosition(const Area& area);
+  void ClampPosition(const Area& area) {
+    screen_.cursorColumn = std::clamp(screen_.cursorColumn, area.left, area.right);
+    screen_.cursorRow = std::clamp(screen_.cursorRow, area.top, area.bottom);
+  }
   void Feed(const Output& output, uint8_t byte, int* pendingLead);
   void PutGlyph(const Output& output, uint16_t word, int cells);
   void ActOnControlByte(const Output& output, uint8_t byte);
@@ -81,7 +86,10 @@ class TextConsole {
   void BlankCells(int row, int left, int right);
   void CopyRow(int fromRow, int toRow, int left, int right);
   void ScrollUp(const Area& area);
+  void MoveFullRowsUp(int top, int bottom);
 
+  void WriteStandardOutputBytes(const char* bytes, size_t length);
+  size_t PutPlainRun(const char* bytes, size_t length);
   void FeedStandardOutput(uint8_t byte);
   void CollectEscape(uint8_t byte);
   void EndEscape();
