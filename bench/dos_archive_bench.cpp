@@ -2,9 +2,6 @@
 // packs them) and showing the first: `zedezo pics.lzh` headless, leaving at
 // the first key wait, one process a round.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "mag_fixture.h"
+#include "viewer_runs.h"
 
 namespace {
 
@@ -55,23 +53,7 @@ void BM_ZedezoFirstPictureOfAnArchive(benchmark::State& state) {
   char* argv[] = {program.data(), archive.data(), nullptr};
   std::string display = "ZEDEZO_DISPLAY=none", keys = "ZEDEZO_KEYS=ESC";
   char* envp[] = {display.data(), keys.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t child = 0;
-    if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv, envp) != 0) {
-      state.SkipWithError("cannot start zedezo");
-      break;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
-      state.SkipWithError("zedezo did not end with status 1");
-      break;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  TimeViewerRuns(state, binary, argv, envp);
 }
 BENCHMARK(BM_ZedezoFirstPictureOfAnArchive)
     ->Unit(benchmark::kMillisecond)

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "command_output.h"
 #include "mag_fixture.h"
 
 namespace tmux_test {
@@ -33,16 +34,7 @@ inline std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-inline std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-  pclose(pipe);
-  return out;
-}
+inline std::string Output(const std::string& command) { return testing_host::CommandOutput(command); }
 
 template <class Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_output.h"
 #include "mag_fixture.h"
 #include "window_close.h"
 
@@ -257,17 +258,7 @@ TEST_F(NoDisplayTest, NoWindowWithoutADisplayThatAnswers) {
   }
 }
 
-// What a shell command prints.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-  pclose(pipe);
-  return out;
-}
+std::string Output(const std::string& command) { return testing_host::CommandOutput(command); }
 
 // In auto mode a dead display leaves the viewer to the terminal it runs in.
 TEST_F(NoDisplayTest, AutoModeFallsBackToTheTerminal) {
