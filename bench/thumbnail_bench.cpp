@@ -23,7 +23,7 @@
 
 #include "decode.h"
 #include "mag_contents.h"
-#include "png_io.h"
+#include "png_bytes.h"
 #include "render.h"
 #include "thumbnail.h"
 

@@ -17,7 +17,7 @@
 #include "decode.h"
 #include "encoder.h"
 #include "mag_contents.h"
-#include "png_io.h"
+#include "png_bytes.h"
 #include "render.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "encoder.h"
-#include "png_io.h"
+#include "png_bytes.h"
 
 namespace magtool {
 

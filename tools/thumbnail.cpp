@@ -10,7 +10,7 @@
 
 #include "exit_status.h"
 #include "options.h"
-#include "png_io.h"
+#include "png_bytes.h"
 #include "render.h"
 #include "safe_output.h"
 #include "visible_text.h"

@@ -17,7 +17,7 @@
 #include "exit_status.h"
 #include "input_members.h"
 #include "options.h"
-#include "png_io.h"
+#include "png_file.h"
 #include "progress.h"
 #include "visible_text.h"
 

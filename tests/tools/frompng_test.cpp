@@ -8,7 +8,7 @@
 
 #include "frompng.h"
 #include "mag_fixture.h"
-#include "png_io.h"
+#include "png_file.h"
 #include "tool_run.h"
 
 namespace magtool {

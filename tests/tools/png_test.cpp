@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "mag_fixture.h"
-#include "png_io.h"
+#include "png_bytes.h"
 #include "tool_run.h"
 
 namespace magtool {

@@ -16,7 +16,7 @@
 #include <fstream>
 
 #include "mag_fixture.h"
-#include "png_io.h"
+#include "png_file.h"
 #include "tool_run.h"
 
 namespace magtool {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "mag_fixture.h"
-#include "png_io.h"
+#include "png_file.h"
 #include "tool_run.h"
 
 namespace magtool {

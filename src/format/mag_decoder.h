@@ -22,7 +22,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "picture_state.h"
+#include "mag_header.h"
 
 // A unit is 4 pixels in plane form: nibble k holds bit k (plane k) of the
 // four colour numbers, the leftmost pixel in the nibble's top bit.
@@ -33,6 +33,9 @@ inline constexpr uint16_t kPixelChunkBytes = 65534;
 inline constexpr uint16_t kPixelChunkFill = 65520;  // bytes read into the chunk at a time
 inline constexpr uint16_t kPlaneLineBytes = 80;
 inline constexpr uint16_t kPlaneScreenBytes = 32000;  // 400 lines of 80 bytes
+// One plane of graphics memory: the 400 lines shown and the bytes past them
+// that a write beyond the last line reaches.
+inline constexpr uint32_t kGraphicsPlaneBytes = 0x8000;
 
 using LineRing = std::array<uint16_t, kRingUnits>;
 using FlagLine = std::array<uint8_t, kFlagLineBytes>;

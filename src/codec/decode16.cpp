@@ -15,7 +15,6 @@
 
 #include "decode.h"
 #include "mag_decoder.h"
-#include "pc98_facts.h"
 
 namespace magtool {
 
@@ -432,7 +431,7 @@ bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std
   std::vector<uint8_t> columnPixels(static_cast<size_t>(shape.columns) * 8 * shape.lines);
   std::array<std::vector<uint8_t>, 4> planes;
   if (withScreen) {
-    for (auto& plane : planes) plane.assign(pc98::kPlaneBytes, 0);
+    for (auto& plane : planes) plane.assign(kGraphicsPlaneBytes, 0);
   }
   LineRing ring{};
   FlagLine flagLine{};

@@ -1,22 +1,17 @@
-// PNG files: writing the tool's indexed images, and reading any PNG through
-// libpng, either as palette indices (a palette PNG, indices kept as the
-// picture's author numbered them) or as RGB.
+// PNG in memory: encoding the codec's indexed images, and decoding any PNG
+// through libpng, either as palette indices (a palette PNG, indices kept as
+// the picture's author numbered them) or as RGB.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "render.h"
-#include "safe_output.h"
 
 namespace magtool {
 
-// Writes a palette PNG (4 bits a pixel for up to 16 colours) or, for an
-// image given as colours, an RGB PNG, compressing on up to workers threads,
-// through a temporary file: a failed write leaves what was there before.
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers = 1,
-              ExistingOutput existing = ExistingOutput::kReplace);
-// The PNG file's bytes, for WritePng and for tests.
+// A palette PNG (4 bits a pixel for up to 16 colours) or, for an image given
+// as colours, an RGB PNG, compressed on up to workers threads.
 bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string* error, int workers = 1);
 
 struct PngPicture {
@@ -27,8 +22,6 @@ struct PngPicture {
   std::vector<Rgb> palette;      // the PNG's palette entries
   std::vector<Rgb> rgb;          // for other PNGs: one a pixel; alpha composited over black
 };
-
-bool ReadPng(const std::string& path, PngPicture* picture, std::string* error);
 
 // The width and height the PNG's header declares, read without decoding
 // anything; false with the reason when the bytes do not begin a PNG.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "picture_state.h"
+#include "mag_header.h"
 
 namespace magtool {
 

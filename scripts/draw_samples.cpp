@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "png_io.h"
+#include "png_file.h"
 #include "sjis.h"
 
 namespace {

@@ -1,11 +1,9 @@
-#include "png_io.h"
+#include "png_bytes.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include "mag_contents.h"
 
 namespace magtool {
 
@@ -162,11 +160,6 @@ bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string
                        static_cast<uint8_t>(p[2] * a / 255)};
   }
   return true;
-}
-
-bool ReadPng(const std::string& path, PngPicture* picture, std::string* error) {
-  std::vector<uint8_t> bytes;
-  return ReadFileBytes(path, &bytes, error) && DecodePng(bytes, picture, error);
 }
 
 std::vector<Rgb> PixelColours(const PngPicture& picture) {

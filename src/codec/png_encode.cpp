@@ -1,4 +1,4 @@
-// Writing PNG files. The chunks are laid out here and the image data is
+// Encoding PNG files. The chunks are laid out here and the image data is
 // compressed here: libdeflate for a picture compressed as one piece, and
 // zlib for a large picture deflated in strips on several cores at once, the
 // strips joined into one stream (libdeflate cannot end a part of a stream
@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "png_io.h"
+#include "png_bytes.h"
 
 namespace magtool {
 
@@ -254,12 +254,6 @@ bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string
   PutChunk(*png, "IDAT", zlibData);
   PutChunk(*png, "IEND", {});
   return true;
-}
-
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers,
-              ExistingOutput existing) {
-  std::vector<uint8_t> png;
-  return EncodePng(image, &png, error, workers) && WriteOutputFile(path, png, existing, error);
 }
 
 }  // namespace magtool

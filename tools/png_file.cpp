@@ -1,0 +1,21 @@
+#include "png_file.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "mag_contents.h"
+
+namespace magtool {
+
+bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers,
+              ExistingOutput existing) {
+  std::vector<uint8_t> png;
+  return EncodePng(image, &png, error, workers) && WriteOutputFile(path, png, existing, error);
+}
+
+bool ReadPng(const std::string& path, PngPicture* picture, std::string* error) {
+  std::vector<uint8_t> bytes;
+  return ReadFileBytes(path, &bytes, error) && DecodePng(bytes, picture, error);
+}
+
+}  // namespace magtool
