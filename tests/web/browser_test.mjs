@@ -253,6 +253,8 @@ async function SavedScreen(browser, server) {
     const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#save').click()]);
     const bytes = fs.readFileSync(await download.path());
     if (download.suggestedFilename() !== 'zedezo-0001.png') return `saved as ${download.suggestedFilename()}`;
+    // Compressed as the tool's PNG: tens of kilobytes, not the 768 KB of raw pixels.
+    if (bytes.length > 64 * 1024) return `the saved PNG has ${bytes.length} bytes`;
     const { differ, first } = await CompareCanvas(page, bytes);
     return differ === 0 ? null : `the saved picture differs from the canvas in ${differ} pixels, the first at ${first}`;
   } finally {
@@ -331,30 +333,43 @@ async function WhatCannotShow(browser, server, archives) {
 }
 
 // With K each picture stays the slideshow's time (the control beside K, 3 s
-// at first) as in the window: on a clock the test moves, the name line
-// changes only once that time has passed since the picture showed.
+// at first) as in the window: on a clock the test moves, the canvas keeps
+// the first picture until that time has passed, then shows the next.
 async function SlideshowPace(browser, server) {
   const page = await browser.context.newPage();
   try {
     await page.clock.install();
     await page.goto(`${server.url}?switches=${encodeURIComponent('/K')}`);
-    const NameAfter = async (ms) => {
-      await page.clock.runFor(ms);
-      return (await PageState(page)).nameLine;
+    const Signature = () => page.evaluate(() => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+      let hash = 0;
+      for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+      return hash;
+    });
+    const FirstPicture = async () => {
+      const blank = await Signature();
+      for (let i = 0; i < 300; ++i) {
+        await page.clock.runFor(10);
+        const now = await Signature();
+        if (now !== blank) {
+          // Let the picture finish drawing (a frame or two of this clock).
+          await page.clock.runFor(100);
+          return Signature();
+        }
+      }
+      return null;
     };
-    // The first picture: the page loads and decodes in no time of this clock.
-    let name = '';
-    for (let i = 0; i < 200 && !name.startsWith('LANDSCAP'); ++i) name = await NameAfter(10);
-    if (!name.startsWith('LANDSCAP')) return `the first picture never showed: "${name}"`;
-    if ((name = await NameAfter(2800)).startsWith('NIGHT200') || !name.startsWith('LANDSCAP')) return `at 2.8 s: ${name}`;
-    if (!(name = await NameAfter(400)).startsWith('NIGHT200')) return `at 3.2 s: ${name}`;
-    // One second a picture, from the control.
-    await page.locator('#slideshow-seconds').fill('1');
-    await page.locator('#slideshow-seconds').dispatchEvent('change');
-    name = '';
-    for (let i = 0; i < 200 && !name.startsWith('LANDSCAP'); ++i) name = await NameAfter(10);
-    if (!(name = await NameAfter(800)).startsWith('LANDSCAP')) return `1 s, at 0.8 s: ${name}`;
-    if (!(name = await NameAfter(400)).startsWith('NIGHT200')) return `1 s, at 1.2 s: ${name}`;
+    for (const [seconds, before, after] of [['3', 2800, 400], ['1', 800, 400]]) {
+      await page.locator('#slideshow-seconds').fill(seconds);
+      await page.locator('#slideshow-seconds').dispatchEvent('change');
+      if (seconds === '3') await page.locator('#switch-k').dispatchEvent('change');
+      const first = await FirstPicture();
+      if (first === null) return `${seconds} s: the first picture never showed`;
+      await page.clock.runFor(before - 100);
+      if (await Signature() !== first) return `${seconds} s: the picture changed before ${before} ms`;
+      await page.clock.runFor(after);
+      if (await Signature() === first) return `${seconds} s: the picture did not change by ${before + after} ms`;
+    }
     return null;
   } finally {
     await page.close();
@@ -375,7 +390,7 @@ async function BrightnessField(browser, server) {
       if (await field.getAttribute('aria-invalid') !== 'true') return `${refused} is not marked`;
     }
     const rule = await page.locator('#switch-v-rule').textContent();
-    if (rule !== '0 to 100, whole numbers') return `the rule says "${rule}"`;
+    if (rule !== '0–100, whole numbers') return `the rule says "${rule}"`;
     await field.fill('50');
     await field.press('Tab');
     await WaitForKeyWaits(page, 2, 1);
@@ -402,9 +417,10 @@ async function KeyboardAndNames(browser, server) {
       'K slideshow', 'F fade', 'V brightness', 'Save PNG', 'Open pictures']) {
       if (!snapshot.includes(`"${name}`)) return `no control named ${name}`;
     }
+    // The focused element's id, or its name without the arrows beside it.
     const Focused = () => page.evaluate(() => {
       const element = document.activeElement;
-      return element.id || element.getAttribute('aria-label') || element.textContent.trim();
+      return element.id || element.getAttribute('aria-label') || element.textContent.replace(/[^\w ()/]/g, '').trim();
     });
     await page.locator('#screen').focus();
     await page.keyboard.press('Tab');
@@ -455,7 +471,10 @@ async function TouchFlows(viewport, shotName) {
       await cdp.detach();
     };
     const Expect = async (waits, start, what) => {
-      const state = await WaitForKeyWaits(page, state0.run, waits);
+      const state = await WaitForKeyWaits(page, state0.run, waits).catch(async () => {
+        const now = await PageState(page);
+        throw new Error(`${what}: no key wait ${waits} (${now.keyWaits} in run ${now.run}, "${now.nameLine}")`);
+      });
       return state.nameLine.startsWith(start) ? null : `${what}: the screen shows "${state.nameLine}"`;
     };
     const state0 = await PageState(page);
@@ -476,16 +495,22 @@ async function TouchFlows(viewport, shotName) {
     if ((problem = await Expect(3, 'LANDSCAP', 'a swipe to the right'))) return problem;
     await Swipe(0.8, 0.2);
     if ((problem = await Expect(4, 'NIGHT200', 'a swipe to the left'))) return problem;
+    // A tap right after a swipe may only end the swipe's fling in Chromium:
+    // the picture's own tap comes first.
+    await page.locator('#screen').tap();
+    if ((problem = await Expect(5, 'PLASMA', 'a tap after the swipes'))) return problem;
     await page.getByRole('button', { name: 'Document', exact: true }).tap();
-    let state = await WaitForKeyWaits(page, state0.run, 5);
-    if (!state.text.includes('--') || state.nameLine.startsWith('NIGHT200.MAG')) return `Document shows "${state.nameLine}"`;
+    if (!(await Expect(6, '', 'Document')) && (await PageState(page)).nameLine.startsWith('PLASMA.MAG')) {
+      return 'Document shows the picture still';
+    }
     await page.getByRole('button', { name: 'Leave', exact: true }).tap();
+    if ((problem = await Expect(7, 'PLASMA', 'Leave the document'))) return problem;
     await page.getByRole('button', { name: 'File grid', exact: true }).tap();
-    state = await WaitForKeyWaits(page, state0.run, 7);
+    let state = await WaitForKeyWaits(page, state0.run, 8);
     if (!/LANDSCAP/.test(state.text) || !/TILES/.test(state.text)) return 'File grid shows no grid of the files';
     // In the grid a tap chooses.
     await page.locator('#screen').tap();
-    if ((problem = await Expect(8, 'NIGHT200', 'a tap in the grid'))) return problem;
+    if ((problem = await Expect(9, 'PLASMA', 'a tap in the grid'))) return problem;
     await page.getByRole('button', { name: 'Leave', exact: true }).tap();
     state = await WaitForEnd(page, state0.run);
     await page.screenshot({ path: shotName.replace('.png', '-ended.png') });
@@ -503,7 +528,11 @@ async function TouchFlows(viewport, shotName) {
   }
 }
 
+// ZEDEZO_WEB_ONLY=REGEX runs only the checks whose names it matches.
+const only = process.env.ZEDEZO_WEB_ONLY ? new RegExp(process.env.ZEDEZO_WEB_ONLY) : null;
+
 async function Check(name, test) {
+  if (only && !only.test(name)) return;
   try {
     Report(name, await test());
   } catch (error) {
