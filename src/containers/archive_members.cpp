@@ -107,8 +107,8 @@ void ArchiveMembers::ListingProblem(const std::string& text) {
   }
 }
 
-bool ArchiveMembers::RoomFor(const std::string& storedPath) {
-  if (listing_->members < kMostArchiveMembers) return true;
+bool ArchiveMembers::RoomFor(size_t listed, const std::string& storedPath) {
+  if (listed < kMostArchiveMembers) return true;
   ListingProblem("more than " + std::to_string(kMostArchiveMembers) + " members: the listing ends before " +
                  sjis::ToUtf8(storedPath));
   return false;
@@ -127,7 +127,6 @@ bool ArchiveMembers::AddMember(const std::string& storedPath, const std::string&
                    std::to_string(kMostFolderDepth) + " are read)");
     return false;
   }
-  ++listing_->members;
   *id = listing_->index.Add(parts, entry, member);
   return true;
 }

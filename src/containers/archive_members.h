@@ -62,7 +62,6 @@ class ArchiveIndex {
 // whole from the scan.
 struct ArchiveListing {
   ArchiveIndex index;
-  uint32_t members = 0;
   std::vector<std::string> problems;  // the first ones, named
   uint64_t moreProblems = 0;          // the rest, counted
   std::unordered_map<uint32_t, std::vector<uint8_t>> kept;
@@ -99,7 +98,7 @@ class ArchiveMembers : public StoredTree {
                  int64_t member, uint32_t* id);
   // False once kMostArchiveMembers are listed; the listing then ends, naming
   // the member it stopped at.
-  bool RoomFor(const std::string& storedPath);
+  bool RoomFor(size_t listed, const std::string& storedPath);
   // A damage that the listing met (a member left out, the archive cut
   // short), reported with every listing of the root; past the first ones
   // they are counted.

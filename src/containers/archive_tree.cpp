@@ -315,10 +315,7 @@ class LibarchiveTree : public ArchiveMembers {
       }
       const mode_t type = archive_entry_filetype(entry);
       if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) != nullptr) continue;
-      if (members->size() >= kMostArchiveMembers) {
-        RoomFor(path);
-        break;
-      }
+      if (!RoomFor(members->size(), path)) break;
       ScannedMember scanned{member, path, {}, {}, false};
       scanned.entry.directory = type == AE_IFDIR;
       scanned.entry.attribute = scanned.entry.directory ? 0x10 : 0;

@@ -199,7 +199,7 @@ class LzhTree : public ArchiveMembers {
     while (true) {
       uint64_t next = 0;
       if (!headers.Next(offset, &member, &next, &reason)) break;
-      if (!RoomFor(member.path)) break;
+      if (!RoomFor(scan.members.size(), member.path)) break;
       any = true;
       lastName = member.path;
       AddMember(member, &scan.members);
