@@ -13,6 +13,7 @@
 #include "host_folder_volume.h"
 #include "open_volume.h"
 #include "sjis.h"
+#include "stored_tree.h"
 #include "stored_tree_volume.h"
 
 namespace host {
@@ -203,19 +204,26 @@ class ViewBuilder {
       return;
     }
     std::set<VolumePlace> walked;
-    WalkTree(tree, {}, &walked);
+    WalkTree(argument, tree, {}, &walked);
     for (const std::string& problem : tree->Problems()) Problem(argument, problem);
   }
 
-  void WalkTree(const std::shared_ptr<Volume>& tree, const VolumePlace& place, std::set<VolumePlace>* walked) {
+  // Folders deeper than the readers' bound (a disk image's can nest on)
+  // are named, not walked.
+  void WalkTree(const std::string& argument, const std::shared_ptr<Volume>& tree, const VolumePlace& place,
+                std::set<VolumePlace>* walked) {
     if (!walked->insert(place).second) return;
+    if (place.size() > static_cast<size_t>(platform::kMostFolderDepth)) {
+      Problem(argument, "folders deeper than " + std::to_string(platform::kMostFolderDepth) + " are not read");
+      return;
+    }
     const Listing listing(*tree, place);
     AddPicturesOf(listing, tree, place);
     for (const VolumeEntry& entry : listing.entries) {
       if (!entry.directory) continue;
       VolumePlace inner = place;
       inner.push_back(entry.key);
-      WalkTree(tree, inner, walked);
+      WalkTree(argument, tree, inner, walked);
     }
   }
 
@@ -251,12 +259,14 @@ class ViewBuilder {
     return !view_->Has(name) && !view_->Has(BaseOf(name) + kDocumentExtension);
   }
 
-  std::string FreeName(const std::string& wanted) const {
+  // The aliases of one name are tried on from the last one given, so many
+  // pictures of one name are named in linear time.
+  std::string FreeName(const std::string& wanted) {
     if (Free(wanted)) return wanted;
     const size_t dot = wanted.rfind('.');
     const platform::dosnames::AliasParts parts{wanted.substr(0, dot), wanted.substr(dot + 1)};
     std::string alias;
-    for (int n = 1; platform::dosnames::AliasOf(parts, n, &alias); ++n) {
+    for (int& n = lastAlias_[wanted]; platform::dosnames::AliasOf(parts, ++n, &alias);) {
       if (Free(alias)) return alias;
     }
     return {};
@@ -265,6 +275,7 @@ class ViewBuilder {
   std::shared_ptr<platform::PickedFilesVolume> view_;
   std::vector<std::string> problems_;
   std::map<std::string, Folder> folders_;
+  std::map<std::string, int> lastAlias_;  // the last alias number tried for each wanted name
 };
 
 }  // namespace
