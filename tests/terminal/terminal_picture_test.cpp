@@ -412,5 +412,26 @@ TEST(TerminalCapabilities, ReadsTheWidthOfAnAmbiguousCharacter) {
   EXPECT_FALSE(ReadReplies("\x1b[1;3R\x1b[?62c").ambiguousWide);  // another report
 }
 
+TEST(TerminalCapabilities, ReadsTheLargestSixelImage) {
+  struct Row {
+    const char* replies;
+    int width, height;
+  };
+  const Row rows[] = {
+      {"\x1b[?2;0;1000;1000S\x1b[?63;4c", 1000, 1000},
+      {"\x1b[?2;0;4096;2160S\x1b[?63;4c", 4096, 2160},
+      // A failure status, another item, or no answer: xterm's default.
+      {"\x1b[?2;3;0S\x1b[?63;4c", 1000, 1000},
+      {"\x1b[?1;0;256S\x1b[?63;4c", 1000, 1000},
+      {"\x1b[?63;4c", 1000, 1000},
+  };
+  for (const Row& row : rows) {
+    const TerminalReplies replies = ReadReplies(row.replies);
+    EXPECT_EQ(SixelWidthLimit(replies), row.width) << row.replies + 1;
+    EXPECT_EQ(SixelHeightLimit(replies), row.height) << row.replies + 1;
+    EXPECT_TRUE(replies.sixel);
+  }
+}
+
 }  // namespace
 }  // namespace host::terminal

@@ -124,6 +124,7 @@ class TerminalFrontEnd final : public FrontEnd {
     if (mode_ == PictureMode::kKitty) ShowingKittyImages();
     ambiguousWide_ = replies.ambiguousWide;
     cellWidth_ = replies.cellWidth, cellHeight_ = replies.cellHeight;
+    if (mode_ == PictureMode::kSixel) imageMaxWidth_ = SixelWidthLimit(replies), imageMaxHeight_ = SixelHeightLimit(replies);
     Relayout();
   }
 
@@ -133,7 +134,7 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalReplies QueryTerminal(bool cellSize, bool kittyGraphics) {
     std::string queries;
     if (kittyGraphics) queries += kKittyGraphicsQuery;
-    if (cellSize) queries += kCellSizeQuery;
+    if (cellSize) queries += std::string(kCellSizeQuery) + std::string(kSixelLimitQuery);
     queries += kWidthAndEndQueries;
     WriteToTerminal(queries);
     std::string received;
@@ -172,7 +173,8 @@ class TerminalFrontEnd final : public FrontEnd {
       int cellHeight = size.ws_ypixel > 0 ? size.ws_ypixel / size.ws_row : cellHeight_;
       if (cellWidth <= 0 || cellHeight <= 0) cellWidth = kGuessedCellWidth, cellHeight = kGuessedCellHeight;
       // A sixel image that reaches the last row would scroll the screen.
-      layout_ = FitPicture(columns_, rows_, cellWidth, cellHeight, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_);
+      layout_ = FitPicture(columns_, rows_, cellWidth, cellHeight, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_,
+                           imageMaxWidth_, imageMaxHeight_);
     }
     std::string clear = "\x1b[0m\x1b[2J";
     if (mode_ == PictureMode::kKitty) clear += "\x1b_Ga=d,d=A,q=2\x1b\\";
@@ -340,6 +342,8 @@ class TerminalFrontEnd final : public FrontEnd {
   PictureMode mode_ = PictureMode::kBlocks;
   bool ambiguousWide_ = false;
   int cellWidth_ = 0, cellHeight_ = 0;
+  // The largest image the terminal draws (sixel images only).
+  int imageMaxWidth_ = kNoImageLimit, imageMaxHeight_ = kNoImageLimit;
   int columns_ = 80, rows_ = 24;
   PictureLayout layout_;
   double lastPresentedAt_ = -1e9;
