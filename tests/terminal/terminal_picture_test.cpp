@@ -219,7 +219,9 @@ TEST(TerminalPicture, AmbiguousWidthCharactersKeepTheirTwoCells) {
   const Row rows[] = {
       // Drawn one cell wide: a joining stroke or a blank in the right cell.
       {false, "\u250C\u2500\x1b[3G\u2500\u2500\x1b[5G\u2510 \x1b[7G\u25CB \x1b[9G|"},
-      {true, "\u250C\x1b[3G\u2500\x1b[5G\u2510\x1b[7G\u25CB\x1b[9G|"},
+      // Drawn two cells wide: the right cell painted first, as a terminal
+      // with a narrow glyph for the character leaves it as it was.
+      {true, " \x1b[1G\u250C\x1b[4G \x1b[3G\u2500\x1b[6G \x1b[5G\u2510\x1b[8G \x1b[7G\u25CB\x1b[9G|"},
   };
   for (const Row& row : rows) {
     const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25), row.ambiguousWide);

@@ -15,11 +15,13 @@ namespace {
 // What taking the terminal changes, and the sequences that undo it: the
 // alternate screen with the cursor hidden, autowrap off (a picture's last
 // column must not scroll), the keypad in application mode (so its keys are
-// told from the main keyboard's).
-constexpr char kTakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[2J";
-// Reset colours, the keypad, autowrap and the cursor, and leave the
-// alternate screen.
-constexpr char kGiveBackSequence[] = "\x1b[0m\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l";
+// told from the main keyboard's). xterm sends the keypad's digits with
+// NumLock on even in application mode while its NumLock modifier mode
+// (1035) is set: that mode is saved (XTSAVE), turned off, and restored.
+constexpr char kTakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1035s\x1b[?1035l\x1b=\x1b[2J";
+// Reset colours, the keypad and its NumLock mode, autowrap and the cursor,
+// and leave the alternate screen.
+constexpr char kGiveBackSequence[] = "\x1b[0m\x1b>\x1b[?1035r\x1b[?7h\x1b[?25h\x1b[?1049l";
 // Deletes every kitty image, before the screen is given back.
 constexpr char kDeleteKittyImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 

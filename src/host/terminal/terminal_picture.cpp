@@ -325,14 +325,23 @@ std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide) 
       if (compare && cell == before.At(column, row) && (!wide || now.At(column + 1, row) == before.At(column + 1, row))) {
         continue;
       }
+      // A terminal that draws ambiguous characters wide may paint only the
+      // glyph's own cell with the narrow glyph a font has for them (xterm
+      // -cjk_width): the right cell is painted first, with a blank.
+      const bool paintRightFirst = wide && ambiguousWide && !DrawnWideEverywhere(cell.glyph);
+      const int firstColumn = paintRightFirst ? column + 1 : column;
       if (cursorRow != row) {
-        AppendCursorMove(out, column, row);
-      } else if (cursorColumn != column) {
-        AppendColumnMove(out, column);
+        AppendCursorMove(out, firstColumn, row);
+      } else if (cursorColumn != firstColumn) {
+        AppendColumnMove(out, firstColumn);
       }
       const Cell cellStyle = StyleOf(cell);
       AppendStyleChange(out, style, cellStyle);
       style = cellStyle;
+      if (paintRightFirst) {
+        out += ' ';
+        AppendColumnMove(out, column);
+      }
       out += cell.glyph;
       cursorRow = row, cursorColumn = column + 1;
       if (wide) {
