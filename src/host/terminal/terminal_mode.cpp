@@ -35,6 +35,10 @@ int gOutputFd = -1;
 struct termios gSaved;
 struct termios gRaw;
 int gRedrawPipe[2] = {-1, -1};
+// Set while the front-end waits for input; the polite ending signal that
+// came meanwhile.
+volatile sig_atomic_t gWaiting = 0;
+volatile sig_atomic_t gKeptSignal = 0;
 
 // The signals whose default action ends the process (SIGKILL aside, which
 // no handler sees), and those whose default action stops it. The real-time
@@ -85,8 +89,16 @@ void OnContinue(int) {
 }
 
 // Gives the terminal back, then lets the signal end the process as it would
-// have, so the parent sees the right cause.
+// have, so the parent sees the right cause; a polite one that comes while
+// the front-end waits is kept for it.
 void OnEndingSignal(int signalNumber) {
+  if (gWaiting && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP)) {
+    const int saved = errno;
+    if (gKeptSignal == 0) gKeptSignal = signalNumber;
+    NotifyRedraw();
+    errno = saved;
+    return;
+  }
   GiveBackTerminal();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
@@ -192,6 +204,24 @@ void DrainRedrawNotifier() {
   char bytes[64];
   while (read(gRedrawPipe[0], bytes, sizeof bytes) > 0) {
   }
+}
+
+void WaitingForInput() { gWaiting = 1; }
+
+int WaitIsOver() {
+  gWaiting = 0;
+  return gKeptSignal;
+}
+
+void EndAsSignalled(int signalNumber) {
+  GiveBackTerminal();
+  signal(signalNumber, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signalNumber);
+  _exit(128 + signalNumber);
 }
 
 void WriteToTerminal(std::string_view bytes) {
