@@ -278,6 +278,11 @@ TEST(TerminalPicture, HalfBlocksTakeUpperAndLowerPixels) {
   EXPECT_EQ(grid.At(0, 0).glyph, "\u2580");
   EXPECT_EQ(grid.At(0, 0).foreground, 0xAA0000u);
   EXPECT_EQ(grid.At(0, 0).background, 0x00BB00u);
+  // Where the half block is drawn two cells wide: a blank in the mean.
+  DrawHalfBlocks(pixels, layout, grid, true);
+  EXPECT_EQ(grid.At(0, 0).glyph, " ");
+  EXPECT_EQ(grid.At(0, 0).background, 0x555D00u);
+  EXPECT_TRUE(grid.At(0, 0).defaultForeground);
 }
 
 TEST(TerminalPicture, SixelImageHasOneRegisterAColourAndABandEverySixRows) {

@@ -249,7 +249,7 @@ class TerminalFrontEnd final : public FrontEnd {
     switch (mode_) {
       case PictureMode::kBlocks: {
         const std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, true);
-        DrawHalfBlocks(pixels, layout_, grid);
+        DrawHalfBlocks(pixels, layout_, grid, ambiguousWide_);
         DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
         out = GridUpdate(grid, shownGrid_, ambiguousWide_);
         break;

@@ -220,15 +220,24 @@ std::vector<uint32_t> Resample(const uint32_t* frame, int width, int height, boo
   return out;
 }
 
-void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid) {
+void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid,
+                    bool ambiguousWide) {
   for (int row = 0; row < layout.rows; ++row) {
     for (int column = 0; column < layout.columns; ++column) {
       const int x = column, upper = 2 * row, lower = std::min(2 * row + 1, layout.height - 1);
       Cell& cell = grid.At(layout.left + column, layout.top + row);
       cell = Cell{};
+      const uint32_t upperRgb = pixels[static_cast<size_t>(upper) * layout.width + x];
+      const uint32_t lowerRgb = pixels[static_cast<size_t>(lower) * layout.width + x];
+      if (ambiguousWide) {
+        const uint32_t both[2] = {upperRgb, lowerRgb};
+        cell.background = Mean(both, 1, 0, 0, 1, 2);
+        cell.defaultBackground = false;
+        continue;
+      }
       cell.glyph = kUpperHalfBlock;
-      cell.foreground = pixels[static_cast<size_t>(upper) * layout.width + x];
-      cell.background = pixels[static_cast<size_t>(lower) * layout.width + x];
+      cell.foreground = upperRgb;
+      cell.background = lowerRgb;
       cell.defaultForeground = cell.defaultBackground = false;
     }
   }

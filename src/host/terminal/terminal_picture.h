@@ -87,7 +87,11 @@ struct Grid {
 
 // Draws the picture (layout.width x layout.height pixels) as upper half
 // blocks: each cell's foreground the upper pixel, its background the lower.
-void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid);
+// The half block is an East Asian ambiguous character: a terminal that
+// draws those two cells wide (ambiguousWide) gets blank cells in the mean
+// of the two pixels instead, which every terminal draws one cell wide.
+void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid,
+                    bool ambiguousWide = false);
 
 // The picture's colour under each cell of the layout, row by row.
 std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout);
