@@ -221,12 +221,13 @@ class WindowFrontEnd final : public FrontEnd {
     }
   }
 
-  // Lets real time reach the emulated time, serving the window's events
-  // meanwhile, in sleeps that end within a millisecond after it (the event
-  // loop counts whole milliseconds): one wake-up when nothing comes. While
-  // the screen is still the one shown, its blink goes on; a screen the
-  // program has changed meanwhile belongs to the time caught up to, and
-  // waits for it.
+  // Lets real time reach the emulated time in one sleep to that absolute
+  // deadline, the window's events served before and after (they queue
+  // meanwhile; the lead is short, see FarAhead): the event loop would wake
+  // for each event the display server sends, and each wake-up can be late
+  // on a loaded machine. While the screen is still the one shown, its
+  // blink goes on; a screen the program has changed meanwhile belongs to
+  // the time caught up to, and waits for it.
   void CatchUp() {
     if (clock_.IsVirtual()) return;
     for (;;) {
@@ -235,7 +236,7 @@ class WindowFrontEnd final : public FrontEnd {
       if (now >= until || quitRequested_) return;
       const bool unchanged = !needsPresent_ && shownState_.Matches(platform::TheMachine());
       if (unchanged && BlinkStep(now) != lastPresentedBlinkStep_) PresentAt(now);
-      SleepInEventLoop(std::min(until, unchanged ? NextBlinkStepAt(now) : until) - now);
+      clock_.SleepUntil(std::min(until, unchanged ? NextBlinkStepAt(now) : until));
     }
   }
 
