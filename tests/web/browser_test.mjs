@@ -346,9 +346,12 @@ async function SlideshowPace(browser, server) {
       for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
       return hash;
     });
+    // The module loads in real time, which this clock does not hold back:
+    // the page's clock moves on in small steps until the picture shows or a
+    // minute of real time has passed.
     const FirstPicture = async () => {
       const blank = await Signature();
-      for (let i = 0; i < 300; ++i) {
+      for (const giveUpAt = Date.now() + 60000; Date.now() < giveUpAt;) {
         await page.clock.runFor(10);
         const now = await Signature();
         if (now !== blank) {
