@@ -1,24 +1,65 @@
-// MAKI01 decoding in three passes over the picture's pixel bytes (two
-// pixels a byte, the high nibble the left one): the masks of flag A and
-// flag B place the pixel data's bytes, the XOR filter undoes the difference
-// with the row 2 (MAKI01A) or 4 (MAKI01B) rows up, and the bytes become
-// colour numbers or RGBA words.
+// MAKI01 decoding in two passes over the picture's pixel bytes (two pixels
+// a byte, the high nibble the left one): the masks of flag A and flag B
+// place the pixel data's bytes, each XORed at once with the byte 2
+// (MAKI01A) or 4 (MAKI01B) rows up to undo the encoder's filter; then the
+// bytes become colour numbers or RGBA words.
 #include "maki01_decode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace magtool {
 
 namespace {
 
-// The bytes of an area in order, 0 past its end, as the public decoders
-// read a file cut short.
-class AreaReader {
+// Where a block's mask nibble k, k from 0 to 3, sits in the 16 bits its two
+// flag B bytes make: the first byte's high nibble first.
+int NibbleShift(int k) { return 12 - 4 * k; }
+
+// For each 4-bit mask, which of the next pixel data bytes each of the 4
+// pixel bytes takes, the most significant bit leftmost: 0 to 3, or 4 for
+// none (a byte of 0); and how many it takes.
+struct MaskPlan {
+  std::array<std::array<uint8_t, 4>, 16> source;
+  std::array<uint8_t, 16> taken;
+};
+constexpr MaskPlan BuildMaskPlan() {
+  MaskPlan plan{};
+  for (int mask = 0; mask < 16; ++mask) {
+    uint8_t next = 0;
+    for (int i = 0; i < 4; ++i) plan.source[mask][i] = mask & (8 >> i) ? next++ : 4;
+    plan.taken[mask] = next;
+  }
+  return plan;
+}
+constexpr MaskPlan kMaskPlan = BuildMaskPlan();
+
+// The pixel data, read a mask at a time; 0 past its end, as the public
+// decoders read a file cut short.
+class PixelReader {
  public:
-  AreaReader(const MakiFile& file, const Span& area) : bytes_(file.bytes.data() + area.start), length_(area.length) {}
-  uint8_t Next() { return position_ < length_ ? bytes_[position_++] : 0; }
+  PixelReader(const uint8_t* bytes, uint64_t length) : bytes_(bytes), length_(length) {}
+
+  // The next 4 bytes, the first lowest, and moves on by what the mask takes.
+  uint32_t Next(unsigned mask) {
+    uint32_t next = 0;
+    if (position_ + 4 <= length_) {
+      std::memcpy(&next, bytes_ + position_, 4);
+    } else {
+      for (uint64_t i = 0; i < 4 && position_ + i < length_; ++i) next |= uint32_t{bytes_[position_ + i]} << (8 * i);
+    }
+    position_ += kMaskPlan.taken[mask];
+    return next;
+  }
 
  private:
   const uint8_t* bytes_;
@@ -26,70 +67,112 @@ class AreaReader {
   uint64_t position_ = 0;
 };
 
-// Where a block's mask nibble k, k from 0 to 3, sits in the 16 bits its two
-// flag B bytes make: the first byte's high nibble first.
-int NibbleShift(int k) { return 12 - 4 * k; }
+// The 4 pixel bytes the mask places from the next 4 bytes of the pixel
+// data, as they lie in memory: a byte a time from the plan.
+struct PlainPlacer {
+  static uint32_t Place(uint32_t next, unsigned mask) {
+    const std::array<uint8_t, 4>& source = kMaskPlan.source[mask];
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (source[i] < 4) word |= (next >> (8 * source[i]) & 0xFF) << (8 * i);
+    }
+    return word;
+  }
+};
 
-// The pixel bytes that flag A and flag B place: for each 8 x 4-pixel block
-// whose flag A bit is set, two flag B bytes give a 4-bit mask for each of
-// its four rows, one bit a pixel byte, the most significant leftmost; a
-// set bit takes the next byte of the pixel data, the rest stay 0. Rows
-// below the picture take none.
-void PlacePixelBytes(const MakiFile& file, const MakiGrid& grid, uint8_t* rows) {
+#if defined(__x86_64__)
+// The same as one PSHUFB, the plan's sources as its byte indices (80h: a
+// byte of 0): a third of the time of the decode a byte at a time, on the
+// dense pictures where nearly every mask takes bytes.
+struct ShuffleTables {
+  alignas(16) uint8_t bytes[16][16];
+};
+constexpr ShuffleTables BuildShuffleTables() {
+  ShuffleTables tables{};
+  for (int mask = 0; mask < 16; ++mask) {
+    for (int i = 0; i < 16; ++i) tables.bytes[mask][i] = i < 4 && kMaskPlan.source[mask][i] < 4 ? kMaskPlan.source[mask][i] : 0x80;
+  }
+  return tables;
+}
+constexpr ShuffleTables kShuffleTables = BuildShuffleTables();
+
+struct ShufflePlacer {
+  __attribute__((target("ssse3"))) static uint32_t Place(uint32_t next, unsigned mask) {
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleTables.bytes[mask]));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(next)), order)));
+  }
+};
+#endif
+
+// The picture's pixel bytes, one pass a row of blocks. For each 8 x 4-pixel
+// block whose flag A bit is set, two flag B bytes give a 4-bit mask for each
+// of its four rows, one bit a pixel byte, the most significant leftmost; a
+// set bit takes the next byte of the pixel data, the rest are 0. Each byte
+// so placed is then XORed with the byte d rows above it, already filtered
+// (d = 2 for MAKI01A, 4 for MAKI01B), which undoes the encoder's filter.
+// Rows below the picture take no pixel data.
+template <class Placer>
+[[gnu::always_inline]] inline void DecodeRows(const MakiFile& file, const MakiGrid& grid, uint8_t* rows) {
   const MakiAreas areas = AreasOf(file);
-  AreaReader flagB(file, areas.flagB), pixels(file, areas.pixels);
   const uint8_t* flagA = file.bytes.data() + areas.flagA.start;
+  const uint8_t* flagB = file.bytes.data() + areas.flagB.start;
+  uint64_t flagBRead = 0;
+  auto nextFlagB = [&] { return flagBRead < areas.flagB.length ? flagB[flagBRead++] : (flagBRead++, uint8_t{0}); };
+  PixelReader pixels(file.bytes.data() + areas.pixels.start, areas.pixels.length);
   const int height = file.Height();
   const size_t rowBytes = grid.RowBytes();
+  const size_t distance = rowBytes * file.FilterRows();
   std::array<uint16_t, kMakiMostWidth / kMakiBlockWidth> masks{};
   uint64_t bit = 0;
   for (int band = 0; band < grid.blockRows; ++band) {
     for (int block = 0; block < grid.blocksAcross; ++block, ++bit) {
-      const bool changed = bit / 8 < areas.flagA.length && (flagA[bit / 8] & (0x80 >> (bit % 8)));
       masks[block] = 0;
-      if (changed) {
-        const uint8_t first = flagB.Next();
-        masks[block] = static_cast<uint16_t>(first << 8 | flagB.Next());
+      if (bit / 8 < areas.flagA.length && (flagA[bit / 8] & (0x80 >> (bit % 8)))) {
+        const uint8_t first = nextFlagB();
+        masks[block] = static_cast<uint16_t>(first << 8 | nextFlagB());
       }
     }
     const int rowsInBand = std::min(kMakiBlockHeight, height - band * kMakiBlockHeight);
     for (int k = 0; k < rowsInBand; ++k) {
-      uint8_t* row = rows + (static_cast<size_t>(band) * kMakiBlockHeight + k) * rowBytes;
+      const size_t y = static_cast<size_t>(band) * kMakiBlockHeight + k;
+      uint8_t* row = rows + y * rowBytes;
+      const uint8_t* above = y * rowBytes >= distance ? row - distance : nullptr;
       for (int block = 0; block < grid.blocksAcross; ++block) {
         const unsigned mask = masks[block] >> NibbleShift(k) & 15;
-        if (mask == 0) continue;  // the common case: the rows are zero to begin with
-        for (int i = 0; i < 4; ++i) {
-          if (mask & (8 >> i)) row[4 * block + i] = pixels.Next();
+        uint32_t word = Placer::Place(pixels.Next(mask), mask);
+        if (above != nullptr) {
+          uint32_t filter;
+          std::memcpy(&filter, above + 4 * block, 4);
+          word ^= filter;
         }
+        std::memcpy(row + 4 * block, &word, 4);
       }
     }
   }
 }
 
-// Each byte from row d on XORed with the byte d rows above it, in row
-// order, so that each row takes the rows above as already filtered. The
-// rows lie one behind the other, so this is one run over the bytes at a
-// distance of d rows: 8 bytes at a time, as the distance is never less
-// (at least 2 rows of at least 4 bytes).
-void UndoFilter(uint8_t* rows, size_t size, size_t distance) {
-  size_t i = distance;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word, above;
-    std::memcpy(&word, rows + i, 8);
-    std::memcpy(&above, rows + i - distance, 8);
-    word ^= above;
-    std::memcpy(rows + i, &word, 8);
-  }
-  for (; i < size; ++i) rows[i] ^= rows[i - distance];
+void DecodeRowsPlain(const MakiFile& file, const MakiGrid& grid, uint8_t* rows) {
+  DecodeRows<PlainPlacer>(file, grid, rows);
 }
 
-// The picture's pixel bytes, RowBytes a row, for each of its rows.
-std::vector<uint8_t> PixelBytes(const MakiFile& file) {
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) void DecodeRowsSsse3(const MakiFile& file, const MakiGrid& grid, uint8_t* rows) {
+  DecodeRows<ShufflePlacer>(file, grid, rows);
+}
+#endif
+
+// The picture's pixel bytes, RowBytes a row, for each of its rows: the
+// buffer is allocated without being cleared, as every byte is written.
+std::unique_ptr<uint8_t[]> PixelBytes(const MakiFile& file, RgbaInstructions use) {
   const MakiGrid grid = GridOf(file);
-  const size_t rowBytes = grid.RowBytes();
-  std::vector<uint8_t> rows(rowBytes * file.Height());
-  PlacePixelBytes(file, grid, rows.data());
-  UndoFilter(rows.data(), rows.size(), rowBytes * file.FilterRows());
+  std::unique_ptr<uint8_t[]> rows(new uint8_t[grid.RowBytes() * static_cast<size_t>(file.Height())]);
+#if defined(__x86_64__)
+  if (use != RgbaInstructions::kPlain && __builtin_cpu_supports("ssse3")) {
+    DecodeRowsSsse3(file, grid, rows.get());
+    return rows;
+  }
+#endif
+  DecodeRowsPlain(file, grid, rows.get());
   return rows;
 }
 
@@ -107,6 +190,23 @@ constexpr std::array<uint16_t, 256> BuildNibblePairs() {
 }
 constexpr std::array<uint16_t, 256> kNibblePairs = BuildNibblePairs();
 
+// A row's pixel bytes to its width's colour numbers, the left (high)
+// nibble first.
+void BytesToColours(const uint8_t* bytes, int width, uint8_t* colours) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i nibble = _mm_set1_epi8(15);
+  for (; x + 32 <= width; x += 32) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x / 2));
+    const __m128i left = _mm_and_si128(_mm_srli_epi16(pairs, 4), nibble), right = _mm_and_si128(pairs, nibble);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + x), _mm_unpacklo_epi8(left, right));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + x + 16), _mm_unpackhi_epi8(left, right));
+  }
+#endif
+  for (; x + 2 <= width; x += 2) std::memcpy(colours + x, &kNibblePairs[bytes[x / 2]], 2);
+  if (x < width) colours[x] = bytes[x / 2] >> 4;
+}
+
 void PlaceOnScreen(const MakiFile& file, DecodedPicture* picture) {
   picture->screen.assign(kScreenWidth * kScreenLines, 0);
   const int x0 = file.header.x0, y0 = file.header.y0;
@@ -122,20 +222,17 @@ constexpr uint32_t kRgbaBlack = uint32_t{255} << 24;
 
 }  // namespace
 
-bool DecodeMaki(const MakiFile& file, bool withScreen, DecodedPicture* picture, std::string* error) {
+bool DecodeMaki(const MakiFile& file, bool withScreen, DecodedPicture* picture, std::string* error,
+                RgbaInstructions use) {
   if (Refused(file, error)) return false;
-  const std::vector<uint8_t> rows = PixelBytes(file);
+  const std::unique_ptr<uint8_t[]> rows = PixelBytes(file, use);
   const int width = file.Width(), height = file.Height();
   const size_t rowBytes = GridOf(file).RowBytes();
   picture->width = width;
   picture->height = height;
   picture->pixels.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* from = rows.data() + y * rowBytes;
-    uint8_t* to = picture->pixels.data() + static_cast<size_t>(y) * width;
-    int x = 0;
-    for (; x + 2 <= width; x += 2) std::memcpy(to + x, &kNibblePairs[from[x / 2]], 2);
-    if (x < width) to[x] = from[x / 2] >> 4;
+    BytesToColours(rows.get() + y * rowBytes, width, picture->pixels.data() + static_cast<size_t>(y) * width);
   }
   picture->lines200 = file.Lines200();
   picture->colours256 = false;
@@ -144,19 +241,17 @@ bool DecodeMaki(const MakiFile& file, bool withScreen, DecodedPicture* picture, 
   return true;
 }
 
-bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaImage* image, std::string* error) {
+bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
+                      RgbaInstructions use) {
   if (options.screen) {
     DecodedPicture picture;
-    if (!DecodeMaki(file, true, &picture, error)) return false;
+    if (!DecodeMaki(file, true, &picture, error, use)) return false;
     RenderToRgba(std::move(picture), options, image);
     return true;
   }
   if (Refused(file, error)) return false;
-  const std::vector<uint8_t> rows = PixelBytes(file);
+  const std::unique_ptr<uint8_t[]> rows = PixelBytes(file, use);
   const std::array<uint32_t, 16> words = SixteenColourWords(file.palette, options.palette);
-  // Each byte's two pixels as two words, the left one first in memory.
-  std::array<uint64_t, 256> pairs;
-  for (int byte = 0; byte < 256; ++byte) pairs[byte] = words[byte >> 4] | uint64_t{words[byte & 15]} << 32;
   const NextRow next = NextRowOf(file.Lines200(), options.lines);
   const int width = file.Width(), height = file.Height();
   const size_t rowBytes = GridOf(file).RowBytes();
@@ -165,11 +260,10 @@ bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaIm
   image->bytes.reset(new uint8_t[4 * static_cast<size_t>(image->width) * image->height]);
   uint8_t* out = image->bytes.get();
   const size_t rowRgba = 4 * static_cast<size_t>(width);
+  uint8_t colours[kMakiMostWidth];
   for (int y = 0; y < height; ++y, out += rowRgba) {
-    const uint8_t* from = rows.data() + y * rowBytes;
-    int x = 0;
-    for (; x + 2 <= width; x += 2) std::memcpy(out + 4 * x, &pairs[from[x / 2]], 8);
-    if (x < width) std::memcpy(out + 4 * x, &words[from[x / 2] >> 4], 4);
+    BytesToColours(rows.get() + y * rowBytes, width, colours);
+    SixteenColourNumbersToRgba(colours, width, words, out, use);
     if (next == NextRow::kSame) std::memcpy(out + rowRgba, out, rowRgba);
     if (next == NextRow::kBlack) {
       for (int i = 0; i < width; ++i) std::memcpy(out + rowRgba + 4 * i, &kRgbaBlack, 4);

@@ -17,10 +17,14 @@ namespace magtool {
 // of colour 0 with the picture placed at (x0, y0). A file cut short, or one
 // whose areas run out early, decodes with zeros for what is missing. False,
 // with the reason, for a picture MakiRefusal names.
-bool DecodeMaki(const MakiFile& file, bool withScreen, DecodedPicture* picture, std::string* error);
+// use: the instructions, the fastest the processor has or the plain ones,
+// which the tests hold against the fastest.
+bool DecodeMaki(const MakiFile& file, bool withScreen, DecodedPicture* picture, std::string* error,
+                RgbaInstructions use = RgbaInstructions::kFastest);
 
 // The bytes of ToRgba(Render(picture, options)) for the picture DecodeMaki
 // gives, the picture's own rectangle without the colour numbers in between.
-bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaImage* image, std::string* error);
+bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
+                      RgbaInstructions use = RgbaInstructions::kFastest);
 
 }  // namespace magtool

@@ -194,6 +194,18 @@ NextRow NextRowOf(bool lines200, LineMode lines) {
   return NextRow::kNothing;
 }
 
+void SixteenColourNumbersToRgba(const uint8_t* colours, size_t count, const std::array<uint32_t, 16>& words,
+                                uint8_t* out, RgbaInstructions use) {
+  // The SSSE3 way reads the words of colours below 16 only, as these are.
+#if defined(__x86_64__)
+  if (use != RgbaInstructions::kPlain && __builtin_cpu_supports("ssse3") &&
+      SixteenColoursToRgba(colours, count, words.data(), out)) {
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, &words[colours[i] & 15], 4);
+}
+
 std::vector<uint8_t> ToRgba(const IndexedImage& image) {
   std::vector<uint8_t> rgba(4 * static_cast<size_t>(image.width) * image.height);
   WriteRgba(image, rgba.data());

@@ -53,6 +53,9 @@ std::vector<uint8_t> ToRgba(const IndexedImage& image);
 // colour numbers as Render and ToRgba show them; past the palette,
 // transparent black.
 std::array<uint32_t, 16> SixteenColourWords(const std::vector<Rgb>& palette, PaletteMode mode);
+// Colour numbers, each below 16, to RGBA, colour c as the word words[c].
+void SixteenColourNumbersToRgba(const uint8_t* colours, size_t count, const std::array<uint32_t, 16>& words,
+                                uint8_t* out, RgbaInstructions use = RgbaInstructions::kFastest);
 // What follows each row of a picture in RGBA under the line mode.
 NextRow NextRowOf(bool lines200, LineMode lines);
 

@@ -147,26 +147,32 @@ TEST(Maki01Test, GivesBackEveryShapeOfBothKinds) {
 }
 
 // The way straight to RGBA gives the bytes of the way through colour
-// numbers and Render, under every rendering option.
+// numbers and Render, under every rendering option, with the fastest
+// instructions and with the plain ones.
 TEST(Maki01Test, RgbaIsTheRenderedPictureUnderEveryOption) {
+  const RgbaInstructions ways[] = {RgbaInstructions::kFastest, RgbaInstructions::kPlain};
   for (const ShapeCase& c : Shapes()) {
     const MakiFile file = ParseMaki(maki_fixture::EncodeMaki(c.picture, Kind::kB));
     for (const PaletteMode palette : {PaletteMode::kAuto, PaletteMode::kRegisters, PaletteMode::kFull}) {
       for (const LineMode lines : {LineMode::kDouble, LineMode::kBlank, LineMode::kNative}) {
         for (const bool screen : {false, true}) {
-          const RenderOptions options{palette, lines, screen};
-          const std::string what = std::string(c.name) + ", palette " + std::to_string(static_cast<int>(palette)) +
-                                   ", lines " + std::to_string(static_cast<int>(lines)) + (screen ? ", screen" : "");
-          DecodedPicture picture;
-          std::string error;
-          ASSERT_TRUE(DecodeMaki(file, screen, &picture, &error)) << error;
-          const IndexedImage rendered = Render(std::move(picture), options);
-          RgbaImage image;
-          ASSERT_TRUE(DecodeMakiToRgba(file, options, &image, &error)) << what << ": " << error;
-          ASSERT_EQ(image.width, rendered.width) << what;
-          ASSERT_EQ(image.height, rendered.height) << what;
-          const std::vector<uint8_t> want = ToRgba(rendered);
-          EXPECT_TRUE(std::equal(want.begin(), want.end(), image.bytes.get())) << what;
+          for (const RgbaInstructions use : ways) {
+            const RenderOptions options{palette, lines, screen};
+            const std::string what = std::string(c.name) + ", palette " + std::to_string(static_cast<int>(palette)) +
+                                     ", lines " + std::to_string(static_cast<int>(lines)) +
+                                     (screen ? ", screen" : "") + (use == RgbaInstructions::kPlain ? ", plain" : "");
+            DecodedPicture picture;
+            std::string error;
+            ASSERT_TRUE(DecodeMaki(file, screen, &picture, &error, use)) << error;
+            EXPECT_EQ(picture.pixels, c.picture.pixels) << what;
+            const IndexedImage rendered = Render(std::move(picture), options);
+            RgbaImage image;
+            ASSERT_TRUE(DecodeMakiToRgba(file, options, &image, &error, use)) << what << ": " << error;
+            ASSERT_EQ(image.width, rendered.width) << what;
+            ASSERT_EQ(image.height, rendered.height) << what;
+            const std::vector<uint8_t> want = ToRgba(rendered);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), image.bytes.get())) << what;
+          }
         }
       }
     }
