@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string plainError;
   const bool decodes = magtool::DecodeMaki(file, options.screen, &picture, &plainError);
   if (decodes && (picture.width != file.Width() || picture.height != file.Height())) std::abort();
-  const magtool::IndexedImage rendered = decodes ? magtool::Render(std::move(picture), options) : magtool::IndexedImage{};
+  const magtool::IndexedImage rendered =
+      decodes ? magtool::Render(std::move(picture), options) : magtool::IndexedImage{};
   const std::vector<uint8_t> want = decodes ? magtool::ToRgba(rendered) : std::vector<uint8_t>{};
   for (const RgbaInstructions use : {RgbaInstructions::kFastest, RgbaInstructions::kPlain}) {
     magtool::RgbaImage image;

@@ -90,7 +90,10 @@ struct ShuffleTables {
 constexpr ShuffleTables BuildShuffleTables() {
   ShuffleTables tables{};
   for (int mask = 0; mask < 16; ++mask) {
-    for (int i = 0; i < 16; ++i) tables.bytes[mask][i] = i < 4 && kMaskPlan.source[mask][i] < 4 ? kMaskPlan.source[mask][i] : 0x80;
+    for (int i = 0; i < 16; ++i) {
+      const bool taken = i < 4 && kMaskPlan.source[mask][i] < 4;
+      tables.bytes[mask][i] = taken ? kMaskPlan.source[mask][i] : 0x80;
+    }
   }
   return tables;
 }
@@ -212,9 +215,10 @@ void PlaceOnScreen(const MakiFile& file, DecodedPicture* picture) {
   const int x0 = file.header.x0, y0 = file.header.y0;
   const int visibleWidth = std::min(picture->width, kScreenWidth - x0);
   const int visibleLines = std::min(picture->height, kScreenLines - y0);
+  if (visibleWidth <= 0) return;  // right of the screen, where nothing shows
   for (int y = 0; y < visibleLines; ++y) {
     std::memcpy(picture->screen.data() + static_cast<size_t>(y0 + y) * kScreenWidth + x0,
-                picture->pixels.data() + static_cast<size_t>(y) * picture->width, std::max(visibleWidth, 0));
+                picture->pixels.data() + static_cast<size_t>(y) * picture->width, visibleWidth);
   }
 }
 

@@ -24,8 +24,9 @@ bool FlagABit(const MakiFile& file, const Span& flagA, uint64_t i) {
 }  // namespace
 
 bool HasMakiSignature(const uint8_t* data, size_t size) {
-  return size >= kMaki01ASignature.size() && (std::memcmp(data, kMaki01ASignature.data(), kMaki01ASignature.size()) == 0 ||
-                                              std::memcmp(data, kMaki01BSignature.data(), kMaki01BSignature.size()) == 0);
+  const size_t length = kMaki01ASignature.size();
+  return size >= length && (std::memcmp(data, kMaki01ASignature.data(), length) == 0 ||
+                            std::memcmp(data, kMaki01BSignature.data(), length) == 0);
 }
 
 bool ParseMakiFile(std::vector<uint8_t> bytes, MakiFile* file, std::string* error) {

@@ -215,8 +215,8 @@ std::vector<uint8_t> ToRgba(const IndexedImage& image) {
 bool DecodeToRgba(const MagFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
                   RgbaInstructions use) {
   if (!file.Colours256() && !options.screen) {
-    return Decode16ToRgba(file, SixteenColourWords(file.palette, options.palette), NextRowOf(file.Lines200(), options.lines),
-                          image, error, use);
+    return Decode16ToRgba(file, SixteenColourWords(file.palette, options.palette),
+                          NextRowOf(file.Lines200(), options.lines), image, error, use);
   }
   DecodedPicture picture;
   if (!DecodeMag(file, options.screen, &picture, error)) return false;

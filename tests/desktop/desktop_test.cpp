@@ -112,9 +112,10 @@ class Installed : public ::testing::Test {
     // saver's text as the comment.
     maki_fixture::MakiParts makiLines200 = maki_fixture::EncodeParts(lines200, maki_fixture::Kind::kB);
     makiLines200.saver = "ZDZO    \x93\xfa\x96\x7b\x1A";
-    good.push_back(write("MAKIA.MKI", maki_fixture::EncodeMaki(mag_fixture::Gradient(640, 400), maki_fixture::Kind::kA)));
+    using maki_fixture::Kind;
+    good.push_back(write("MAKIA.MKI", maki_fixture::EncodeMaki(mag_fixture::Gradient(640, 400), Kind::kA)));
     good.push_back(write("MAKIB200.mki", maki_fixture::Serialise(makiLines200)));
-    good.push_back(write("MAKIODD.MKI", maki_fixture::EncodeMaki(mag_fixture::Noise(37, 13, 2), maki_fixture::Kind::kB)));
+    good.push_back(write("MAKIODD.MKI", maki_fixture::EncodeMaki(mag_fixture::Noise(37, 13, 2), Kind::kB)));
     for (const fs::path& sample : fs::directory_iterator(kSource + "/samples")) {
       if (sample.extension() == ".MAG") good.push_back(sample.string());
     }
@@ -239,7 +240,8 @@ TEST_F(Installed, TheQtPluginsGiveTheToolsPixelsSizesAndComments) {
     for (const GoodFile& file : good_) args.insert(args.end(), {"good", file.mag, file.png});
     args.insert(args.end(), {"comment", good_[1].mag, good_[1].png, "ZDZO 日本"});
     for (const GoodFile& file : good_) {
-      if (fs::path(file.mag).filename() == "MAKIB200.mki") args.insert(args.end(), {"comment", file.mag, file.png, "ZDZO 日本"});
+      if (fs::path(file.mag).filename() != "MAKIB200.mki") continue;
+      args.insert(args.end(), {"comment", file.mag, file.png, "ZDZO 日本"});
     }
     for (const std::string& file : bad_) args.insert(args.end(), {"bad", file});
     const Process run = RunProgram(reader, args, {{"QT_QPA_PLATFORM", "offscreen"}});

@@ -25,7 +25,7 @@ void Fail(const QString& file, const char* what) {
 void CheckGood(const QString& mag, const QString& png, const QString& wantComment) {
   QImageReader reader(mag);
   const QByteArray format = mag.endsWith(QStringLiteral(".mki"), Qt::CaseInsensitive) ? "mki" : "mag";
-  if (reader.format() != format) Fail(mag, format == "mki" ? "not taken as the format mki" : "not taken as the format mag");
+  if (reader.format() != format) Fail(mag, "not taken as the format of its name (mag or mki)");
   const QSize announced = reader.size();
   const QString comment = reader.text(QStringLiteral("Comment"));
   QImage image = reader.read();

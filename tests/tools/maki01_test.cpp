@@ -301,7 +301,7 @@ TEST(Maki01Test, ParseRefusesWhatIsNoMakiFile) {
   const Case cases[] = {
       {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8), "inside the header"},
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 48), "inside the palette"},
-      {"another kind", std::vector<uint8_t>{'M', 'A', 'K', 'I', '0', '1', 'C', ' '}, "not a MAG file"},
+      {"another kind", std::vector<uint8_t>{'M', 'A', 'K', 'I', '0', '1', 'C', ' '}, "no MAKI01A or MAKI01B picture"},
   };
   for (const Case& c : cases) {
     DecodedPicture picture;
