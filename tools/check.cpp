@@ -80,12 +80,9 @@ void CompareArea(std::vector<Finding>& findings, const char* name, uint64_t pres
 void CheckAreas(const MagFile& file, std::vector<Finding>& findings) {
   const DataAreas areas = AreasOf(file);
   const FlagNeeds needs = NeedsOf(file, areas);
-  auto compare = [&findings](const char* name, uint64_t present, uint64_t declared, uint64_t used) {
-    CompareArea(findings, name, present, declared, used);
-  };
-  compare("flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);
-  compare("flag B", areas.flagB.length, areas.flagBDeclared, needs.flagBBytes);
-  compare("the pixel data", areas.pixels.length, file.header.pixelSize, needs.pixelBytes);
+  CompareArea(findings, "flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);
+  CompareArea(findings, "flag B", areas.flagB.length, areas.flagBDeclared, needs.flagBBytes);
+  CompareArea(findings, "the pixel data", areas.pixels.length, file.header.pixelSize, needs.pixelBytes);
   if (file.header.flagBSize != areas.flagBDeclared) {
     Remark(findings, "flagBSize says " + to_string(file.header.flagBSize) + " bytes, the offsets give " +
                          to_string(areas.flagBDeclared));
@@ -105,11 +102,12 @@ bool HasControlBytes(const std::string& text) {
 
 // A MAKI01 picture is whole when its header describes a picture its
 // decoder draws on the screen and the file holds every byte the flags use.
-void CheckMakiGeometry(const MakiFile& file, std::vector<Finding>& findings) {
+// False when the decoder refuses the picture, whose areas then mean nothing.
+bool CheckMakiGeometry(const MakiFile& file, std::vector<Finding>& findings) {
   const MakiHeader& header = file.header;
   if (const std::string refusal = MakiRefusal(file); !refusal.empty()) {
     Fault(findings, refusal);
-    return;
+    return false;
   }
   if (header.x1 > kScreenWidth) {
     Fault(findings, "the picture reaches past the screen's right edge (x1 = " + to_string(header.x1) + ")");
@@ -119,6 +117,7 @@ void CheckMakiGeometry(const MakiFile& file, std::vector<Finding>& findings) {
     Fault(findings, "the picture reaches below the screen's last line (y1 = " + to_string(header.y1) + ", screen " +
                         to_string(screenLines) + " lines)");
   }
+  return true;
 }
 
 void CheckMakiAreas(const MakiFile& file, std::vector<Finding>& findings) {
@@ -171,8 +170,7 @@ std::vector<Finding> FindingsOf(const MagFile& file) {
 
 std::vector<Finding> FindingsOf(const MakiFile& file) {
   std::vector<Finding> findings;
-  CheckMakiGeometry(file, findings);
-  CheckMakiAreas(file, findings);
+  if (CheckMakiGeometry(file, findings)) CheckMakiAreas(file, findings);
   if (file.header.flags & ~(kMakiFlag200Lines | kMakiFlagDigitalPalette)) {
     Remark(findings, "extension flag bits 2 to 15 are set; they have no known meaning and are ignored");
   }
