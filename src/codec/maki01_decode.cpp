@@ -1,14 +1,14 @@
-// MAKI01 decoding in two passes over the picture's pixel bytes (two pixels
-// a byte, the high nibble the left one): the masks of flag A and flag B
-// place the pixel data's bytes, each XORed at once with the byte 2
-// (MAKI01A) or 4 (MAKI01B) rows up to undo the encoder's filter; then the
-// bytes become colour numbers or RGBA words.
+// MAKI01 decoding a row at a time (two pixels a pixel byte, the high nibble
+// the left one): the masks of flag A and flag B place the pixel data's
+// bytes, each XORed at once with the byte 2 (MAKI01A) or 4 (MAKI01B) rows
+// up to undo the encoder's filter, and each row, once done, becomes colour
+// numbers or RGBA words.
 #include "maki01_decode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,15 +107,21 @@ struct ShufflePlacer {
 };
 #endif
 
+// Receives each row of pixel bytes as soon as it is decoded, top to bottom.
+using RowSink = std::function<void(int y, const uint8_t* row)>;
+
 // The picture's pixel bytes, one pass a row of blocks. For each 8 x 4-pixel
 // block whose flag A bit is set, two flag B bytes give a 4-bit mask for each
 // of its four rows, one bit a pixel byte, the most significant leftmost; a
 // set bit takes the next byte of the pixel data, the rest are 0. Each byte
 // so placed is then XORed with the byte d rows above it, already filtered
 // (d = 2 for MAKI01A, 4 for MAKI01B), which undoes the encoder's filter.
-// Rows below the picture take no pixel data.
+// Rows below the picture take no pixel data. The rows are kept in a ring of
+// the last 4, all the filter reaches back to, which starts as the rows of
+// 0 above the picture: in a ring of 4, row y - 4 lies where row y goes, so
+// MAKI01B's filter is an XOR in place.
 template <class Placer>
-[[gnu::always_inline]] inline void DecodeRows(const MakiFile& file, const MakiGrid& grid, uint8_t* rows) {
+[[gnu::always_inline]] inline void DecodeRows(const MakiFile& file, const MakiGrid& grid, const RowSink& sink) {
   const MakiAreas areas = AreasOf(file);
   const uint8_t* flagA = file.bytes.data() + areas.flagA.start;
   const uint8_t* flagB = file.bytes.data() + areas.flagB.start;
@@ -124,7 +130,9 @@ template <class Placer>
   PixelReader pixels(file.bytes.data() + areas.pixels.start, areas.pixels.length);
   const int height = file.Height();
   const size_t rowBytes = grid.RowBytes();
-  const size_t distance = rowBytes * file.FilterRows();
+  const int distance = file.FilterRows();
+  constexpr int kRingRows = 4;
+  std::array<uint8_t, kRingRows * kMakiMostWidth / 2> ring{};
   std::array<uint16_t, kMakiMostWidth / kMakiBlockWidth> masks{};
   uint64_t bit = 0;
   for (int band = 0; band < grid.blockRows; ++band) {
@@ -137,46 +145,42 @@ template <class Placer>
     }
     const int rowsInBand = std::min(kMakiBlockHeight, height - band * kMakiBlockHeight);
     for (int k = 0; k < rowsInBand; ++k) {
-      const size_t y = static_cast<size_t>(band) * kMakiBlockHeight + k;
-      uint8_t* row = rows + y * rowBytes;
-      const uint8_t* above = y * rowBytes >= distance ? row - distance : nullptr;
+      const int y = band * kMakiBlockHeight + k;
+      uint8_t* row = ring.data() + (y % kRingRows) * rowBytes;
+      const uint8_t* above = ring.data() + ((y + kRingRows - distance) % kRingRows) * rowBytes;
       for (int block = 0; block < grid.blocksAcross; ++block) {
         const unsigned mask = masks[block] >> NibbleShift(k) & 15;
-        uint32_t word = Placer::Place(pixels.Next(mask), mask);
-        if (above != nullptr) {
-          uint32_t filter;
-          std::memcpy(&filter, above + 4 * block, 4);
-          word ^= filter;
-        }
+        uint32_t word = Placer::Place(pixels.Next(mask), mask), filter;
+        std::memcpy(&filter, above + 4 * block, 4);
+        word ^= filter;
         std::memcpy(row + 4 * block, &word, 4);
       }
+      sink(y, row);
     }
   }
 }
 
-void DecodeRowsPlain(const MakiFile& file, const MakiGrid& grid, uint8_t* rows) {
-  DecodeRows<PlainPlacer>(file, grid, rows);
+void DecodeRowsPlain(const MakiFile& file, const MakiGrid& grid, const RowSink& sink) {
+  DecodeRows<PlainPlacer>(file, grid, sink);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("ssse3"))) void DecodeRowsSsse3(const MakiFile& file, const MakiGrid& grid, uint8_t* rows) {
-  DecodeRows<ShufflePlacer>(file, grid, rows);
+__attribute__((target("ssse3"))) void DecodeRowsSsse3(const MakiFile& file, const MakiGrid& grid,
+                                                      const RowSink& sink) {
+  DecodeRows<ShufflePlacer>(file, grid, sink);
 }
 #endif
 
-// The picture's pixel bytes, RowBytes a row, for each of its rows: the
-// buffer is allocated without being cleared, as every byte is written.
-std::unique_ptr<uint8_t[]> PixelBytes(const MakiFile& file, RgbaInstructions use) {
+// Each row of the picture's pixel bytes to the sink, RowBytes a row.
+void ForEachRow(const MakiFile& file, RgbaInstructions use, const RowSink& sink) {
   const MakiGrid grid = GridOf(file);
-  std::unique_ptr<uint8_t[]> rows(new uint8_t[grid.RowBytes() * static_cast<size_t>(file.Height())]);
 #if defined(__x86_64__)
   if (use != RgbaInstructions::kPlain && __builtin_cpu_supports("ssse3")) {
-    DecodeRowsSsse3(file, grid, rows.get());
-    return rows;
+    DecodeRowsSsse3(file, grid, sink);
+    return;
   }
 #endif
-  DecodeRowsPlain(file, grid, rows.get());
-  return rows;
+  DecodeRowsPlain(file, grid, sink);
 }
 
 bool Refused(const MakiFile& file, std::string* error) {
@@ -229,15 +233,14 @@ constexpr uint32_t kRgbaBlack = uint32_t{255} << 24;
 bool DecodeMaki(const MakiFile& file, bool withScreen, DecodedPicture* picture, std::string* error,
                 RgbaInstructions use) {
   if (Refused(file, error)) return false;
-  const std::unique_ptr<uint8_t[]> rows = PixelBytes(file, use);
   const int width = file.Width(), height = file.Height();
-  const size_t rowBytes = GridOf(file).RowBytes();
   picture->width = width;
   picture->height = height;
   picture->pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    BytesToColours(rows.get() + y * rowBytes, width, picture->pixels.data() + static_cast<size_t>(y) * width);
-  }
+  uint8_t* pixels = picture->pixels.data();
+  ForEachRow(file, use, [width, pixels](int y, const uint8_t* row) {
+    BytesToColours(row, width, pixels + static_cast<size_t>(y) * width);
+  });
   picture->lines200 = file.Lines200();
   picture->colours256 = false;
   picture->palette = file.palette;
@@ -254,26 +257,25 @@ bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaIm
     return true;
   }
   if (Refused(file, error)) return false;
-  const std::unique_ptr<uint8_t[]> rows = PixelBytes(file, use);
   const std::array<uint32_t, 16> words = SixteenColourWords(file.palette, options.palette);
   const NextRow next = NextRowOf(file.Lines200(), options.lines);
   const int width = file.Width(), height = file.Height();
-  const size_t rowBytes = GridOf(file).RowBytes();
   image->width = width;
   image->height = next == NextRow::kNothing ? height : 2 * height;
   image->bytes.reset(new uint8_t[4 * static_cast<size_t>(image->width) * image->height]);
   uint8_t* out = image->bytes.get();
   const size_t rowRgba = 4 * static_cast<size_t>(width);
-  uint8_t colours[kMakiMostWidth];
-  for (int y = 0; y < height; ++y, out += rowRgba) {
-    BytesToColours(rows.get() + y * rowBytes, width, colours);
+  ForEachRow(file, use, [&](int, const uint8_t* row) {
+    uint8_t colours[kMakiMostWidth];
+    BytesToColours(row, width, colours);
     SixteenColourNumbersToRgba(colours, width, words, out, use);
-    if (next == NextRow::kSame) std::memcpy(out + rowRgba, out, rowRgba);
+    out += rowRgba;
+    if (next == NextRow::kSame) std::memcpy(out, out - rowRgba, rowRgba);
     if (next == NextRow::kBlack) {
-      for (int i = 0; i < width; ++i) std::memcpy(out + rowRgba + 4 * i, &kRgbaBlack, 4);
+      for (int i = 0; i < width; ++i) std::memcpy(out + 4 * i, &kRgbaBlack, 4);
     }
     if (next != NextRow::kNothing) out += rowRgba;
-  }
+  });
   return true;
 }
 
