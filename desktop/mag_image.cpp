@@ -2,23 +2,48 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "mag_contents.h"
+#include "maki01_file.h"
+#include "picture_file.h"
 #include "render.h"
 
 namespace mag_image {
 
 namespace {
 
-bool Parse(const uint8_t* data, size_t size, magtool::MagFile* file, std::string* error) {
-  if (!HasSignature(data, size)) {
-    *error = "not a MAG file (no MAKI02 signature)";
-    return false;
+constexpr const char* kNoSignature = "not a MAG file (no MAKI02 signature) nor a MAKI01 picture";
+
+bool HasMagSignature(const uint8_t* data, size_t size) {
+  return size >= magtool::kMagSignature.size() &&
+         std::memcmp(data, magtool::kMagSignature.data(), magtool::kMagSignature.size()) == 0;
+}
+
+// The picture's size as Decode gives it, from a MAKI01 header.
+bool ReadMakiSize(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
+  magtool::MakiFile file;
+  if (!magtool::ParseMakiFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
+  *error = magtool::MakiRefusal(file);
+  if (!error->empty()) return false;
+  *width = file.Width();
+  *height = file.Lines200() ? 2 * file.Height() : file.Height();
+  return true;
+}
+
+// The text between the signature and the end mark: a MAG file's comment,
+// or a MAKI01 picture's machine and saver.
+std::string StoredText(const uint8_t* data, size_t size) {
+  size_t end = size;
+  if (magtool::HasMakiSignature(data, size)) end = std::min(size, magtool::kMakiSaverAt + magtool::kMakiSaverBytes);
+  std::string text;
+  for (size_t i = magtool::kMagSignature.size(); i < end && data[i] != magtool::kCommentEnd; ++i) {
+    text += static_cast<char>(data[i] < 0x20 || data[i] == 0x7F ? ' ' : data[i]);
   }
-  return magtool::ParseMagFile(std::vector<uint8_t>(data, data + size), file, error);
+  return text;
 }
 
 // Shift-JIS to UTF-8 with a converter of this call's own; bytes that form
@@ -42,14 +67,21 @@ std::string ShiftJisToUtf8(const std::string& sjisText) {
 }  // namespace
 
 bool HasSignature(const uint8_t* data, size_t size) {
-  return size >= magtool::kMagSignature.size() &&
-         std::memcmp(data, magtool::kMagSignature.data(), magtool::kMagSignature.size()) == 0;
+  return HasMagSignature(data, size) || magtool::HasMakiSignature(data, size);
+}
+
+const char* KindOf(const uint8_t* data, size_t size) {
+  return magtool::HasMakiSignature(data, size) ? "MAKI01 picture" : "MAG picture";
 }
 
 bool Decode(const uint8_t* data, size_t size, magtool::RgbaImage* image, std::string* error) {
+  if (!HasSignature(data, size)) {
+    *error = kNoSignature;
+    return false;
+  }
   try {
-    magtool::MagFile file;
-    return Parse(data, size, &file, error) && magtool::DecodeToRgba(file, magtool::RenderOptions{}, image, error);
+    return magtool::DecodePictureToRgba(std::vector<uint8_t>(data, data + size), magtool::RenderOptions{}, image,
+                                        error);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to decode the picture";
     return false;
@@ -57,9 +89,14 @@ bool Decode(const uint8_t* data, size_t size, magtool::RgbaImage* image, std::st
 }
 
 bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
+  if (!HasSignature(data, size)) {
+    *error = kNoSignature;
+    return false;
+  }
   try {
+    if (magtool::HasMakiSignature(data, size)) return ReadMakiSize(data, size, width, height, error);
     magtool::MagFile file;
-    if (!Parse(data, size, &file, error)) return false;
+    if (!magtool::ParseMagFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
     const magtool::Geometry shape = magtool::GeometryOfFile(file);
     if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) {
       *error = "the picture is empty";
@@ -76,11 +113,7 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
 
 std::string CommentText(const uint8_t* data, size_t size) {
   if (!HasSignature(data, size)) return {};
-  std::string comment;
-  for (size_t i = magtool::kMagSignature.size(); i < size && data[i] != magtool::kCommentEnd; ++i) {
-    comment += static_cast<char>(data[i] < 0x20 || data[i] == 0x7F ? ' ' : data[i]);
-  }
-  std::string text = ShiftJisToUtf8(comment);
+  std::string text = ShiftJisToUtf8(StoredText(data, size));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -2,10 +2,13 @@
 
 #include <ostream>
 
+#include "decode.h"
 #include "exit_status.h"
 #include "input_members.h"
 #include "mag_decoder.h"
+#include "maki01_file.h"
 #include "options.h"
+#include "picture_file.h"
 #include "visible_text.h"
 
 namespace magtool {
@@ -61,23 +64,25 @@ void CheckGeometry(const MagFile& file, std::vector<Finding>& findings) {
   }
 }
 
-// Compares what the flags use of each area with what the file holds.
+// Compares what the flags use of an area with what the file holds.
+void CompareArea(std::vector<Finding>& findings, const char* name, uint64_t present, uint64_t declared,
+                 uint64_t used) {
+  if (present < used) {
+    Fault(findings, std::string(name) + " holds " + to_string(present) + " bytes, the picture needs " +
+                        to_string(used) + (present < declared ? " (the file is cut short)" : ""));
+  } else if (present > used) {
+    const uint64_t unused = present - used;
+    Remark(findings, std::string(name) + " holds " + to_string(unused) + (unused == 1 ? " byte" : " bytes") +
+                         " the picture does not use");
+  }
+}
+
 void CheckAreas(const MagFile& file, std::vector<Finding>& findings) {
   const DataAreas areas = AreasOf(file);
   const FlagNeeds needs = NeedsOf(file, areas);
-  auto compare = [&findings](const char* name, uint64_t present, uint64_t declared, uint64_t used) {
-    if (present < used) {
-      Fault(findings, std::string(name) + " holds " + to_string(present) + " bytes, the picture needs " +
-                          to_string(used) + (present < declared ? " (the file is cut short)" : ""));
-    } else if (present > used) {
-      const uint64_t unused = present - used;
-      Remark(findings, std::string(name) + " holds " + to_string(unused) + (unused == 1 ? " byte" : " bytes") +
-                           " the picture does not use");
-    }
-  };
-  compare("flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);
-  compare("flag B", areas.flagB.length, areas.flagBDeclared, needs.flagBBytes);
-  compare("the pixel data", areas.pixels.length, file.header.pixelSize, needs.pixelBytes);
+  CompareArea(findings, "flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);
+  CompareArea(findings, "flag B", areas.flagB.length, areas.flagBDeclared, needs.flagBBytes);
+  CompareArea(findings, "the pixel data", areas.pixels.length, file.header.pixelSize, needs.pixelBytes);
   if (file.header.flagBSize != areas.flagBDeclared) {
     Remark(findings, "flagBSize says " + to_string(file.header.flagBSize) + " bytes, the offsets give " +
                          to_string(areas.flagBDeclared));
@@ -95,10 +100,45 @@ bool HasControlBytes(const std::string& text) {
   return false;
 }
 
+// A MAKI01 picture is whole when its header describes a picture its
+// decoder draws on the screen and the file holds every byte the flags use.
+// False when the decoder refuses the picture, whose areas then mean nothing.
+bool CheckMakiGeometry(const MakiFile& file, std::vector<Finding>& findings) {
+  const MakiHeader& header = file.header;
+  if (const std::string refusal = MakiRefusal(file); !refusal.empty()) {
+    Fault(findings, refusal);
+    return false;
+  }
+  if (header.x1 > kScreenWidth) {
+    Fault(findings, "the picture reaches past the screen's right edge (x1 = " + to_string(header.x1) + ")");
+  }
+  const int screenLines = file.Lines200() ? kScreenLines / 2 : kScreenLines;
+  if (header.y1 > screenLines) {
+    Fault(findings, "the picture reaches below the screen's last line (y1 = " + to_string(header.y1) + ", screen " +
+                        to_string(screenLines) + " lines)");
+  }
+  return true;
+}
+
+void CheckMakiAreas(const MakiFile& file, std::vector<Finding>& findings) {
+  const MakiAreas areas = AreasOf(file);
+  const FlagNeeds needs = NeedsOf(file, areas);
+  CompareArea(findings, "flag A", areas.flagA.length, kMakiFlagABytes, needs.flagABytes);
+  CompareArea(findings, "flag B", areas.flagB.length, file.header.flagBSize, needs.flagBBytes);
+  CompareArea(findings, "the pixel data", areas.pixels.length, areas.pixelsDeclared, needs.pixelBytes);
+  if (areas.pixelsDeclared != areas.pixels.length) {
+    Remark(findings, "the pixel data's sizes (A " + to_string(file.header.pixelASize) + ", B " +
+                         to_string(file.header.pixelBSize) + ") say " + to_string(areas.pixelsDeclared) +
+                         " bytes, the file holds " + to_string(areas.pixels.length) + " behind flag B");
+  }
+}
+
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag check [OPTION]... FILE...\n"
-         "Tell whether each MAG file is well formed and shown whole by the viewer.\n"
-         "Prints \"FILE: ok\" or \"FILE: fails\" with the reasons, one a line.\n"
+         "Tell whether each MAG file is well formed and shown whole by the viewer,\n"
+         "and each MAKI01 picture (.MKI) whole by its own decoder (the viewer shows\n"
+         "MAG files only). Prints \"FILE: ok\" or \"FILE: fails\" with the reasons,\n"
+         "one a line.\n"
          "\n"
          "  -q, --quiet  print nothing; the exit status tells\n"
          "  -h, --help   show this help and exit\n"
@@ -128,6 +168,29 @@ std::vector<Finding> FindingsOf(const MagFile& file) {
   return findings;
 }
 
+std::vector<Finding> FindingsOf(const MakiFile& file) {
+  std::vector<Finding> findings;
+  if (CheckMakiGeometry(file, findings)) CheckMakiAreas(file, findings);
+  if (file.header.flags & ~(kMakiFlag200Lines | kMakiFlagDigitalPalette)) {
+    Remark(findings, "extension flag bits 2 to 15 are set; they have no known meaning and are ignored");
+  }
+  Remark(findings, "a MAKI01 picture: the tool and the plug-ins read it, the viewer shows MAG files only");
+  return findings;
+}
+
+bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings, std::string* error) {
+  if (IsMakiPicture(bytes)) {
+    MakiFile file;
+    if (!ParseMakiFile(std::move(bytes), &file, error)) return false;
+    *findings = FindingsOf(file);
+    return true;
+  }
+  MagFile file;
+  if (!ParseMagFile(std::move(bytes), &file, error)) return false;
+  *findings = FindingsOf(file);
+  return true;
+}
+
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;
   std::string problem;
@@ -143,15 +206,13 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const std::vector<InputFile> inputs = ExpandArguments(options.operands);
   int failed = 0;
   for (const InputFile& input : inputs) {
-    MagFile file;
-    std::vector<Finding> faults;
+    std::vector<Finding> findings, faults;
     std::vector<uint8_t> bytes;
-    if (!ReadInput(input, &bytes, &problem) || !ParseMagFile(std::move(bytes), &file, &problem)) {
+    if (!ReadInput(input, &bytes, &problem) || !FindingsOfBytes(std::move(bytes), &findings, &problem)) {
       faults.push_back({true, problem});
-    } else {
-      for (Finding& finding : FindingsOf(file)) {
-        if (finding.fault) faults.push_back(std::move(finding));
-      }
+    }
+    for (Finding& finding : findings) {
+      if (finding.fault) faults.push_back(std::move(finding));
     }
     if (!faults.empty()) ++failed;
     if (quiet) continue;

@@ -1,6 +1,7 @@
-// What is odd about a MAG file, and the `check` subcommand built on it: a
-// file passes when the viewer reads it as its header describes and shows the
-// whole picture on the screen.
+// What is odd about a MAG or MAKI01 file, and the `check` subcommand built
+// on it: a MAG file passes when the viewer reads it as its header describes
+// and shows the whole picture on the screen; a MAKI01 picture, which the
+// viewer refuses, when its decoder finds the whole picture in it.
 #pragma once
 
 #include <iosfwd>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "mag_contents.h"
+#include "maki01_file.h"
 
 namespace magtool {
 
@@ -17,6 +19,10 @@ struct Finding {
 };
 
 std::vector<Finding> FindingsOf(const MagFile& file);
+std::vector<Finding> FindingsOf(const MakiFile& file);
+// The findings of a MAG or MAKI01 file's bytes; false with the reason when
+// they are neither.
+bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings, std::string* error);
 
 // mag check FILE...: prints each failing file with its reasons.
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,5 +1,6 @@
 #include "info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -7,7 +8,9 @@
 #include "exit_status.h"
 #include "input_members.h"
 #include "mag_contents.h"
+#include "maki01_file.h"
 #include "options.h"
+#include "picture_file.h"
 #include "sjis.h"
 #include "visible_text.h"
 
@@ -65,23 +68,50 @@ std::string ScreenModeText(uint8_t mode) {
   return text;
 }
 
+// The meaning of each MAKI01 extension flag bit that is set.
+std::string MakiFlagsText(uint16_t flags) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04Xh:", flags);
+  std::string out = text;
+  out += flags & kMakiFlag200Lines ? " 200-line" : " 400-line";
+  out += flags & kMakiFlagDigitalPalette ? ", 8-colour digital palette" : ", 16-colour";
+  for (int bit = 2; bit < 16; ++bit) {
+    if (flags & (1 << bit)) out += ", bit " + std::to_string(bit) + " (unknown)";
+  }
+  return out;
+}
+
 struct Report {
   std::string path;
   std::string error;  // empty when the file was read
+  bool maki = false;  // a MAKI01 picture in makiFile and makiAreas; else a MAG file
   MagFile file;
+  MakiFile makiFile;
   Geometry shape{};
   DataAreas areas;
+  MakiAreas makiAreas;
   FlagNeeds needs;
   std::vector<Finding> findings;
 };
+
+void ExamineMaki(std::vector<uint8_t> bytes, Report* report) {
+  report->maki = true;
+  if (!ParseMakiFile(std::move(bytes), &report->makiFile, &report->error)) return;
+  report->makiAreas = AreasOf(report->makiFile);
+  report->needs = NeedsOf(report->makiFile, report->makiAreas);
+  report->findings = FindingsOf(report->makiFile);
+}
 
 Report Examine(const InputFile& input) {
   Report report;
   report.path = input.shown;
   std::vector<uint8_t> bytes;
-  if (!ReadInput(input, &bytes, &report.error) || !ParseMagFile(std::move(bytes), &report.file, &report.error)) {
+  if (!ReadInput(input, &bytes, &report.error)) return report;
+  if (IsMakiPicture(bytes)) {
+    ExamineMaki(std::move(bytes), &report);
     return report;
   }
+  if (!ParseMagFile(std::move(bytes), &report.file, &report.error)) return report;
   report.shape = GeometryOfFile(report.file);
   report.areas = AreasOf(report.file);
   report.needs = NeedsOf(report.file, report.areas);
@@ -94,8 +124,49 @@ void PrintAreaText(std::ostream& out, const char* label, uint64_t offset, const 
       << ")\n";
 }
 
+void PrintPaletteText(std::ostream& out, const std::vector<Rgb>& palette) {
+  const size_t perLine = palette.size() > 16 ? 8 : 4;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    if (i % perLine == 0) out << (i == 0 ? "  palette     " : "\n             ");
+    char entry[24];
+    std::snprintf(entry, sizeof entry, " %3zu %s", i, HexColour(palette[i]).c_str());
+    out << entry;
+  }
+}
+
+void PrintFindingsText(std::ostream& out, const std::vector<Finding>& findings) {
+  out << "\n  findings" << (findings.empty() ? "     none" : "") << "\n";
+  for (const Finding& finding : findings) {
+    out << "    " << (finding.fault ? "fault: " : "note: ") << finding.text << "\n";
+  }
+}
+
+// A MAKI01 picture's areas are placed from the start of the file.
+void PrintMakiText(std::ostream& out, const Report& report) {
+  const MakiFile& file = report.makiFile;
+  const MakiHeader& header = file.header;
+  out << "  signature    " << (file.typeB ? "MAKI01B" : "MAKI01A") << " (XOR filter " << file.FilterRows()
+      << " rows up)\n";
+  out << "  saver        \"" << VisibleComment(file.saver) << "\"\n";
+  out << "  extension    " << MakiFlagsText(header.flags) << "\n";
+  out << "  picture      (" << header.x0 << ", " << header.y0 << ")-(" << header.x1 << ", " << header.y1 << "), "
+      << std::max(file.Width(), 0) << " x " << std::max(file.Height(), 0) << " pixels\n";
+  out << "  sizes        flag B " << header.flagBSize << ", pixel data A " << header.pixelASize << " and B "
+      << header.pixelBSize << "\n";
+  const MakiAreas& areas = report.makiAreas;
+  PrintAreaText(out, "flag A       ", areas.flagA.start, areas.flagA, report.needs.flagABytes);
+  PrintAreaText(out, "flag B       ", areas.flagB.start, areas.flagB, report.needs.flagBBytes);
+  PrintAreaText(out, "pixel data   ", areas.pixels.start, areas.pixels, report.needs.pixelBytes);
+  PrintPaletteText(out, file.palette);
+  PrintFindingsText(out, report.findings);
+}
+
 void PrintText(std::ostream& out, const Report& report) {
   out << VisibleText(report.path) << "\n";
+  if (report.maki) {
+    PrintMakiText(out, report);
+    return;
+  }
   const MagFile& file = report.file;
   const MagHeader& header = file.header;
   out << "  signature    MAKI02\n";
@@ -109,22 +180,49 @@ void PrintText(std::ostream& out, const Report& report) {
   PrintAreaText(out, "flag A       ", report.areas.flagA.start - base, report.areas.flagA, report.needs.flagABytes);
   PrintAreaText(out, "flag B       ", report.areas.flagB.start - base, report.areas.flagB, report.needs.flagBBytes);
   PrintAreaText(out, "pixel data   ", report.areas.pixels.start - base, report.areas.pixels, report.needs.pixelBytes);
-  const size_t perLine = file.palette.size() > 16 ? 8 : 4;
-  for (size_t i = 0; i < file.palette.size(); ++i) {
-    if (i % perLine == 0) out << (i == 0 ? "  palette     " : "\n             ");
-    char entry[24];
-    std::snprintf(entry, sizeof entry, " %3zu %s", i, HexColour(file.palette[i]).c_str());
-    out << entry;
-  }
-  out << "\n  findings" << (report.findings.empty() ? "     none" : "") << "\n";
-  for (const Finding& finding : report.findings) {
-    out << "    " << (finding.fault ? "fault: " : "note: ") << finding.text << "\n";
-  }
+  PrintPaletteText(out, file.palette);
+  PrintFindingsText(out, report.findings);
 }
 
 void PrintAreaJson(std::ostream& out, const char* name, uint64_t offset, const Span& span, uint64_t used) {
   out << "\"" << name << "\": {\"offset\": " << offset << ", \"length\": " << span.length << ", \"used\": " << used
       << "}";
+}
+
+void PrintPaletteAndFindingsJson(std::ostream& out, const std::vector<Rgb>& palette,
+                                 const std::vector<Finding>& findings) {
+  out << ", \"palette\": [";
+  for (size_t i = 0; i < palette.size(); ++i) out << (i ? ", " : "") << "\"" << HexColour(palette[i]) << "\"";
+  out << "], \"findings\": [";
+  for (size_t i = 0; i < findings.size(); ++i) {
+    out << (i ? ", " : "") << "{\"fault\": " << (findings[i].fault ? "true" : "false")
+        << ", \"text\": " << JsonString(findings[i].text) << "}";
+  }
+  out << "]}";
+}
+
+// The areas' offsets from the start of the file.
+void PrintMakiJson(std::ostream& out, const Report& report) {
+  const MakiFile& file = report.makiFile;
+  const MakiHeader& header = file.header;
+  out << ", \"signature\": \"" << (file.typeB ? "MAKI01B " : "MAKI01A ")
+      << "\", \"saver\": " << JsonString(sjis::ToUtf8(file.saver));
+  auto flag = [&header](uint16_t bit) { return header.flags & bit ? "true" : "false"; };
+  out << ", \"extensionFlags\": {\"value\": " << header.flags << ", \"lines200\": " << flag(kMakiFlag200Lines)
+      << ", \"digitalPalette\": " << flag(kMakiFlagDigitalPalette) << "}";
+  out << ", \"picture\": {\"x0\": " << header.x0 << ", \"y0\": " << header.y0 << ", \"x1\": " << header.x1
+      << ", \"y1\": " << header.y1 << ", \"width\": " << std::max(file.Width(), 0)
+      << ", \"height\": " << std::max(file.Height(), 0) << "}";
+  out << ", \"sizes\": {\"flagB\": " << header.flagBSize << ", \"pixelsA\": " << header.pixelASize
+      << ", \"pixelsB\": " << header.pixelBSize << "}, \"areas\": {";
+  const MakiAreas& areas = report.makiAreas;
+  PrintAreaJson(out, "flagA", areas.flagA.start, areas.flagA, report.needs.flagABytes);
+  out << ", ";
+  PrintAreaJson(out, "flagB", areas.flagB.start, areas.flagB, report.needs.flagBBytes);
+  out << ", ";
+  PrintAreaJson(out, "pixels", areas.pixels.start, areas.pixels, report.needs.pixelBytes);
+  out << "}";
+  PrintPaletteAndFindingsJson(out, file.palette, report.findings);
 }
 
 void PrintJson(std::ostream& out, const Report& report) {
@@ -133,11 +231,15 @@ void PrintJson(std::ostream& out, const Report& report) {
     out << ", \"readable\": false, \"error\": " << JsonString(report.error) << "}";
     return;
   }
-  const MagFile& file = report.file;
-  const MagHeader& header = file.header;
   bool passes = true;
   for (const Finding& finding : report.findings) passes = passes && !finding.fault;
   out << ", \"readable\": true, \"passesCheck\": " << (passes ? "true" : "false");
+  if (report.maki) {
+    PrintMakiJson(out, report);
+    return;
+  }
+  const MagFile& file = report.file;
+  const MagHeader& header = file.header;
   out << ", \"signature\": \"MAKI02  \", \"comment\": " << JsonString(sjis::ToUtf8(file.comment));
   out << ", \"machineCode\": " << unsigned{header.machineCode} << ", \"machineFlags\": "
       << unsigned{header.machineFlags};
@@ -156,21 +258,17 @@ void PrintJson(std::ostream& out, const Report& report) {
   PrintAreaJson(out, "flagB", report.areas.flagB.start - base, report.areas.flagB, report.needs.flagBBytes);
   out << ", ";
   PrintAreaJson(out, "pixels", report.areas.pixels.start - base, report.areas.pixels, report.needs.pixelBytes);
-  out << "}, \"palette\": [";
-  for (size_t i = 0; i < file.palette.size(); ++i) out << (i ? ", " : "") << "\"" << HexColour(file.palette[i]) << "\"";
-  out << "], \"findings\": [";
-  for (size_t i = 0; i < report.findings.size(); ++i) {
-    out << (i ? ", " : "") << "{\"fault\": " << (report.findings[i].fault ? "true" : "false")
-        << ", \"text\": " << JsonString(report.findings[i].text) << "}";
-  }
-  out << "]}";
+  out << "}";
+  PrintPaletteAndFindingsJson(out, file.palette, report.findings);
 }
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag info [OPTION]... FILE...\n"
          "Show what each MAG file holds: signature, comment, machine code and flags,\n"
          "screen mode, the picture's rectangle, the data areas, the palette, and\n"
-         "anything odd about the file.\n"
+         "anything odd about the file. For a MAKI01 picture (.MKI): its signature,\n"
+         "the saver's text, the extension flags, the rectangle, the area sizes,\n"
+         "the areas, the palette and the findings.\n"
          "\n"
          "  -j, --json   print one JSON array with an object for each file\n"
          "  -h, --help   show this help and exit\n"

@@ -22,12 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The pictures a folder or a container stands for: MAG files and the older
+// MAKI01 pictures.
 bool HasMagExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string extension(name.substr(name.size() - 4));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return extension == ".MAG";
+  return extension == ".MAG" || extension == ".MKI";
 }
 
 InputFile Unreadable(const std::string& shown, std::string reason) {

@@ -1,4 +1,5 @@
-// mag: look inside MAG files, convert them to PNG and back, and check them.
+// mag: look inside MAG (and MAKI01) files, convert them to PNG and back, and
+// check them.
 #include <unistd.h>
 
 #include <iostream>
@@ -19,7 +20,8 @@ namespace {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag COMMAND [OPTION]... FILE...\n"
-         "Look inside PC-98 MAG picture files, convert them, and make new ones.\n"
+         "Look inside PC-98 MAG picture files (and the older MAKI01 .MKI pictures),\n"
+         "convert them, and make new MAG files.\n"
          "\n"
          "Commands:\n"
          "  info FILE...          what each file holds, and anything odd about it\n"
@@ -35,7 +37,7 @@ void PrintUsage(std::ostream& out) {
          "leaves what was there. An existing output is kept unless -f is given;\n"
          "thumbnail always replaces its output (never its input).\n"
          "'-' as a file is standard input; a folder, an archive or a disk image\n"
-         "stands for the MAG files in it (named as pics.lzh:FOO.MAG).\n"
+         "stands for the MAG and MKI files in it (named as pics.lzh:FOO.MAG).\n"
          "\n"
          "'mag COMMAND --help' tells more about each command.\n"
          "Exit status: 0 when every file worked, 1 when some failed, 2 when all\n"

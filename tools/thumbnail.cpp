@@ -10,6 +10,7 @@
 
 #include "exit_status.h"
 #include "options.h"
+#include "picture_file.h"
 #include "png_bytes.h"
 #include "render.h"
 #include "safe_output.h"
@@ -27,11 +28,11 @@ constexpr int kKeptAllocations = 32 << 20;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag thumbnail [OPTION]... INPUT OUTPUT\n"
-         "Write a PNG thumbnail of the MAG file INPUT to OUTPUT: the picture the\n"
-         "viewer shows, 200-line pictures at their displayed height, scaled down\n"
-         "to fit the size (never enlarged), each dot the average of what it covers.\n"
-         "An existing OUTPUT is replaced, as thumbnailers renew their files; an\n"
-         "OUTPUT that is INPUT itself is refused.\n"
+         "Write a PNG thumbnail of the MAG or MAKI01 (.MKI) file INPUT to OUTPUT:\n"
+         "the picture as topng shows it, 200-line pictures at their displayed\n"
+         "height, scaled down to fit the size (never enlarged), each dot the\n"
+         "average of what it covers. An existing OUTPUT is replaced, as\n"
+         "thumbnailers renew their files; an OUTPUT that is INPUT itself is refused.\n"
          "\n"
          "  -s, --size=N           fit N x N pixels (default 256, at most 4096)\n"
          "  -h, --help             show this help and exit\n"
@@ -190,9 +191,9 @@ namespace {
 // The picture scaled; the file and its colour numbers are let go on return,
 // before the PNG is made.
 bool ScaledPicture(const std::string& input, int size, IndexedImage* image, std::string* error) {
-  MagFile file;
+  std::vector<uint8_t> bytes;
   DecodedPicture picture;
-  if (!LoadMagFile(input, &file, error) || !DecodeMag(file, false, &picture, error)) return false;
+  if (!ReadFileBytes(input, &bytes, error) || !DecodePicture(std::move(bytes), false, &picture, error)) return false;
   const int lineHeight = picture.lines200 ? 2 : 1;
   const IndexedImage shown = Render(std::move(picture), RenderOptions{.lines = LineMode::kNative});
   image->rgb = ScaleToFit(shown, lineHeight, size, &image->width, &image->height);

@@ -17,6 +17,7 @@
 #include "exit_status.h"
 #include "input_members.h"
 #include "options.h"
+#include "picture_file.h"
 #include "png_file.h"
 #include "progress.h"
 #include "visible_text.h"
@@ -36,10 +37,11 @@ struct Job {
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag topng [OPTION]... FILE...\n"
          "Convert MAG files to PNG: the pixels the viewer shows, the palette's\n"
-         "4-bit levels scaled by 17. Also 256-colour and 8-colour files.\n"
+         "4-bit levels scaled by 17. Also 256-colour and 8-colour files, and the\n"
+         "older MAKI01 pictures (.MKI), which the viewer does not show.\n"
          "Each FILE.MAG becomes FILE.png beside it, or in DIR with -o. A folder,\n"
-         "an archive (LZH, ZIP, ...) or a PC-98 disk image stands for the MAG files\n"
-         "in it, each written in the folders it is stored in. An existing PNG is\n"
+         "an archive (LZH, ZIP, ...) or a PC-98 disk image stands for the MAG and\n"
+         "MKI files in it, each written in the folders it is stored in. An existing PNG is\n"
          "kept, and named as a failure, unless --force is given. \"-\" reads\n"
          "standard input.\n"
          "\n"
@@ -203,13 +205,10 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
 
 }  // namespace
 
-bool ConvertToPng(std::vector<uint8_t> magBytes, const std::string& pngPath, const RenderOptions& options,
+bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const RenderOptions& options,
                   ExistingOutput existing, int workers, std::string* error) {
-  MagFile file;
   DecodedPicture picture;
-  if (!ParseMagFile(std::move(magBytes), &file, error) || !DecodeMag(file, options.screen, &picture, error)) {
-    return false;
-  }
+  if (!DecodePicture(std::move(pictureBytes), options.screen, &picture, error)) return false;
   const IndexedImage image = Render(std::move(picture), options);
   if (!IsStandardStream(pngPath)) {
     std::error_code failure;

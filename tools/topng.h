@@ -1,4 +1,4 @@
-// mag topng [-o DIR] FILE...: each MAG file to a PNG of the pixels the viewer
+// mag topng [-o DIR] FILE...: each MAG or MAKI01 file to a PNG of the pixels the viewer
 // shows, files converted in parallel; one failed file never stops the others,
 // and an existing PNG is kept unless --force.
 #pragma once
@@ -15,9 +15,9 @@ namespace magtool {
 // errIsTerminal: err is a terminal, so a batch shows a progress bar there.
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
 
-// One MAG file's bytes to a PNG file, compressing on up to workers
+// One MAG or MAKI01 file's bytes to a PNG file, compressing on up to workers
 // threads: false with the reason.
-bool ConvertToPng(std::vector<uint8_t> magBytes, const std::string& pngPath, const RenderOptions& options,
+bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const RenderOptions& options,
                   ExistingOutput existing, int workers, std::string* error);
 
 }  // namespace magtool

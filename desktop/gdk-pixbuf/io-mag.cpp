@@ -1,5 +1,7 @@
-// The gdk-pixbuf loader for MAG pictures, so that Eye of GNOME, the other
-// GTK viewers and the GNOME thumbnailer read them. Loading is incremental as
+// The gdk-pixbuf loader for MAG pictures and the older MAKI01 pictures
+// (.MKI), so that Eye of GNOME, the other GTK viewers and the GNOME
+// thumbnailer read them: one loader for the two types, as they share the
+// decoders' library. Loading is incremental as
 // gdk-pixbuf asks: the pieces are gathered, and the whole file is decoded
 // when it ends, as the decoder needs the palette and all three data areas.
 #define GDK_PIXBUF_ENABLE_BACKEND
@@ -22,8 +24,9 @@ struct LoadContext {
   std::vector<uint8_t> bytes;
 };
 
-void Fail(GError** error, const std::string& reason) {
-  g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "MAG picture: %s", reason.c_str());
+void Fail(GError** error, const std::vector<uint8_t>& bytes, const std::string& reason) {
+  g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "%s: %s",
+              mag_image::KindOf(bytes.data(), bytes.size()), reason.c_str());
 }
 
 gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc,
@@ -63,7 +66,7 @@ gboolean StopLoad(gpointer data, GError** error) {
   const bool decoded = mag_image::Decode(context->bytes.data(), context->bytes.size(), &image, &reason);
   gboolean result = FALSE;
   if (!decoded) {
-    Fail(error, reason);
+    Fail(error, context->bytes, reason);
   } else {
     int width = image.width, height = image.height;
     // The size function may ask for the size alone, with a zero size back.
@@ -94,12 +97,15 @@ G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
 }
 
 G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
-  static GdkPixbufModulePattern signature[] = {{const_cast<char*>("MAKI02  "), nullptr, 100}, {nullptr, nullptr, 0}};
-  static const gchar* mimeTypes[] = {"image/x-mag", nullptr};
-  static const gchar* extensions[] = {"mag", nullptr};
+  static GdkPixbufModulePattern signature[] = {{const_cast<char*>("MAKI02  "), nullptr, 100},
+                                               {const_cast<char*>("MAKI01A "), nullptr, 100},
+                                               {const_cast<char*>("MAKI01B "), nullptr, 100},
+                                               {nullptr, nullptr, 0}};
+  static const gchar* mimeTypes[] = {"image/x-mag", "image/x-mki", nullptr};
+  static const gchar* extensions[] = {"mag", "mki", nullptr};
   info->name = const_cast<gchar*>("mag");
   info->signature = signature;
-  info->description = const_cast<gchar*>("MAG picture (PC-98)");
+  info->description = const_cast<gchar*>("MAG and MAKI01 picture (PC-98)");
   info->mime_types = const_cast<gchar**>(mimeTypes);
   info->extensions = const_cast<gchar**>(extensions);
   info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;

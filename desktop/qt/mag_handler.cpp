@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mag_image.h"
+#include "maki01_file.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ bool MagHandler::canRead() const {
   const bool signature =
       fetched_ ? mag_image::HasSignature(Data(bytes_), static_cast<size_t>(bytes_.size())) : CanRead(device());
   if (done_ || !signature) return false;
-  setFormat("mag");
+  const QByteArray start = fetched_ ? bytes_.left(8) : device()->peek(8);
+  setFormat(magtool::HasMakiSignature(Data(start), static_cast<size_t>(start.size())) ? "mki" : "mag");
   return true;
 }
 
@@ -49,7 +51,7 @@ bool MagHandler::read(QImage* image) {
   if (device() != nullptr && !device()->isSequential()) device()->seek(device()->pos() + bytes.size());
   done_ = true;
   if (!decoded) {
-    qWarning("MAG picture: %s", error.c_str());
+    qWarning("%s: %s", mag_image::KindOf(Data(bytes), static_cast<size_t>(bytes.size())), error.c_str());
     return false;
   }
   QImage picture(rgba.width, rgba.height, QImage::Format_RGB888);

@@ -1,4 +1,4 @@
-// Reading MAG pictures through QImageReader: the picture as `mag topng`
+// Reading MAG and MAKI01 pictures through QImageReader: the picture as `mag topng`
 // writes it, its size from the header alone, and the comment as the text
 // "Comment".
 #pragma once
@@ -13,8 +13,8 @@ class MagHandler : public QImageIOHandler {
   QVariant option(ImageOption option) const override;
   bool supportsOption(ImageOption option) const override;
 
-  // Whether the device's next bytes are the MAG signature, without reading
-  // them.
+  // Whether the device's next bytes are the MAG or a MAKI01 signature,
+  // without reading them.
   static bool CanRead(QIODevice* device);
 
  private:

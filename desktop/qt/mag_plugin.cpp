@@ -1,6 +1,6 @@
-// The Qt image-format plug-in for MAG pictures (Qt 5 and Qt 6 from this one
-// source), so that Gwenview, nomacs, Dolphin's previews and any QImageReader
-// read them.
+// The Qt image-format plug-in for MAG pictures and the older MAKI01 pictures
+// (Qt 5 and Qt 6 from this one source), so that Gwenview, nomacs, Dolphin's
+// previews and any QImageReader read them.
 #include <QImageIOPlugin>
 
 #include "mag_handler.h"
@@ -11,7 +11,7 @@ class MagPlugin : public QImageIOPlugin {
 
  public:
   Capabilities capabilities(QIODevice* device, const QByteArray& format) const override {
-    if (format == "mag") return CanRead;
+    if (format == "mag" || format == "mki") return CanRead;
     if (!format.isEmpty() || device == nullptr || !device->isOpen()) return {};
     return device->isReadable() && MagHandler::CanRead(device) ? CanRead : Capabilities();
   }

@@ -82,10 +82,15 @@ bool HasSignature(const std::vector<uint8_t>& bytes) {
 }
 
 // The older MAKI01 format shares the first five bytes; naming it saves an
-// archivist a search.
+// archivist a search. Its two kinds have a reader of their own.
 std::string SignatureProblem(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() >= 6 && std::memcmp(bytes.data(), "MAKI01", 6) == 0) {
+  const bool makiKind = bytes.size() >= 8 && (std::memcmp(bytes.data(), "MAKI01A ", 8) == 0 ||
+                                              std::memcmp(bytes.data(), "MAKI01B ", 8) == 0);
+  if (makiKind) {
     return "not a MAG file: an older MAKI01 picture";
+  }
+  if (bytes.size() >= 6 && std::memcmp(bytes.data(), "MAKI01", 6) == 0) {
+    return "not a MAG file: it begins with \"MAKI01\" but is no MAKI01A or MAKI01B picture";
   }
   return "not a MAG file: it does not begin with \"MAKI02  \"";
 }

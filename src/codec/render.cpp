@@ -170,19 +170,19 @@ void WriteRgba(const IndexedImage& image, uint8_t* rgba) {
   IndicesToRgba(indices, count, lookup, rgba);
 }
 
-// The RGBA words of a 16-colour file's colour numbers as Render and ToRgba
-// show them.
-std::array<uint32_t, 16> SixteenColourWords(const MagFile& file, PaletteMode mode) {
+}  // namespace
+
+std::array<uint32_t, 16> SixteenColourWords(const std::vector<Rgb>& palette, PaletteMode mode) {
   DecodedPicture picture;
-  picture.palette = file.palette;
+  picture.palette = palette;
   const std::vector<Rgb> shown = ShownPalette(picture, mode);
   std::array<uint32_t, 16> words{};  // past the palette: transparent black
   for (size_t i = 0; i < std::min<size_t>(shown.size(), 16); ++i) words[i] = RgbaWord(shown[i]);
   return words;
 }
 
-NextRow NextRowOf(const MagFile& file, LineMode lines) {
-  if (!file.Lines200()) return NextRow::kNothing;
+NextRow NextRowOf(bool lines200, LineMode lines) {
+  if (!lines200) return NextRow::kNothing;
   switch (lines) {
     case LineMode::kDouble:
       return NextRow::kSame;
@@ -194,7 +194,17 @@ NextRow NextRowOf(const MagFile& file, LineMode lines) {
   return NextRow::kNothing;
 }
 
-}  // namespace
+void SixteenColourNumbersToRgba(const uint8_t* colours, size_t count, const std::array<uint32_t, 16>& words,
+                                uint8_t* out, RgbaInstructions use) {
+  // The SSSE3 way reads the words of colours below 16 only, as these are.
+#if defined(__x86_64__)
+  if (use != RgbaInstructions::kPlain && __builtin_cpu_supports("ssse3") &&
+      SixteenColoursToRgba(colours, count, words.data(), out)) {
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, &words[colours[i] & 15], 4);
+}
 
 std::vector<uint8_t> ToRgba(const IndexedImage& image) {
   std::vector<uint8_t> rgba(4 * static_cast<size_t>(image.width) * image.height);
@@ -205,17 +215,21 @@ std::vector<uint8_t> ToRgba(const IndexedImage& image) {
 bool DecodeToRgba(const MagFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
                   RgbaInstructions use) {
   if (!file.Colours256() && !options.screen) {
-    return Decode16ToRgba(file, SixteenColourWords(file, options.palette), NextRowOf(file, options.lines), image, error,
-                          use);
+    return Decode16ToRgba(file, SixteenColourWords(file.palette, options.palette),
+                          NextRowOf(file.Lines200(), options.lines), image, error, use);
   }
   DecodedPicture picture;
   if (!DecodeMag(file, options.screen, &picture, error)) return false;
+  RenderToRgba(std::move(picture), options, image);
+  return true;
+}
+
+void RenderToRgba(DecodedPicture&& picture, const RenderOptions& options, RgbaImage* image) {
   const IndexedImage indexed = Render(std::move(picture), options);
   image->width = indexed.width;
   image->height = indexed.height;
   image->bytes.reset(new uint8_t[4 * static_cast<size_t>(indexed.width) * indexed.height]);
   WriteRgba(indexed, image->bytes.get());
-  return true;
 }
 
 }  // namespace magtool

@@ -4,6 +4,7 @@
 // own rectangle or the whole screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ IndexedImage Render(DecodedPicture&& picture, const RenderOptions& options);
 // RGBA bytes, four a pixel, row by row.
 std::vector<uint8_t> ToRgba(const IndexedImage& image);
 
+// The RGBA words (byte 0 red, in host byte order) of a 16-colour palette's
+// colour numbers as Render and ToRgba show them; past the palette,
+// transparent black.
+std::array<uint32_t, 16> SixteenColourWords(const std::vector<Rgb>& palette, PaletteMode mode);
+// Colour numbers, each below 16, to RGBA, colour c as the word words[c].
+void SixteenColourNumbersToRgba(const uint8_t* colours, size_t count, const std::array<uint32_t, 16>& words,
+                                uint8_t* out, RgbaInstructions use = RgbaInstructions::kFastest);
+// What follows each row of a picture in RGBA under the line mode.
+NextRow NextRowOf(bool lines200, LineMode lines);
+
 // The file decoded and rendered straight to RGBA: the bytes of
 // ToRgba(Render(picture, options)) for the picture DecodeMag gives, with
 // the same refusals. A 16-colour picture's own rectangle goes from the
@@ -55,5 +66,8 @@ std::vector<uint8_t> ToRgba(const IndexedImage& image);
 // the whole screen and 256-colour pictures take the way through Render.
 bool DecodeToRgba(const MagFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
                   RgbaInstructions use = RgbaInstructions::kFastest);
+
+// ToRgba(Render(picture, options)) into an image of its own.
+void RenderToRgba(DecodedPicture&& picture, const RenderOptions& options, RgbaImage* image);
 
 }  // namespace magtool

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "mag_fixture.h"
+#include "maki_fixture.h"
 #include "tool_fixtures.h"
 #include "tool_run.h"
 
@@ -107,15 +108,25 @@ class Installed : public ::testing::Test {
                                      write("LINES200.MAG", mag_fixture::EncodeMag(lines200)),
                                      write("COLOURS8.MAG", mag_fixture::EncodeMag(colours8)),
                                      write("COLOURS256.MAG", tool_test::Make256(100, 30, indices))};
+    // MAKI01 pictures of both kinds, 200-line and of an odd size, with the
+    // saver's text as the comment.
+    maki_fixture::MakiParts makiLines200 = maki_fixture::EncodeParts(lines200, maki_fixture::Kind::kB);
+    makiLines200.saver = "ZDZO    \x93\xfa\x96\x7b\x1A";
+    using maki_fixture::Kind;
+    good.push_back(write("MAKIA.MKI", maki_fixture::EncodeMaki(mag_fixture::Gradient(640, 400), Kind::kA)));
+    good.push_back(write("MAKIB200.mki", maki_fixture::Serialise(makiLines200)));
+    good.push_back(write("MAKIODD.MKI", maki_fixture::EncodeMaki(mag_fixture::Noise(37, 13, 2), Kind::kB)));
     for (const fs::path& sample : fs::directory_iterator(kSource + "/samples")) {
       if (sample.extension() == ".MAG") good.push_back(sample.string());
     }
     thumbnailSource_ = good.back();
+    makiSource_ = dir + "/MAKIA.MKI";
     if (const std::string corpus = tool_test::CorpusDir(); !corpus.empty()) {
       for (const fs::path& file : fs::directory_iterator(corpus)) {
-        if (file.extension() == ".mag") good.push_back(file.string());
+        if (file.extension() == ".mag" || file.extension() == ".mki") good.push_back(file.string());
       }
       thumbnailSource_ = good.back();
+      if (fs::exists(corpus + "/test.mki")) makiSource_ = corpus + "/test.mki";
     }
     for (const std::string& mag : good) {
       const std::string png = dir + "/" + fs::path(mag).stem().string() + ".png";
@@ -128,11 +139,18 @@ class Installed : public ::testing::Test {
     empty.header.y1 = 0;
     empty.header.y0 = 5;
     const std::vector<uint8_t> whole = mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16));
+    maki_fixture::MakiParts digital = maki_fixture::EncodeParts(mag_fixture::Gradient(64, 16), maki_fixture::Kind::kA);
+    digital.flags = 0x02;
+    maki_fixture::MakiParts hugeMaki = maki_fixture::EncodeParts(mag_fixture::Gradient(64, 16), maki_fixture::Kind::kA);
+    hugeMaki.x1 = 0xFFFF;
     bad_ = {write("SIGONLY.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' '}),
             write("NOHEADER.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 'x', 0x1A, 0, 0}),
             write("HALF.MAG", std::vector<uint8_t>(whole.begin(), whole.begin() + 40)),
             write("HUGE.MAG", mag_fixture::Serialise(huge)),
-            write("EMPTY.MAG", mag_fixture::Serialise(empty))};
+            write("EMPTY.MAG", mag_fixture::Serialise(empty)),
+            write("SIGONLY.MKI", {'M', 'A', 'K', 'I', '0', '1', 'B', ' '}),
+            write("DIGITAL.MKI", maki_fixture::Serialise(digital)),
+            write("HUGE.MKI", maki_fixture::Serialise(hugeMaki))};
   }
 
   // The staged file of that name, wherever the install put it.
@@ -150,6 +168,10 @@ class Installed : public ::testing::Test {
             {"GDK_PIXBUF_MODULE_FILE", Staged("loaders.cache")}};
   }
 
+  // The thumbnails of the picture: by the entry's command line, and by
+  // gdk-pixbuf-thumbnailer through the loader.
+  static void ThumbnailsOf(const std::string& picture);
+
   struct GoodFile {
     std::string mag, png;
   };
@@ -159,12 +181,18 @@ class Installed : public ::testing::Test {
   static inline std::vector<GoodFile> good_;
   static inline std::vector<std::string> bad_;
   static inline std::string thumbnailSource_;  // a corpus file when this checkout has them, else a sample
+  static inline std::string makiSource_;       // the corpus's MAKI01 picture, else a generated one
 };
 
 TEST_F(Installed, TheThumbnailerEntryAndGdkPixbufWriteThumbnails) {
-  const std::string& picture = thumbnailSource_;
+  for (const std::string& picture : {thumbnailSource_, makiSource_}) ThumbnailsOf(picture);
+}
+
+void Installed::ThumbnailsOf(const std::string& picture) {
+  SCOPED_TRACE(picture);
   // The .thumbnailer's own command line, as a file manager runs it.
   const std::string entry = ReadText(Staged("zedezo-mag.thumbnailer"));
+  EXPECT_NE(entry.find("\nMimeType=image/x-mag;image/x-mki;\n"), std::string::npos) << entry;
   std::smatch exec;
   ASSERT_TRUE(std::regex_search(entry, exec, std::regex("\nExec=([^\n]*)"))) << entry;
   std::string command = exec[1];
@@ -211,6 +239,10 @@ TEST_F(Installed, TheQtPluginsGiveTheToolsPixelsSizesAndComments) {
     std::vector<std::string> args = {plugins};
     for (const GoodFile& file : good_) args.insert(args.end(), {"good", file.mag, file.png});
     args.insert(args.end(), {"comment", good_[1].mag, good_[1].png, "ZDZO 日本"});
+    for (const GoodFile& file : good_) {
+      if (fs::path(file.mag).filename() != "MAKIB200.mki") continue;
+      args.insert(args.end(), {"comment", file.mag, file.png, "ZDZO 日本"});
+    }
     for (const std::string& file : bad_) args.insert(args.end(), {"bad", file});
     const Process run = RunProgram(reader, args, {{"QT_QPA_PLATFORM", "offscreen"}});
     EXPECT_EQ(run.status, 0) << "Qt " << version << ":\n" << run.out;
@@ -221,18 +253,36 @@ TEST_F(Installed, TheQtPluginsGiveTheToolsPixelsSizesAndComments) {
 TEST_F(Installed, TheFileTypeIsKnownByNameAndBySignature) {
   const std::string gio = Which("gio");
   if (gio.empty()) GTEST_SKIP() << "gio is not installed (libglib2.0-bin)";
-  const std::vector<uint8_t> bytes = mag_fixture::EncodeMag(mag_fixture::Gradient(16, 16));
+  const std::vector<uint8_t> mag = mag_fixture::EncodeMag(mag_fixture::Gradient(16, 16));
+  const std::vector<uint8_t> makiA = maki_fixture::EncodeMaki(mag_fixture::Gradient(16, 16), maki_fixture::Kind::kA);
+  const std::vector<uint8_t> makiB = maki_fixture::EncodeMaki(mag_fixture::Gradient(16, 16), maki_fixture::Kind::kB);
+  const std::vector<uint8_t> unknown = {0x01, 0x02, 0x03, 0x04, 0xF0, 0x0E, 0xBB};
   mag_fixture::FixtureDir dir;
-  for (const std::string name : {"lower.mag", "UPPER.MAG", "renamed.bin", "no-extension"}) {
-    const Process run = RunProgram(gio, {"info", "-a", "standard::content-type", dir.Write(name, bytes)},
-                               DesktopEnvironment());
-    EXPECT_NE(run.out.find("standard::content-type: image/x-mag"), std::string::npos) << name << ":\n" << run.out;
+  struct Case {
+    std::string name;
+    const std::vector<uint8_t>& bytes;
+    std::string type;
+  };
+  const Case cases[] = {
+      {"lower.mag", mag, "image/x-mag"},       {"UPPER.MAG", mag, "image/x-mag"},
+      {"renamed.bin", mag, "image/x-mag"},     {"no-extension", mag, "image/x-mag"},
+      {"lower.mki", makiA, "image/x-mki"},     {"UPPER.MKI", makiB, "image/x-mki"},
+      {"renamed-a.bin", makiA, "image/x-mki"}, {"renamed-b", makiB, "image/x-mki"},
+      {"by-name-only.Mki", unknown, "image/x-mki"},
+  };
+  for (const Case& c : cases) {
+    const Process run = RunProgram(gio, {"info", "-a", "standard::content-type", dir.Write(c.name, c.bytes)},
+                                   DesktopEnvironment());
+    EXPECT_NE(run.out.find("standard::content-type: " + c.type + "\n"), std::string::npos) << c.name << ":\n"
+                                                                                           << run.out;
   }
   if (const std::string xdgMime = Which("xdg-mime"); !xdgMime.empty()) {
     Environment environment = DesktopEnvironment();
     environment.push_back({"XDG_CURRENT_DESKTOP", "GNOME"});  // so that xdg-mime asks gio, as on a desktop
-    const Process run = RunProgram(xdgMime, {"query", "filetype", dir.path() + "/renamed.bin"}, environment);
+    Process run = RunProgram(xdgMime, {"query", "filetype", dir.path() + "/renamed.bin"}, environment);
     EXPECT_EQ(run.out, "image/x-mag\n") << run.err;
+    run = RunProgram(xdgMime, {"query", "filetype", dir.path() + "/renamed-a.bin"}, environment);
+    EXPECT_EQ(run.out, "image/x-mki\n") << run.err;
   }
 }
 

@@ -1,5 +1,5 @@
 // Reads pictures through QImageReader, as Gwenview and the other Qt viewers
-// do, with only the plug-in directory given: each MAG file must give the
+// do, with only the plug-in directory given: each MAG or MKI file must give the
 // pixels of the PNG beside it, its size before decoding, and its comment as
 // text; each bad file must fail with an error.
 //   qt_read PLUGIN_DIR [good MAG PNG]... [comment MAG PNG TEXT]... [bad FILE]...
@@ -24,7 +24,8 @@ void Fail(const QString& file, const char* what) {
 
 void CheckGood(const QString& mag, const QString& png, const QString& wantComment) {
   QImageReader reader(mag);
-  if (reader.format() != "mag") Fail(mag, "not taken as the format mag");
+  const QByteArray format = mag.endsWith(QStringLiteral(".mki"), Qt::CaseInsensitive) ? "mki" : "mag";
+  if (reader.format() != format) Fail(mag, "not taken as the format of its name (mag or mki)");
   const QSize announced = reader.size();
   const QString comment = reader.text(QStringLiteral("Comment"));
   QImage image = reader.read();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mag_fixture.h"
+#include "maki_fixture.h"
 #include "png_file.h"
 #include "tool_run.h"
 
@@ -20,6 +21,7 @@ class ToolSystemTest : public ::testing::Test {
  protected:
   mag_fixture::FixtureDir dir;
   std::string good = dir.Write("GOOD.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16)));
+  // A MAKI01 signature and nothing more: no picture at all.
   std::string notMag = dir.Write("NOTMAG.MAG", {'M', 'A', 'K', 'I', '0', '1', 'A', ' '});
   std::string missing = dir.path() + "/MISSING.MAG";
 };
@@ -81,12 +83,57 @@ TEST_F(ToolSystemTest, TopngNamesEachFailureAndGoesOn) {
   const tool_test::Run run = tool_test::RunMag({"topng", "-o", out, notMag, good, missing, twin});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(fs::exists(out + "/GOOD.png"));
-  EXPECT_EQ(run.err, "mag topng: " + notMag + ": not a MAG file: an older MAKI01 picture\n" +
+  EXPECT_EQ(run.err, "mag topng: " + notMag + ": the file ends inside the header\n" +
                          "mag topng: " + missing + ": No such file or directory\n" + "mag topng: " + twin +
                          ": its PNG name " + out + "/GOOD.png is the one of " + good + "\n");
   // Without -o each PNG lands beside its MAG file.
   EXPECT_EQ(tool_test::RunMag({"topng", twin}).status, 0);
   EXPECT_TRUE(fs::exists(dir.path() + "/other/GOOD.png"));
+}
+
+// MAKI01 pictures through every command that reads pictures: the PNG
+// holds the picture's colour numbers and 200-line pictures at their shown
+// height; a damaged file converts as far as it goes while check names the
+// damage; a folder stands for its MKI files too; the viewer still refuses
+// them.
+TEST_F(ToolSystemTest, TakesMakiPicturesThroughEveryCommand) {
+  mag_fixture::Picture lines200 = mag_fixture::Noise(320, 100, 4);
+  lines200.screenMode = 0x01;
+  fs::create_directories(dir.path() + "/pics/sub");
+  const std::string mki = dir.Write("pics/sub/LINES.mki", maki_fixture::EncodeMaki(lines200, maki_fixture::Kind::kA));
+  maki_fixture::MakiParts cut = maki_fixture::EncodeParts(mag_fixture::Gradient(640, 400), maki_fixture::Kind::kB);
+  cut.pixels.resize(cut.pixels.size() / 2);
+  const std::string damaged = dir.Write("pics/CUT.MKI", maki_fixture::Serialise(cut));
+
+  const std::string out = dir.path() + "/png";
+  tool_test::Run run = tool_test::RunMag({"topng", "-q", "-o", out, dir.path() + "/pics"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  PngPicture png;
+  std::string error;
+  ASSERT_TRUE(ReadPng(out + "/sub/LINES.png", &png, &error)) << error;
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 200);
+  ASSERT_TRUE(png.indexed);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(png.indices[y * 320 + x], lines200.pixels[y / 2 * 320 + x]) << x << ", " << y;
+    }
+  }
+  EXPECT_TRUE(fs::exists(out + "/CUT.png"));
+
+  run = tool_test::RunMag({"check", mki, damaged});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, mki + ": ok\n" + damaged + ": fails\n  the pixel data holds " +
+                         std::to_string(cut.pixels.size()) + " bytes, the picture needs " +
+                         std::to_string(2 * cut.pixels.size()) + " (the file is cut short)\n");
+  run = tool_test::RunMag({"info", damaged});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("    fault: the pixel data holds"), std::string::npos) << run.out;
+
+  const tool_test::Run viewer = tool_test::RunProgram(tool_test::ViewerPath(), {"SUB\\LINES.MKI"},
+                                                      {{"ZEDEZO_DISPLAY", "none"}}, dir.path() + "/pics");
+  EXPECT_EQ(viewer.status, 1);
+  EXPECT_NE(viewer.out.find("知らないデータ形式です."), std::string::npos) << viewer.out << viewer.err;
 }
 
 // The text rows of a snapshot's text dump that hold anything but blanks.
@@ -155,6 +202,7 @@ TEST_F(ToolSystemTest, TakesTheCorpusThroughInfoAndTopng) {
       {"test2.mag", "  comment      \"MG   >\xe8\xac\x8e<              \"\n", 640, 400},
       {"test.mag", "  screen mode  07h: 200-line, 8-colour, digital palette\n", 640, 400},
       {"ryza01.mag", "  header at    byte 19\n", 640, 400},
+      {"test.mki", "  saver        \"X68K MAKI.R v1.09      \"\n", 640, 400},
   };
   for (const Case& c : cases) {
     const std::string path = corpus + "/" + c.file;
@@ -162,16 +210,15 @@ TEST_F(ToolSystemTest, TakesTheCorpusThroughInfoAndTopng) {
     EXPECT_EQ(info.status, 0) << c.file;
     EXPECT_NE(info.out.find(c.info), std::string::npos) << c.file << ": have\n" << info.out << "want " << c.info;
     EXPECT_EQ(tool_test::RunMag({"check", path}).status, 0) << c.file;
-    ASSERT_EQ(tool_test::RunMag({"topng", "-o", dir.path(), path}).status, 0) << c.file;
+    // A folder each, as test.mag and test.mki make the same PNG name.
+    const std::string out = dir.path() + "/" + c.file;
+    ASSERT_EQ(tool_test::RunMag({"topng", "-o", out, path}).status, 0) << c.file;
     PngPicture png;
     std::string error;
-    ASSERT_TRUE(ReadPng(dir.path() + "/" + fs::path(c.file).stem().string() + ".png", &png, &error)) << error;
+    ASSERT_TRUE(ReadPng(out + "/" + fs::path(c.file).stem().string() + ".png", &png, &error)) << error;
     EXPECT_EQ(png.width, c.width) << c.file;
     EXPECT_EQ(png.height, c.height) << c.file;
   }
-  const tool_test::Run mki = tool_test::RunMag({"check", corpus + "/test.mki"});
-  EXPECT_EQ(mki.status, 2);
-  EXPECT_NE(mki.out.find("older MAKI01"), std::string::npos) << mki.out;
 }
 
 TEST_F(ToolSystemTest, CommittedSamplesAreWhatTheScriptMakes) {

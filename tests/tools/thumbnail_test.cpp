@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "mag_fixture.h"
+#include "maki_fixture.h"
 #include "png_file.h"
 #include "tool_run.h"
 
@@ -158,15 +159,19 @@ TEST(ThumbnailCommand, FitsTheSizeAtTheDisplayedShape) {
     mag_fixture::Picture picture;
     std::string size;
     int wantWidth, wantHeight;
+    bool maki = false;  // a MAKI01B picture instead of a MAG file
   };
   const Case cases[] = {
       {"400 lines", mag_fixture::Gradient(640, 400), "256", 256, 160},
       {"200 lines at their displayed height", lines200, "256", 256, 160},
       {"tall", mag_fixture::Gradient(64, 200), "100", 32, 100},
       {"small, kept", mag_fixture::Gradient(64, 16), "128", 64, 16},
+      {"MKI, 400 lines", mag_fixture::Gradient(640, 400), "256", 256, 160, true},
+      {"MKI, 200 lines at their displayed height", lines200, "128", 128, 80, true},
   };
   for (const Case& c : cases) {
-    const std::string input = dir.Write("IN.MAG", mag_fixture::EncodeMag(c.picture));
+    const std::string input = c.maki ? dir.Write("IN.MKI", maki_fixture::EncodeMaki(c.picture, maki_fixture::Kind::kB))
+                                     : dir.Write("IN.MAG", mag_fixture::EncodeMag(c.picture));
     const std::string output = dir.path() + "/thumb.png";
     const tool_test::Run run = tool_test::RunMag({"thumbnail", "--size", c.size, input, output});
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
