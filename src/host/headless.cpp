@@ -41,7 +41,7 @@ platform::KeyPress HeadlessFrontEnd::WaitKey(platform::Machine& machine) {
   return kEscape;
 }
 
-void HeadlessFrontEnd::StandardOutput(std::string_view dosBytes) { session_.StandardOutput(dosBytes, true); }
+void HeadlessFrontEnd::StandardOutput(std::string_view dosBytes) { session_.StreamStandardOutput(dosBytes); }
 
 void HeadlessFrontEnd::Ending(platform::Machine& machine, int) {
   session_.Snapshot(machine, Now());
