@@ -16,8 +16,9 @@ namespace magtool {
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
 
 // One MAG file's bytes to a PNG file, compressing on up to workers
-// threads: false with the reason.
+// threads: written into png, opened for pngPath, for the caller to commit;
+// false with the reason.
 bool ConvertToPng(std::vector<uint8_t> magBytes, const std::string& pngPath, const RenderOptions& options,
-                  ExistingOutput existing, int workers, std::string* error);
+                  ExistingOutput existing, int workers, OutputFile* png, std::string* error);
 
 }  // namespace magtool

@@ -2,6 +2,7 @@
 // snapshot of the same file, the corpus of real files, and the samples
 // against what scripts/make-samples makes of them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,46 @@ TEST_F(ToolSystemTest, TopngNamesEachFailureAndGoesOn) {
   // Without -o each PNG lands beside its MAG file.
   EXPECT_EQ(tool_test::RunMag({"topng", twin}).status, 0);
   EXPECT_TRUE(fs::exists(dir.path() + "/other/GOOD.png"));
+}
+
+// A batch far larger than the files flushed together at once, with few
+// descriptors so that it takes many rounds: every good file is converted,
+// each failure is named in the order of the arguments, and no temporary
+// file is left.
+TEST_F(ToolSystemTest, TopngBatchOfManyRoundsConvertsEveryGoodFile) {
+  const std::string out = dir.path() + "/png";
+  fs::create_directories(dir.path() + "/batch");
+  const std::vector<uint8_t> mag = mag_fixture::EncodeMag(mag_fixture::Filled(8, 8, 3));
+  std::vector<std::string> args = {"topng", "-q", "-j", "3", "-o", out};
+  std::string wantErr;
+  int failing = 0;
+  for (int i = 0; i < 300; ++i) {
+    const bool bad = i % 37 == 5;
+    const std::string name = "batch/P" + std::to_string(i) + ".MAG";
+    args.push_back(dir.Write(name, bad ? std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'} : mag));
+    if (bad) {
+      wantErr += "mag topng: " + args.back() + ": not a MAG file: it does not begin with \"MAKI02  \"\n";
+      ++failing;
+    }
+  }
+  struct rlimit before {};
+  getrlimit(RLIMIT_NOFILE, &before);
+  struct rlimit few = before;
+  few.rlim_cur = std::min<rlim_t>(before.rlim_cur, 64);  // rounds of 8 files
+  setrlimit(RLIMIT_NOFILE, &few);
+  const tool_test::Run run = tool_test::RunMag(args);
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, wantErr);
+  int converted = 0;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+    PngPicture picture;
+    std::string error;
+    EXPECT_TRUE(ReadPng(entry.path().string(), &picture, &error)) << entry.path() << ": " << error;
+    ++converted;
+  }
+  EXPECT_EQ(converted, 300 - failing);
 }
 
 // The text rows of a snapshot's text dump that hold anything but blanks.
