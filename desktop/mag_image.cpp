@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "decode.h"
 #include "mag_contents.h"
 #include "render.h"
 
@@ -60,11 +61,12 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
   try {
     magtool::MagFile file;
     if (!Parse(data, size, &file, error)) return false;
-    const magtool::Geometry shape = magtool::GeometryOfFile(file);
-    if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) {
-      *error = "the picture is empty";
+    // The reason a decode would give for a picture it cannot lay out.
+    if (std::string problem = magtool::GeometryProblem(file); !problem.empty()) {
+      *error = std::move(problem);
       return false;
     }
+    const magtool::Geometry shape = magtool::GeometryOfFile(file);
     *width = shape.width;
     *height = file.Lines200() ? 2 * shape.lines : shape.lines;
     return true;
