@@ -49,10 +49,14 @@ class TranscriptFilter {
   static constexpr size_t kTextPiece = 64 << 10;
 
   // ASCII that goes out as it came: printable, LF and TAB.
-  static bool PassesAsItIs(uint8_t byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\t'; }
+  static bool PassesAsItIs(uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\t';
+  }
   // What the filter gathers as text: all but the control bytes, and LF, TAB
   // and CR, which it handles within the text.
-  static bool IsTextByte(uint8_t byte) { return (byte >= 0x20 && byte != 0x7F) || byte == '\n' || byte == '\t' || byte == '\r'; }
+  static bool IsTextByte(uint8_t byte) {
+    return (byte >= 0x20 && byte != 0x7F) || byte == '\n' || byte == '\t' || byte == '\r';
+  }
 
   void FeedPieces(std::string_view dosBytes, std::string& out);
 

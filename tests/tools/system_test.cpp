@@ -151,7 +151,8 @@ TEST_F(ToolSystemTest, EveryCommandGivesTheSameReasonForABadRectangle) {
     const char* want;
   };
   const Case cases[] = {
-      {"x1 = y1 = 65535", 0, 0, 65535, 65535, false, "8192 columns of 8 pixels wide, more than the 128 a line can hold"},
+      {"x1 = y1 = 65535", 0, 0, 65535, 65535, false,
+       "the picture is 8192 columns of 8 pixels wide, more than the 128 a line can hold"},
       {"129 columns", 0, 0, 1031, 15, false, "129 columns of 8 pixels wide"},
       {"first line below the screen", 0, 400, 63, 415, false, "starts below the screen (y0 = 400)"},
       {"x1 left of x0", 9, 0, 0, 15, false, "the picture is empty: (9, 0)-(0, 15), x1 lies left of x0"},
