@@ -7,6 +7,8 @@
 //   BM_TopngAgainst/...       mag topng and a converter writing a palette
 //                             PNG of the same pixels from a PPM: the ratio
 //                             of their times and both files' sizes
+//   BM_TopngBatchAgainst/...  1000 pictures: mag topng on 15 workers, the
+//                             converter 15 processes at a time (xargs -P15)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -188,6 +190,50 @@ BENCHMARK_CAPTURE(BM_TopngAgainst, pnmtopng_fastest, {"/usr/bin/pnmtopng", "-com
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 BENCHMARK_CAPTURE(BM_TopngAgainst, imagemagick, {"/usr/bin/convert", "IN", "PNG8:OUT"}, false)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// 1000 copies of the picture, each to a PNG of its own: mag topng on 15
+// workers, replacing the PNG files of the round before as a batch run again
+// does, and the converter on the PPM of the same pixels, 15 processes at a
+// time through xargs, as a user runs a one-file converter over a folder.
+// The time reported is mag topng's, the ratio the converter's over it.
+void BM_TopngBatchAgainst(benchmark::State& state, const std::string& converter) {
+  const std::string program = converter.substr(0, converter.find(' '));
+  if (access(program.c_str(), X_OK) != 0) {
+    state.SkipWithError((program + " is not installed").c_str());
+    return;
+  }
+  WorkDir dir;
+  for (const char* folder : {"/in", "/ppm", "/png", "/theirs"}) fs::create_directories(dir.path + folder);
+  if (!WritePpm(dir.path + "/ppm/P0.ppm")) {
+    state.SkipWithError("cannot decode the picture");
+    return;
+  }
+  std::vector<std::string> ours = {kMag, "topng", "-q", "-f", "-j", "15", "-o", dir.path + "/png"};
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "P" + std::to_string(i);
+    if (i > 0) fs::copy_file(dir.path + "/ppm/P0.ppm", dir.path + "/ppm/" + name + ".ppm");
+    fs::copy_file(kPicture, dir.path + "/in/" + name + ".MAG");
+    ours.push_back(dir.path + "/in/" + name + ".MAG");
+  }
+  const std::vector<std::string> theirs = {
+      "/bin/sh", "-c",
+      "cd '" + dir.path + "/ppm' && ls | xargs -P15 -I{} sh -c 'exec " + converter + " {} > ../theirs/{}.png'"};
+  double mine = 0, others = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    const double once = Seconds(ours, "", &ok);
+    others += Seconds(theirs, "", &ok);
+    mine += once;
+    state.SetIterationTime(once);
+  }
+  if (!ok) {
+    state.SkipWithError("a conversion failed");
+    return;
+  }
+  state.counters["ratio"] = others / mine;
+}
+BENCHMARK_CAPTURE(BM_TopngBatchAgainst, pnmtopng_fastest, "/usr/bin/pnmtopng -compression 1")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "decode.h"
 #include "mag_contents.h"
 #include "maki01_file.h"
 #include "picture_file.h"
@@ -97,11 +98,12 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
     if (magtool::HasMakiSignature(data, size)) return ReadMakiSize(data, size, width, height, error);
     magtool::MagFile file;
     if (!magtool::ParseMagFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
-    const magtool::Geometry shape = magtool::GeometryOfFile(file);
-    if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) {
-      *error = "the picture is empty";
+    // The reason a decode would give for a picture it cannot lay out.
+    if (std::string problem = magtool::GeometryProblem(file); !problem.empty()) {
+      *error = std::move(problem);
       return false;
     }
+    const magtool::Geometry shape = magtool::GeometryOfFile(file);
     *width = shape.width;
     *height = file.Lines200() ? 2 * shape.lines : shape.lines;
     return true;

@@ -42,15 +42,9 @@ void CheckViewerPlacement(const MagHeader& header, std::vector<Finding>& finding
 
 void CheckGeometry(const MagFile& file, std::vector<Finding>& findings) {
   const MagHeader& header = file.header;
-  const Geometry shape = GeometryOfFile(file);
-  if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) {
-    Fault(findings, "the picture is empty: (" + to_string(header.x0) + ", " + to_string(header.y0) + ")-(" +
-                        to_string(header.x1) + ", " + to_string(header.y1) + ")");
-    return;
-  }
-  if (!file.Colours256() && !GeometryFits(GeometryOf(header))) {
-    Fault(findings, "the viewer cannot lay the picture out (more than 128 columns of 8 pixels, or a first line "
-                    "below the screen)");
+  // The reason the decoders give, so that every command names the same one.
+  if (std::string problem = GeometryProblem(file); !problem.empty()) {
+    Fault(findings, std::move(problem));
     return;
   }
   if (header.x1 >= 640) {

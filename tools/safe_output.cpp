@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 namespace magtool {
 
@@ -30,6 +32,9 @@ std::string ExistsAlready(const std::string& target) {
 // OutputFile, enough for the most jobs topng runs at once.
 constexpr size_t kSlots = 1024;
 std::array<std::atomic<const char*>, kSlots> partialFiles{};
+
+// Counts the temporary files made, so that a batch knows which was first.
+std::atomic<uint64_t> openedFiles{0};
 
 int TakeSlot(const char* path) {
   for (size_t i = 0; i < kSlots; ++i) {
@@ -138,6 +143,7 @@ bool OutputFile::Open(const std::string& target, ExistingOutput existing, std::s
     return false;
   }
   partial_ = std::move(pattern);
+  opened_ = openedFiles++;
   slot_ = TakeSlot(partial_.c_str());
   SetModeForTarget(fd_, target);
   return true;
@@ -159,14 +165,14 @@ bool OutputFile::Write(const void* data, size_t size, std::string* error) {
   return true;
 }
 
-bool OutputFile::Commit(std::string* error) {
+bool OutputFile::Commit(std::string* error, Flush flush) {
   if (partial_.empty()) {
     fd_ = -1;  // standard output stays open for what follows
     return true;
   }
   // A file system may report a full disk only when the data goes out, so
   // the flush and the close are checked like the writes.
-  int failure = fdatasync(fd_) == 0 ? 0 : errno;
+  int failure = flush == Flush::kSkip || fdatasync(fd_) == 0 ? 0 : errno;
   if (close(fd_) != 0 && failure == 0) failure = errno;
   fd_ = -1;
   if (failure == 0) {
@@ -194,10 +200,43 @@ void OutputFile::Discard() {
   partial_.clear();
 }
 
+void FlushTogether(const std::vector<OutputFile*>& files, std::vector<std::string>* errors) {
+  errors->assign(files.size(), std::string());
+  // The files by file system. A syncfs reports the errors met since the
+  // descriptor it is given was opened, so it is given the file opened
+  // first, before any of the others was written.
+  struct FileSystem {
+    std::vector<size_t> files;
+    const OutputFile* first = nullptr;
+  };
+  std::map<dev_t, FileSystem> fileSystems;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const OutputFile* file = files[i];
+    struct stat status {};
+    if (file->partial_.empty()) continue;
+    if (fstat(file->fd_, &status) != 0) {
+      (*errors)[i] = CannotWrite(file->target_, errno);
+      continue;
+    }
+    FileSystem& fileSystem = fileSystems[status.st_dev];
+    fileSystem.files.push_back(i);
+    if (fileSystem.first == nullptr || file->opened_ < fileSystem.first->opened_) fileSystem.first = file;
+  }
+  for (const auto& [device, fileSystem] : fileSystems) {
+    if (fileSystem.files.size() > 1 && syncfs(fileSystem.first->fd_) == 0) continue;
+    // One file alone, or a flush that failed: each file's own flush says
+    // which of them met the error.
+    for (size_t i : fileSystem.files) {
+      if (fdatasync(files[i]->fd_) != 0) (*errors)[i] = CannotWrite(files[i]->target_, errno);
+    }
+  }
+}
+
 bool WriteOutputFile(const std::string& target, const std::vector<uint8_t>& bytes, ExistingOutput existing,
-                     std::string* error) {
+                     std::string* error, Flush flush) {
   OutputFile file;
-  return file.Open(target, existing, error) && file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
+  return file.Open(target, existing, error) && file.Write(bytes.data(), bytes.size(), error) &&
+         file.Commit(error, flush);
 }
 
 void RemovePartialFilesOnSignals() {

@@ -1,7 +1,8 @@
 // Writing the tool's output files so that no run loses what was there. Each
 // output is written to a temporary file in the target's own directory
 // (".NAME-XXXXXX.partial", hidden, never a name a result has), flushed to
-// the disk, and renamed over the target only when it is whole: a run that
+// the disk (a batch's files together), and renamed over the target only
+// when it is whole: a run that
 // fails or is killed leaves the old file as it was, or no file, and a
 // failed write removes its temporary file (so does SIGINT, SIGTERM or
 // SIGHUP once RemovePartialFilesOnSignals has run).
@@ -45,6 +46,11 @@ inline bool IsStandardStream(const std::string& path) { return path == "-"; }
 bool CheckOutputTarget(const std::string& target, ExistingOutput existing, const std::vector<FileIdentity>& inputs,
                        std::string* error);
 
+// Whether an output goes to the disk before it takes the target's name:
+// always, unless it is made again should a crash lose it (a file manager's
+// thumbnail) or has been flushed already (FlushTogether).
+enum class Flush { kToDisk, kSkip };
+
 // One output file under way. Open makes the temporary file; Write appends;
 // Commit flushes it and puts it under the target's name. Destroyed before
 // Commit succeeded, it removes the temporary file, so the target is as it
@@ -58,9 +64,10 @@ class OutputFile {
 
   bool Open(const std::string& target, ExistingOutput existing, std::string* error);
   bool Write(const void* data, size_t size, std::string* error);
-  bool Commit(std::string* error);
+  bool Commit(std::string* error, Flush flush = Flush::kToDisk);
 
  private:
+  friend void FlushTogether(const std::vector<OutputFile*>& files, std::vector<std::string>* errors);
   void Discard();
 
   std::string target_;
@@ -68,11 +75,19 @@ class OutputFile {
   ExistingOutput existing_ = ExistingOutput::kKeep;
   int fd_ = -1;
   int slot_ = -1;  // where the signal handler finds partial_
+  uint64_t opened_ = 0;  // the order in which the temporary files were made
 };
+
+// Flushes outputs under way to the disk at once, for their Commit with
+// Flush::kSkip: a batch's files cost one flush of each file system that
+// holds them (syncfs), not one each in turn. When that flush reports an
+// error, each file's own flush says which file met it. errors gets one
+// entry a file, empty for each that is on the disk.
+void FlushTogether(const std::vector<OutputFile*>& files, std::vector<std::string>* errors);
 
 // The whole of bytes to target through an OutputFile.
 bool WriteOutputFile(const std::string& target, const std::vector<uint8_t>& bytes, ExistingOutput existing,
-                     std::string* error);
+                     std::string* error, Flush flush = Flush::kToDisk);
 
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the partial
 // files under way and then end the process as the signal would have.

@@ -213,8 +213,10 @@ bool WriteThumbnail(const std::string& input, const std::string& output, int siz
   if (!CheckOutputTarget(output, ExistingOutput::kReplace, inputs, error)) return false;
   IndexedImage image;
   std::vector<uint8_t> png;
+  // The file manager reads the thumbnail at once and makes it again should
+  // a crash lose it: it still takes its name whole, but without the flush.
   return ScaledPicture(input, size, &image, error) && EncodePng(image, &png, error) &&
-         WriteOutputFile(output, png, ExistingOutput::kReplace, error);
+         WriteOutputFile(output, png, ExistingOutput::kReplace, error, Flush::kSkip);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "topng.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -32,7 +36,19 @@ struct Job {
   InputFile input;
   std::string output;
   std::string error;  // set before the run when the job cannot start
+  std::unique_ptr<OutputFile> png;  // written, waiting for its round's flush
 };
+
+// Written PNG files wait in their temporary files until a round of them is
+// written; then they go to the disk together and take their names, while
+// the workers write on. Each holds a file descriptor while it waits, and up
+// to three rounds may be under way: a round takes up to an eighth of the
+// descriptors the process may open.
+size_t RoundSize() {
+  struct rlimit limit {};
+  const rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 64;
+  return std::clamp<size_t>(open / 8, 4, 128);
+}
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag topng [OPTION]... FILE...\n"
@@ -99,7 +115,7 @@ std::vector<Job> PlanJobs(std::vector<InputFile> inputs, const std::string& outp
   std::vector<Job> jobs;
   std::map<std::string, std::string> taken;
   for (InputFile& input : inputs) {
-    Job job{std::move(input), "", ""};
+    Job job{std::move(input), "", "", {}};
     if (!job.input.error.empty()) {
       job.error = job.input.error;
     } else if (toStandardOutput) {
@@ -167,21 +183,105 @@ void RunJob(Job& job, WorkerTrees& trees, const RenderOptions& options, Existing
   if (!job.error.empty()) return;
   std::vector<uint8_t> bytes;
   const bool read = job.input.tree ? trees.Read(job.input, &bytes, &job.error) : ReadInput(job.input, &bytes, &job.error);
-  if (read) ConvertToPng(std::move(bytes), job.output, options, existing, compressors, &job.error);
+  job.png = std::make_unique<OutputFile>();
+  if (read) ConvertToPng(std::move(bytes), job.output, options, existing, compressors, job.png.get(), &job.error);
 }
 
+// The round's written files to the disk together: a job whose file cannot
+// go there fails, and its file goes.
+void FlushRound(std::vector<Job>& jobs, size_t begin, size_t end) {
+  std::vector<Job*> written;
+  std::vector<OutputFile*> files;
+  for (size_t i = begin; i < end; ++i) {
+    if (!jobs[i].error.empty() || !jobs[i].png) continue;
+    written.push_back(&jobs[i]);
+    files.push_back(jobs[i].png.get());
+  }
+  std::vector<std::string> errors;
+  FlushTogether(files, &errors);
+  for (size_t k = 0; k < written.size(); ++k) {
+    if (errors[k].empty()) continue;
+    written[k]->error = errors[k];
+    written[k]->png.reset();
+  }
+}
+
+// A flushed file under its name.
+void CommitJob(Job& job) {
+  if (job.error.empty() && job.png) job.png->Commit(&job.error, Flush::kSkip);
+  job.png.reset();
+}
+
+// The order of a batch's work. The workers write the jobs in order, a
+// round at a time; once a round is written it is flushed, and then each of
+// its files is committed by the next worker free, before it writes another
+// (replacing a file makes a rename slow, so the renames go in parallel
+// too). A worker writes at most two rounds past the last one flushed.
+class BatchOrder {
+ public:
+  BatchOrder(size_t jobs, size_t roundSize)
+      : jobs_(jobs), roundSize_(roundSize), written_((jobs + roundSize - 1) / roundSize, 0) {}
+
+  size_t Rounds() const { return written_.size(); }
+  size_t Begin(size_t round) const { return round * roundSize_; }
+  size_t End(size_t round) const { return std::min(jobs_, (round + 1) * roundSize_); }
+
+  struct Task {
+    enum class Kind { kWrite, kCommit, kDone } kind;
+    size_t job = 0;
+  };
+  // A worker's next task, waiting while there is none yet.
+  Task Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (committing_ < flushedEnd_) return {Task::Kind::kCommit, committing_++};
+      if (writing_ < jobs_ && writing_ / roundSize_ < flushedRounds_ + 2) return {Task::Kind::kWrite, writing_++};
+      if (committing_ == jobs_) return {Task::Kind::kDone};
+      changed_.wait(lock);
+    }
+  }
+  void Written(size_t job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t round = job / roundSize_;
+    if (++written_[round] == End(round) - Begin(round)) changed_.notify_all();
+  }
+  void WaitWritten(size_t round) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return written_[round] == End(round) - Begin(round); });
+  }
+  void Flushed(size_t round) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushedRounds_ = round + 1;
+    flushedEnd_ = End(round);
+    changed_.notify_all();
+  }
+
+ private:
+  const size_t jobs_, roundSize_;
+  std::vector<size_t> written_;  // jobs written, by round
+  size_t writing_ = 0, committing_ = 0, flushedRounds_ = 0, flushedEnd_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
 // A batch spreads its files over the threads; a single file spreads the
-// compression of its PNG instead.
+// compression of its PNG instead. This thread flushes the rounds.
 // Memory running out, or any other exception, fails that picture alone.
 void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutput existing, int threads,
              Progress& progress) {
+  if (jobs.empty()) return;
   const int compressors = jobs.size() == 1 ? threads : 1;
   OrderedReport report(jobs, progress);
-  std::atomic<size_t> next{0};
+  BatchOrder order(jobs.size(), RoundSize());
   auto work = [&] {
     WorkerTrees trees;
-    for (size_t i = next++; i < jobs.size(); i = next++) {
-      Job& job = jobs[i];
+    for (BatchOrder::Task task = order.Next(); task.kind != BatchOrder::Task::Kind::kDone; task = order.Next()) {
+      Job& job = jobs[task.job];
+      if (task.kind == BatchOrder::Task::Kind::kCommit) {
+        CommitJob(job);
+        report.Done(task.job);
+        continue;
+      }
       try {
         RunJob(job, trees, options, existing, compressors);
       } catch (const std::bad_alloc&) {
@@ -190,23 +290,24 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
         job.error = failure.what();
       }
       progress.Step();
-      report.Done(i);
+      order.Written(task.job);
     }
   };
   threads = std::clamp(threads, 1, static_cast<int>(jobs.size()));
-  if (threads == 1) {
-    work();
-    return;
-  }
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+  for (size_t round = 0; round < order.Rounds(); ++round) {
+    order.WaitWritten(round);
+    FlushRound(jobs, order.Begin(round), order.End(round));
+    order.Flushed(round);
+  }
   for (std::thread& thread : pool) thread.join();
 }
 
 }  // namespace
 
 bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const RenderOptions& options,
-                  ExistingOutput existing, int workers, std::string* error) {
+                  ExistingOutput existing, int workers, OutputFile* png, std::string* error) {
   DecodedPicture picture;
   if (!DecodePicture(std::move(pictureBytes), options.screen, &picture, error)) return false;
   const IndexedImage image = Render(std::move(picture), options);
@@ -214,7 +315,9 @@ bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath,
     std::error_code failure;
     fs::create_directories(fs::path(pngPath).parent_path(), failure);
   }
-  return WritePng(pngPath, image, error, workers, existing);
+  std::vector<uint8_t> bytes;
+  return EncodePng(image, &bytes, error, workers) && png->Open(pngPath, existing, error) &&
+         png->Write(bytes.data(), bytes.size(), error);
 }
 
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {

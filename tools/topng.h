@@ -15,9 +15,10 @@ namespace magtool {
 // errIsTerminal: err is a terminal, so a batch shows a progress bar there.
 int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal);
 
-// One MAG or MAKI01 file's bytes to a PNG file, compressing on up to workers
-// threads: false with the reason.
+// One MAG or MAKI01 file's bytes to a PNG file, compressing on up to
+// workers threads: written into png, opened for pngPath, for the caller to
+// commit; false with the reason.
 bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const RenderOptions& options,
-                  ExistingOutput existing, int workers, std::string* error);
+                  ExistingOutput existing, int workers, OutputFile* png, std::string* error);
 
 }  // namespace magtool

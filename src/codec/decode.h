@@ -30,6 +30,12 @@ struct DecodedPicture {
   std::vector<Rgb> palette;  // the file's palette bytes
 };
 
+// Why the header's rectangle cannot be decoded, or nothing when it can: a
+// 16-colour picture wider than a line holds or starting below the screen,
+// a picture with no pixels, or one too large to decode. The decoders, the
+// tool's commands and the plug-ins all give this one reason.
+std::string GeometryProblem(const MagFile& file);
+
 // Decodes the picture; with withScreen also fills picture->screen. False,
 // with the reason, for a picture the decoder cannot lay out.
 bool DecodeMag(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);

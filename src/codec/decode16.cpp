@@ -355,39 +355,57 @@ std::vector<uint8_t> PlanesToScreen(const std::array<std::vector<uint8_t>, 4>& p
   return screen;
 }
 
-std::string GeometryProblem(const MagGeometry& geometry, const MagHeader& header) {
-  if (geometry.lastColumn >= kFlagLineBytes) {
-    return "the picture is " + std::to_string(geometry.lastColumn + 1) +
-           " columns of 8 pixels wide, more than the 128 a line can hold";
-  }
-  return "the picture starts below the screen (y0 = " + std::to_string(header.y0) + ")";
+std::string Corners(const MagHeader& header) {
+  return "(" + std::to_string(header.x0) + ", " + std::to_string(header.y0) + ")-(" + std::to_string(header.x1) +
+         ", " + std::to_string(header.y1) + ")";
+}
+
+// Why a rectangle holds no pixel. Lines are counted in 16 bits, so a last
+// line 32768 or more below the first counts as none.
+std::string EmptyProblem(const MagHeader& header) {
+  const char* why = header.x1 < header.x0   ? "x1 lies left of x0"
+                    : header.y1 < header.y0 ? "y1 lies above y0"
+                                            : "y1 lies 32768 lines or more below y0, more than a line count holds";
+  return "the picture is empty: " + Corners(header) + ", " + why;
 }
 
 // A header can claim a picture far larger than its data; past this size
 // (more than 1024 x 32768, the most a 16-colour file can lay out) the tool
 // refuses rather than allocate gigabytes for it.
-bool SizeRefused(const MagFile& file, std::string* error) {
-  const Geometry shape = GeometryOfFile(file);
-  if (static_cast<int64_t>(shape.columns) * shape.pixelsPerColumn * shape.lines <= kMaxPicturePixels) return false;
-  *error = "the picture is too large to decode (" + std::to_string(shape.width) + " x " + std::to_string(shape.height) +
-           " pixels)";
-  return true;
+bool TooLarge(const Geometry& shape) {
+  return static_cast<int64_t>(shape.columns) * shape.pixelsPerColumn * shape.lines > kMaxPicturePixels;
 }
 
-// Whether the core can decode the 16-colour picture and it has pixels.
-bool Decodable16(const MagFile& file, std::string* error) {
-  const MagGeometry geometry = GeometryOf(file.header);
-  if (!GeometryFits(geometry)) {
-    *error = GeometryProblem(geometry, file.header);
-    return false;
+// The geometry's problem as the error of a decode that gives up.
+bool Decodable(const MagFile& file, std::string* error) {
+  std::string problem = GeometryProblem(file);
+  if (problem.empty()) return true;
+  *error = std::move(problem);
+  return false;
+}
+
+}  // namespace
+
+std::string GeometryProblem(const MagFile& file) {
+  const MagHeader& header = file.header;
+  if (!file.Colours256()) {
+    const MagGeometry geometry = GeometryOf(header);
+    if (geometry.lastColumn >= kFlagLineBytes) {
+      return "the picture is " + std::to_string(geometry.lastColumn + 1) +
+             " columns of 8 pixels wide, more than the " + std::to_string(kFlagLineBytes) + " a line can hold";
+    }
+    if (!GeometryFits(geometry)) return "the picture starts below the screen (y0 = " + std::to_string(header.y0) + ")";
   }
   const Geometry shape = GeometryOfFile(file);
-  if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) {
-    *error = "the picture is empty (x1 lies left of x0 or y1 above y0)";
-    return false;
+  if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) return EmptyProblem(header);
+  if (TooLarge(shape)) {
+    return "the picture is too large to decode (" + std::to_string(shape.width) + " x " +
+           std::to_string(shape.height) + " pixels)";
   }
-  return true;
+  return {};
 }
+
+namespace {
 
 template <Lookup lookup>
 void DecodeIntoRgba(const MagFile& file, const std::array<uint32_t, 16>& colours, NextRow next, uint32_t* image) {
@@ -403,7 +421,7 @@ void DecodeIntoRgba(const MagFile& file, const std::array<uint32_t, 16>& colours
 
 bool Decode16ToRgba(const MagFile& file, const std::array<uint32_t, 16>& colours, NextRow next, RgbaImage* image,
                     std::string* error, RgbaInstructions use) {
-  if (SizeRefused(file, error) || !Decodable16(file, error)) return false;
+  if (!Decodable(file, error)) return false;
   const Geometry shape = GeometryOfFile(file);
   image->width = shape.width;
   image->height = next == NextRow::kNothing ? shape.lines : 2 * shape.lines;
@@ -426,7 +444,7 @@ bool Decode16ToRgba(const MagFile& file, const std::array<uint32_t, 16>& colours
 }
 
 bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error) {
-  if (!Decodable16(file, error)) return false;
+  if (!Decodable(file, error)) return false;
   const Geometry shape = GeometryOfFile(file);
   std::vector<uint8_t> columnPixels(static_cast<size_t>(shape.columns) * 8 * shape.lines);
   std::array<std::vector<uint8_t>, 4> planes;
@@ -466,7 +484,6 @@ bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std
 }
 
 bool DecodeMag(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error) {
-  if (SizeRefused(file, error)) return false;
   return file.Colours256() ? Decode256(file, withScreen, picture, error)
                            : Decode16(file, withScreen, picture, error);
 }

@@ -47,11 +47,11 @@ void PlaceOnScreen(const MagFile& file, DecodedPicture* picture) {
 }  // namespace
 
 bool Decode256(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error) {
-  const Geometry shape = GeometryOfFile(file);
-  if (shape.columns <= 0 || shape.lines <= 0 || shape.width <= 0) {
-    *error = "the picture is empty (x1 lies left of x0 or y1 above y0)";
+  if (std::string problem = GeometryProblem(file); !problem.empty()) {
+    *error = std::move(problem);
     return false;
   }
+  const Geometry shape = GeometryOfFile(file);
   const DataAreas areas = AreasOf(file);
   if (!areas.inOrder) {
     *error = "the header's area offsets are out of order";

@@ -46,6 +46,10 @@ class HostSession {
   // transcript goes to the host's standard output at once. The exact bytes
   // of ZEDEZO_STDOUT=sjis go only to a pipe or file, never to a terminal.
   void StandardOutput(std::string_view dosBytes, bool passThrough);
+  // The same for a front-end whose transcript is a stream, read as it comes
+  // rather than watched: it goes to standard output in large writes (line by
+  // line to a terminal), and FlushTranscript writes the rest.
+  void StreamStandardOutput(std::string_view dosBytes);
   // Writes what is still held of the transcript to the host's standard
   // output (UTF-8 filtered, or the exact bytes with ZEDEZO_STDOUT=sjis).
   void FlushTranscript();

@@ -46,7 +46,7 @@ platform::KeyPress HeadlessFrontEnd::WaitKey(platform::Machine& machine) {
 
 void HeadlessFrontEnd::StandardOutput(std::string_view dosBytes) {
   clock_.CatchUp();
-  session_.StandardOutput(dosBytes, true);
+  session_.StreamStandardOutput(dosBytes);
 }
 
 void HeadlessFrontEnd::Ending(platform::Machine& machine, int) {

@@ -20,6 +20,8 @@ struct HostSession::Impl {
   std::deque<platform::KeyPress> keys;
   TranscriptFilter filter;
   HeldOutput heldTranscript;  // what is not yet on the host's standard output
+  std::string streamed;       // the transcript of a stream, gathered into large writes
+  bool stdoutIsTerminal = false;
   int snapshotsWritten = 0;
   bool snapshotFailed = false;  // said once; later snapshots fail the same way
   Frame frame;
@@ -34,6 +36,7 @@ HostSession::HostSession(const HostSettings& settings) : settings_(settings), im
                stderr);
     settings_.stdoutMode = StdoutChoice::kUtf8;
   }
+  impl_->stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   KeyScript script = ParseKeyScript(settings.keys);
   if (!script.Ok()) {
     impl_->problem = script.error;
@@ -103,23 +106,57 @@ void HostSession::Snapshot(const platform::Machine& machine, double nowMs) {
 
 namespace {
 
-void WriteToStandardOutput(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+// The transcript of a stream goes to standard output in writes of about
+// this size.
+constexpr size_t kStreamWrite = 64 << 10;
+
+void WriteToStandardOutput(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
 }  // namespace
 
 void HostSession::StandardOutput(std::string_view dosBytes, bool passThrough) {
-  const std::string text =
-      settings_.stdoutMode == StdoutChoice::kSjis ? std::string(dosBytes) : impl_->filter.Feed(dosBytes);
+  std::string text;
+  if (settings_.stdoutMode == StdoutChoice::kSjis) {
+    text.assign(dosBytes);
+  } else {
+    impl_->filter.Feed(dosBytes, text);
+    impl_->filter.Drain(text);
+  }
   if (passThrough) {
-    WriteToStandardOutput(impl_->heldTranscript.Take());
+    if (impl_->heldTranscript.HeldBytes() > 0) WriteToStandardOutput(impl_->heldTranscript.Take());
     WriteToStandardOutput(text);
   } else {
     impl_->heldTranscript.Append(text);
   }
 }
 
+void HostSession::StreamStandardOutput(std::string_view dosBytes) {
+  std::string& streamed = impl_->streamed;
+  if (settings_.stdoutMode == StdoutChoice::kSjis) {
+    streamed.append(dosBytes);
+  } else {
+    impl_->filter.Feed(dosBytes, streamed);
+    // A terminal shows each line as it ends, as it would by itself.
+    if (impl_->stdoutIsTerminal && dosBytes.find('\n') != std::string_view::npos) {
+      impl_->filter.Drain(streamed);
+      WriteToStandardOutput(streamed);
+      streamed.clear();
+    }
+  }
+  if (streamed.size() >= kStreamWrite) {
+    WriteToStandardOutput(streamed);
+    streamed.clear();
+  }
+}
+
 void HostSession::FlushTranscript() {
-  if (settings_.stdoutMode == StdoutChoice::kUtf8) impl_->heldTranscript.Append(impl_->filter.Finish());
+  WriteToStandardOutput(impl_->streamed);
+  impl_->streamed.clear();
+  if (settings_.stdoutMode == StdoutChoice::kUtf8) {
+    std::string end;
+    impl_->filter.Finish(end);
+    impl_->heldTranscript.Append(end);
+  }
   WriteToStandardOutput(impl_->heldTranscript.Take());
   std::fflush(stdout);
 }

@@ -18,22 +18,19 @@ constexpr size_t kLongestSequence = 32;
 
 bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
-
 // The C1 controls U+0080-U+009F would reach a terminal as controls even in
 // UTF-8; whatever the conversion made of a byte, they come out as U+FFFD.
-void AppendWithoutC1(const std::string& utf8, std::string& out) {
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const uint8_t byte = static_cast<uint8_t>(utf8[i]);
-    if (byte == 0xC2 && i + 1 < utf8.size()) {
-      const uint8_t next = static_cast<uint8_t>(utf8[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        AppendUtf8(0xFFFD, out);
-        ++i;
-        continue;
-      }
+void AppendWithoutC1(std::string_view utf8, std::string& out) {
+  size_t start = 0;
+  for (size_t i = utf8.find('\xC2'); i != std::string_view::npos && i + 1 < utf8.size(); i = utf8.find('\xC2', i + 1)) {
+    const uint8_t next = static_cast<uint8_t>(utf8[i + 1]);
+    if (next >= 0x80 && next <= 0x9F) {
+      out.append(utf8.data() + start, i - start);
+      AppendUtf8(0xFFFD, out);
+      start = i + 2;
     }
-    out += static_cast<char>(byte);
   }
+  out.append(utf8.data() + start, utf8.size() - start);
 }
 
 // Bytes of the sequence proper after ESC [: parameters 30h-3Fh (digits, ";",
@@ -93,39 +90,71 @@ std::string HeldOutput::Take() {
   return out;
 }
 
-std::string TranscriptFilter::Feed(std::string_view dosBytes) {
-  std::string out;
-  for (char c : dosBytes) TakeByte(static_cast<uint8_t>(c), out);
-  FlushText(out, /*moreMayFollow=*/true);
-  return out;
-}
-
-std::string TranscriptFilter::Finish() {
-  std::string out;
-  switch (state_) {
-    case State::kText: break;
-    case State::kCarriageReturn: out += ControlPicture(kCr); break;
-    case State::kEscape:
-    case State::kControlSequence:
-    case State::kCursorPosition: AbandonSequence(out); break;
+void TranscriptFilter::FeedPieces(std::string_view dosBytes, std::string& out) {
+  size_t i = 0;
+  while (i < dosBytes.size()) {
+    if (state_ != State::kText) {
+      if (TakeSequenceByte(static_cast<uint8_t>(dosBytes[i]), out)) ++i;
+      continue;
+    }
+    if (text_.empty()) {
+      i += PassAscii(dosBytes.substr(i), out);
+      if (i == dosBytes.size()) break;
+    }
+    size_t end = i;
+    while (end < dosBytes.size() && IsTextByte(static_cast<uint8_t>(dosBytes[end]))) ++end;
+    text_.append(dosBytes.data() + i, end - i);
+    i = end;
+    if (text_.size() >= kTextPiece) ConvertText(out, /*moreMayFollow=*/true);
+    if (i < dosBytes.size()) {
+      // A control byte ends the text before it: a lead byte left there
+      // gets no second byte.
+      ConvertText(out, /*moreMayFollow=*/false);
+      TakeControl(static_cast<uint8_t>(dosBytes[i++]), out);
+    }
   }
-  state_ = State::kText;
-  // A lead byte left without its second byte converts to U+FFFD.
-  if (!text_.empty()) AppendWithoutC1(sjis::ToUtf8(text_), out);
-  text_.clear();
-  return out;
 }
 
-void TranscriptFilter::TakeByte(uint8_t byte, std::string& out) {
+void TranscriptFilter::Drain(std::string& out) { ConvertText(out, /*moreMayFollow=*/true); }
+
+void TranscriptFilter::Finish(std::string& out) {
+  if (state_ != State::kText) AbandonSequence(out);
+  ConvertText(out, /*moreMayFollow=*/false);
+}
+
+// Passes the ASCII at the start of bytes straight out, with CR LF as LF and
+// a CR before anything else shown. Stops at a byte that needs converting or
+// the filter's attention, or at a CR whose next byte is still to come; gives
+// how many bytes it took.
+size_t TranscriptFilter::PassAscii(std::string_view bytes, std::string& out) {
+  size_t start = 0, i = 0;
+  while (i < bytes.size()) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[i]);
+    if (PassesAsItIs(byte)) {
+      ++i;
+      continue;
+    }
+    if (byte != kCr || i + 1 == bytes.size()) break;
+    out.append(bytes.data() + start, i - start);
+    if (bytes[i + 1] == kLf) {
+      out += '\n';
+      i += 2;
+    } else {
+      out += ControlPicture(kCr);
+      i += 1;
+    }
+    start = i;
+  }
+  out.append(bytes.data() + start, i - start);
+  return i;
+}
+
+// One byte of an escape sequence. Gives false when the byte starts no
+// sequence or breaks the one being read: the filter is back in text, and
+// the byte is to be taken as text.
+bool TranscriptFilter::TakeSequenceByte(uint8_t byte, std::string& out) {
   switch (state_) {
-    case State::kText:
-      TakeTextByte(byte, out);
-      return;
-    case State::kCarriageReturn:
-      state_ = State::kText;
-      if (byte != kLf) out += ControlPicture(kCr);
-      TakeTextByte(byte, out);
-      return;
+    case State::kText: return false;
     case State::kEscape:
       if (byte == '[') {
         sequence_.assign(1, '[');
@@ -139,9 +168,9 @@ void TranscriptFilter::TakeByte(uint8_t byte, std::string& out) {
         // No sequence starts here: the ESC is shown and the byte taken as it is.
         out += ControlPicture(kEsc);
         state_ = State::kText;
-        TakeTextByte(byte, out);
+        return false;
       }
-      return;
+      return true;
     case State::kControlSequence:
       if (IsFinalByte(byte)) {
         sequence_.clear();
@@ -150,61 +179,95 @@ void TranscriptFilter::TakeByte(uint8_t byte, std::string& out) {
         if (sequence_.size() < kLongestSequence) sequence_ += static_cast<char>(byte);
       } else {
         AbandonSequence(out);
-        TakeTextByte(byte, out);
+        return false;
       }
-      return;
+      return true;
     case State::kCursorPosition:
       sequence_ += static_cast<char>(byte);
       if (sequence_.size() == 3) {
         sequence_.clear();
         state_ = State::kText;
       }
-      return;
+      return true;
   }
+  return false;
 }
 
-void TranscriptFilter::TakeTextByte(uint8_t byte, std::string& out) {
-  if (!IsControl(byte)) {
-    text_ += static_cast<char>(byte);
-    return;
-  }
-  FlushText(out, /*moreMayFollow=*/false);
+// A control byte other than LF, TAB and CR: ESC starts a sequence, every
+// other one is shown.
+void TranscriptFilter::TakeControl(uint8_t byte, std::string& out) {
   if (byte == kEsc) {
     state_ = State::kEscape;
-  } else if (byte == kCr) {
-    state_ = State::kCarriageReturn;
-  } else if (byte == kLf || byte == kTab) {
-    out += static_cast<char>(byte);
   } else {
     out += ControlPicture(byte);
   }
 }
 
-// Converts the printable bytes gathered so far. A lead byte at the end is
-// held back while its second byte may still come in the next write; before a
-// control byte it stays alone and converts to U+FFFD.
-void TranscriptFilter::FlushText(std::string& out, bool moreMayFollow) {
-  if (text_.empty()) return;
-  size_t complete = 0;
-  while (complete < text_.size()) {
-    const size_t width = sjis::IsLeadByte(static_cast<uint8_t>(text_[complete])) ? 2 : 1;
-    if (complete + width > text_.size()) break;
-    complete += width;
+// Converts the gathered text: ASCII as it is, CR LF as LF, the rest in runs
+// through the Shift-JIS conversion. While moreMayFollow, a lead byte or a CR
+// at the end stays held for the byte that decides it.
+void TranscriptFilter::ConvertText(std::string& out, bool moreMayFollow) {
+  const std::string_view text = text_;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<uint8_t>(text[i]) < 0x80) {
+      size_t end = i;
+      while (end < text.size() && static_cast<uint8_t>(text[end]) < 0x80 && text[end] != kCr) ++end;
+      out.append(text.data() + i, end - i);
+      i = end;
+      if (i == text.size()) break;
+      if (static_cast<uint8_t>(text[i]) >= 0x80) continue;
+      // A CR.
+      if (i + 1 < text.size()) {
+        const bool lineEnd = text[i + 1] == kLf;
+        out += lineEnd ? std::string("\n") : ControlPicture(kCr);
+        i += lineEnd ? 2 : 1;
+      } else if (moreMayFollow) {
+        break;
+      } else {
+        out += ControlPicture(kCr);
+        ++i;
+      }
+      continue;
+    }
+    // Bytes from 80h on, paired as the console pairs them: a lead byte with
+    // the printable byte after it.
+    size_t end = i;
+    bool leadHeld = false;
+    while (end < text.size() && static_cast<uint8_t>(text[end]) >= 0x80) {
+      if (!sjis::IsLeadByte(static_cast<uint8_t>(text[end]))) {
+        ++end;
+      } else if (end + 1 < text.size()) {
+        end += IsControl(static_cast<uint8_t>(text[end + 1])) ? 1 : 2;
+      } else if (moreMayFollow) {
+        leadHeld = true;
+        break;
+      } else {
+        ++end;
+      }
+    }
+    converted_.clear();
+    sjis::AppendUtf8OfPairs(text.substr(i, end - i), &converted_);
+    AppendWithoutC1(converted_, out);
+    i = end;
+    if (leadHeld) break;
   }
-  const size_t take = moreMayFollow ? complete : text_.size();
-  AppendWithoutC1(sjis::ToUtf8(std::string_view(text_).substr(0, take)), out);
-  text_.erase(0, take);
+  text_.erase(0, i);
 }
 
-// An escape sequence that broke off: its bytes are shown as they came.
+// An escape sequence that broke off: its bytes are shown as they came. Only
+// the row byte of an ESC = the stream ended in can be 80h or above; it is
+// text, converted as any.
 void TranscriptFilter::AbandonSequence(std::string& out) {
   out += ControlPicture(kEsc);
   for (char c : sequence_) {
     const uint8_t byte = static_cast<uint8_t>(c);
     if (IsControl(byte)) {
       out += ControlPicture(byte);
-    } else {
+    } else if (byte < 0x80) {
       out += c;
+    } else {
+      text_ += c;
     }
   }
   sequence_.clear();

@@ -15,24 +15,63 @@ namespace host {
 
 class TranscriptFilter {
  public:
-  // Converts the next bytes of the DOS stream. What cannot be decided yet (a
-  // Shift-JIS lead byte, a CR, an escape sequence not yet ended) is held
-  // for the next call.
-  std::string Feed(std::string_view dosBytes);
+  // Converts the next bytes of the DOS stream, appending to out. Runs of
+  // ASCII pass as they are; other text is gathered and converted in large
+  // pieces, so part of it may still be held when Feed returns: Drain gives
+  // it out. How the stream is cut into pieces never changes what comes out.
+  void Feed(std::string_view dosBytes, std::string& out) {
+    // DOS writes a comment a byte at a time: a text byte takes the short way.
+    if (dosBytes.size() == 1 && state_ == State::kText) {
+      const uint8_t byte = static_cast<uint8_t>(dosBytes[0]);
+      if (text_.empty() && PassesAsItIs(byte)) {
+        out.push_back(static_cast<char>(byte));
+        return;
+      }
+      if (IsTextByte(byte) && text_.size() + 1 < kTextPiece) {
+        text_.push_back(static_cast<char>(byte));
+        return;
+      }
+    }
+    FeedPieces(dosBytes, out);
+  }
+  // Converts all the text gathered so far, holding only what cannot be
+  // decided yet: a Shift-JIS lead byte, a CR, an escape sequence not yet
+  // ended.
+  void Drain(std::string& out);
   // The stream has ended: whatever is held comes out, made visible.
-  std::string Finish();
+  void Finish(std::string& out);
 
  private:
-  enum class State { kText, kCarriageReturn, kEscape, kControlSequence, kCursorPosition };
+  enum class State { kText, kEscape, kControlSequence, kCursorPosition };
 
-  void TakeByte(uint8_t byte, std::string& out);
-  void TakeTextByte(uint8_t byte, std::string& out);
-  void FlushText(std::string& out, bool moreMayFollow);
+  // Gathered text is converted once it holds this many bytes, so memory
+  // stays flat however long the text runs without a control byte.
+  static constexpr size_t kTextPiece = 64 << 10;
+
+  // ASCII that goes out as it came: printable, LF and TAB.
+  static bool PassesAsItIs(uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\t';
+  }
+  // What the filter gathers as text: all but the control bytes, and LF, TAB
+  // and CR, which it handles within the text.
+  static bool IsTextByte(uint8_t byte) {
+    return (byte >= 0x20 && byte != 0x7F) || byte == '\n' || byte == '\t' || byte == '\r';
+  }
+
+  void FeedPieces(std::string_view dosBytes, std::string& out);
+
+  size_t PassAscii(std::string_view bytes, std::string& out);
+  bool TakeSequenceByte(uint8_t byte, std::string& out);
+  void TakeControl(uint8_t byte, std::string& out);
+  void ConvertText(std::string& out, bool moreMayFollow);
   void AbandonSequence(std::string& out);
 
   State state_ = State::kText;
-  std::string text_;      // printable Shift-JIS bytes waiting for conversion
+  // Text not yet converted: printable Shift-JIS bytes, LF, TAB and CR (a CR
+  // is a line end only when LF follows it).
+  std::string text_;
   std::string sequence_;  // an escape sequence being read, without its ESC
+  std::string converted_;  // a run's UTF-8 before its C1 controls are replaced
 };
 
 // Output held back while the terminal shows the picture, to be written once

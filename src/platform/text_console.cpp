@@ -297,18 +297,36 @@ void TextConsole::SetCursorType(int type) {
 
 void TextConsole::WriteStandardOutput(const char* bytes, size_t length) {
   // DOS writes the comment a byte at a time, and most of its bytes are
-  // plain ones short of the row's end: such a byte, with nothing pending and
-  // the position on the console's rows, takes its cell and moves the
-  // position one column on, as FeedStandardOutput would, with no call made.
-  const uint8_t first = length == 1 ? static_cast<uint8_t>(bytes[0]) : 0;
-  const int column = screen_.cursorColumn, row = screen_.cursorRow;
-  if (length == 1 && !inEscape_ && pendingStdoutLead_ < 0 && kPlainByte[first] && column >= 0 &&
-      column < pc98::kTextColumns - 1 && row >= 0 && row < screen_.ConsoleRows()) {
-    const int index = TextScreen::Index(column, row);
-    screen_.characters[index] = first;
-    screen_.attributes[index] = consoleAttribute_;
-    screen_.cursorColumn = column + 1;
-    return;
+  // plain ones or Shift-JIS pairs short of the row's end. Such a byte, with
+  // no escape sequence pending and the position on the console's rows, does
+  // what FeedStandardOutput would with no call made: a plain byte takes its
+  // cell and moves the position one column on, a lead byte waits for its
+  // second byte, and the second byte puts the character in two cells.
+  if (length == 1 && !inEscape_) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[0]);
+    const int column = screen_.cursorColumn, row = screen_.cursorRow;
+    const bool onTheRows = column >= 0 && row >= 0 && row < screen_.ConsoleRows();
+    if (pendingStdoutLead_ < 0 && onTheRows && column < pc98::kTextColumns - 1) {
+      if (kPlainByte[byte]) {
+        const int index = TextScreen::Index(column, row);
+        screen_.characters[index] = byte;
+        screen_.attributes[index] = consoleAttribute_;
+        screen_.cursorColumn = column + 1;
+        return;
+      }
+      if (sjis::IsLeadByte(byte)) {
+        pendingStdoutLead_ = byte;
+        return;
+      }
+    } else if (pendingStdoutLead_ >= 0 && IsTrailByte(byte) && onTheRows && column < pc98::kTextColumns - 2) {
+      const uint16_t word = DoubleByteWord(static_cast<uint8_t>(pendingStdoutLead_), byte);
+      pendingStdoutLead_ = -1;
+      const int index = TextScreen::Index(column, row);
+      screen_.characters[index] = screen_.characters[index + 1] = word;
+      screen_.attributes[index] = screen_.attributes[index + 1] = consoleAttribute_;
+      screen_.cursorColumn = column + 2;
+      return;
+    }
   }
   WriteStandardOutputBytes(bytes, length);
 }

@@ -10,6 +10,8 @@ namespace sjis {
 
 namespace {
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
 // One conversion descriptor each way for the whole run; iconv_open is far
 // dearer than a conversion, and the host converts text on every frame.
 class Converter {
@@ -23,11 +25,12 @@ class Converter {
 
   bool Usable() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
 
-  // Converts input to out; at each sequence that has no form on the other
-  // side (or is cut off at the end) appends substitute and skips skip(bytes
-  // left) bytes. Gives false when anything was substituted.
-  template <class Skip>
-  bool Convert(std::string_view input, std::string* out, std::string_view substitute, Skip skip) {
+  // Converts input, appending to out; at each sequence that has no form on
+  // the other side (or is cut off at the end) lets substitute(bytes, bytes
+  // left, out) append what stands for it and give how many bytes it takes.
+  // Gives false when anything was substituted.
+  template <class Substitute>
+  bool Convert(std::string_view input, std::string* out, Substitute substitute) {
     iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
     bool clean = true;
     char* in = const_cast<char*>(input.data());
@@ -41,8 +44,7 @@ class Converter {
       if (result != static_cast<size_t>(-1) || errno == E2BIG) continue;
       // EILSEQ or EINVAL: the bytes at in form no convertible character.
       clean = false;
-      out->append(substitute);
-      const size_t skipped = std::min(inLeft, skip(reinterpret_cast<const uint8_t*>(in), inLeft));
+      const size_t skipped = std::min(inLeft, substitute(reinterpret_cast<const uint8_t*>(in), inLeft, out));
       in += skipped;
       inLeft -= skipped;
     }
@@ -86,7 +88,10 @@ bool FromUtf8(std::string_view utf8, std::string* sjisOut) {
   sjisOut->clear();
   Converter& converter = ToShiftJis();
   if (!converter.Usable()) return false;
-  return converter.Convert(utf8, sjisOut, "?", Utf8SequenceLength);
+  return converter.Convert(utf8, sjisOut, [](const uint8_t* bytes, size_t left, std::string* out) {
+    *out += '?';
+    return Utf8SequenceLength(bytes, left);
+  });
 }
 
 std::string ToUtf8(std::string_view sjisBytes) {
@@ -98,8 +103,29 @@ std::string ToUtf8(std::string_view sjisBytes) {
   }
   // A bad pair costs only its first byte, so a lead byte before an ASCII
   // byte leaves the ASCII byte readable.
-  converter.Convert(sjisBytes, &utf8, "\xEF\xBF\xBD", [](const uint8_t*, size_t) { return size_t{1}; });
+  converter.Convert(sjisBytes, &utf8, [](const uint8_t*, size_t, std::string* out) {
+    out->append(kReplacement);
+    return size_t{1};
+  });
   return utf8;
+}
+
+void AppendUtf8OfPairs(std::string_view sjisBytes, std::string* utf8Out) {
+  Converter& converter = FromShiftJis();
+  if (!converter.Usable()) {
+    utf8Out->append(sjisBytes);
+    return;
+  }
+  converter.Convert(sjisBytes, utf8Out, [](const uint8_t* bytes, size_t left, std::string* out) {
+    out->append(kReplacement);
+    // A lead byte keeps the byte after it even when the two form nothing:
+    // when that byte is a lead byte too it is spent with it.
+    if (left >= 2 && IsLeadByte(bytes[0]) && IsLeadByte(bytes[1])) {
+      out->append(kReplacement);
+      return size_t{2};
+    }
+    return size_t{1};
+  });
 }
 
 uint16_t ToJis(uint8_t lead, uint8_t trail) {

@@ -16,6 +16,12 @@ bool FromUtf8(std::string_view utf8, std::string* sjisOut);
 // Converts Shift-JIS to UTF-8; bytes that form no character come out as
 // U+FFFD. Control bytes pass unchanged.
 std::string ToUtf8(std::string_view sjisBytes);
+// Converts Shift-JIS to UTF-8, appending, with the bytes paired as a console
+// pairs them: a lead byte and the byte after it are one character. A pair
+// that forms none gives U+FFFD for its lead byte, and its second byte stands
+// alone (U+FFFD as well when it is a lead byte). So a text gives the same
+// characters whether it is converted whole or pair by pair.
+void AppendUtf8OfPairs(std::string_view sjisBytes, std::string* utf8Out);
 // JIS X 0208 row/cell word (first byte in the high byte, 21h-7Eh each) of a
 // double-byte character.
 uint16_t ToJis(uint8_t lead, uint8_t trail);

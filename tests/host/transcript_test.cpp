@@ -9,12 +9,18 @@ using namespace std::string_literals;
 
 namespace {
 
-// The whole stream through one filter, in the pieces given, then its end.
-std::string Filter(const std::vector<std::string>& pieces) {
+// The whole stream through one filter, in the pieces given, then its end;
+// with drain, what is held is asked for after every piece, as a front-end
+// that shows each write at once asks for it.
+std::string Filter(const std::vector<std::string>& pieces, bool drain = false) {
   host::TranscriptFilter filter;
   std::string out;
-  for (const std::string& piece : pieces) out += filter.Feed(piece);
-  return out + filter.Finish();
+  for (const std::string& piece : pieces) {
+    filter.Feed(piece, out);
+    if (drain) filter.Drain(out);
+  }
+  filter.Finish(out);
+  return out;
 }
 
 struct Case {
@@ -27,6 +33,7 @@ void Check(const std::vector<Case>& cases) {
     std::string input;
     for (const std::string& piece : c.dosBytes) input += piece + "|";
     EXPECT_EQ(Filter(c.dosBytes), c.want) << "input (pieces split by |): " << input;
+    EXPECT_EQ(Filter(c.dosBytes, /*drain=*/true), c.want) << "drained, input (pieces split by |): " << input;
   }
 }
 
@@ -48,6 +55,73 @@ TEST(Transcript, PiecesSplitAnywhereGiveTheSameText) {
       {{"\x1b", "[>1h", "ok"}, "ok"},           // an escape sequence across writes
       {{"\x1b[", "0;3", "3m", "x"}, "x"},
   });
+}
+
+TEST(Transcript, ACharacterCutBetweenPiecesComesOutWhole) {
+  Check({
+      {{"\x82\xa0", "\x82", "\xa2", "\x82\xa4"}, "あいう"},
+      {{"\x82\xa0\r", "\n\x82\xa2\r\n"}, "あ\nい\n"},  // CR LF across writes after a character
+      {{"abc\x8a", "\xbf\x8e", "\x9a"}, "abc漢字"},
+      {{"\xb1", "\xb2"}, "ｱｲ"},                              // half-width katakana are single bytes
+      {{"\x81", "\x1b[>1h", "x"}, "\xEF\xBF\xBDx"},           // an escape sequence cuts a lead byte short
+      {{"\x81", "\x07"}, "\xEF\xBF\xBD␇"},
+      {{"\x82\xa0\r", "x"}, "あ␍x"},
+  });
+}
+
+TEST(Transcript, InvalidPairsGiveTheSameTextHoweverTheyAreCut) {
+  // A lead byte keeps the byte after it as its second byte, as the console
+  // reads it; where the two form no character the lead byte is U+FFFD.
+  const std::string fffd = "\xEF\xBF\xBD";
+  Check({
+      {{"\x85\x40"}, fffd + "@"},                      // an empty row: the second byte stays readable
+      {{"\x85\x81\x40"}, fffd + fffd + "@"},            // the second byte is a lead byte: spent with it
+      {{"\x85", "\x81\x40"}, fffd + fffd + "@"},
+      {{"\x85\x81", "\x40"}, fffd + fffd + "@"},
+      {{"\x81 x"}, fffd + " x"},                          // no second byte below 40h
+      {{"\xfd\x41"}, fffd + "A"},                        // FDh-FFh lead nothing
+  });
+}
+
+TEST(Transcript, EveryCutOfAStreamGivesWhatTheWholeStreamGives) {
+  // Text, pairs valid and not, line ends, controls and escape sequences;
+  // whole, cut once anywhere, and a byte at a time, as DOS writes a comment.
+  const std::string stream =
+      "PIC.MAG  : \x83\x5e\x83\x43\x83\x8b\x81\x40x0=1\r\n\x85\x81\x40\xb1\t\x1b[>1h\x88\x9f\r"
+      "A\x81\r\n\x1b=%0\x8a\xbf\x07\x80\xa0\xfd\x1bQ\x82\xa0\r\n"s;
+  const std::string whole = Filter({stream});
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    EXPECT_EQ(Filter({stream.substr(0, cut), stream.substr(cut)}), whole) << "cut at " << cut;
+    EXPECT_EQ(Filter({stream.substr(0, cut), stream.substr(cut)}, /*drain=*/true), whole) << "drained, cut at " << cut;
+  }
+  std::vector<std::string> bytes;
+  for (char c : stream) bytes.emplace_back(1, c);
+  EXPECT_EQ(Filter(bytes), whole);
+  EXPECT_EQ(Filter(bytes, /*drain=*/true), whole);
+}
+
+TEST(Transcript, LongTextIsConvertedInPiecesWithoutCuttingACharacter) {
+  // Far more text than is gathered at once, with no control byte to end it:
+  // an odd ASCII byte first, so the pairs straddle every round boundary.
+  std::string stream = "x";
+  std::string want = "x";
+  for (int i = 0; i < 100000; ++i) {
+    stream += "\x82\xa0";  // あ
+    want += "あ";
+  }
+  std::vector<std::string> bytes;
+  for (char c : stream) bytes.emplace_back(1, c);
+  EXPECT_EQ(Filter(bytes), want);
+  EXPECT_EQ(Filter({stream}), want);
+  // Text held for converting comes out when it is asked for.
+  host::TranscriptFilter filter;
+  std::string out;
+  filter.Feed("\x82\xa0\x82", out);
+  filter.Drain(out);
+  EXPECT_EQ(out, "あ");
+  filter.Feed("\xa2", out);
+  filter.Drain(out);
+  EXPECT_EQ(out, "あい");
 }
 
 TEST(Transcript, RemovesTheConsolesEscapeSequences) {
@@ -75,6 +149,8 @@ TEST(Transcript, ShowsEveryOtherControlByte) {
       {{"\x1b[3"}, "␛[3"},          // a sequence the stream ends in
       {{"\x1b"}, "␛"},
       {{"\x1b=%"}, "␛=%"},          // ESC = with its column still to come
+      {{"\x1b=\x81"}, "␛=\xEF\xBF\xBD"},  // ... and a row byte from 80h on, converted as text
+      {{"\x1b=\xb1"}, "␛=ｱ"},
       {{"\x1b\x1b[>1h"}, "␛"},      // the first ESC alone; the second starts a sequence
   });
 }

@@ -108,7 +108,7 @@ TEST(FindingsTest, NamesEachOddity) {
       {"offsets out of order", [](MagParts& p) { p.header.flagBOffset = 40; },
        "out of order", true},
       {"empty picture", [](MagParts& p) { p.header.x1 = 0; p.header.x0 = 9; }, "the picture is empty", true},
-      {"too wide to lay out", [](MagParts& p) { p.header.x1 = 1100; }, "cannot lay the picture out", true},
+      {"too wide to lay out", [](MagParts& p) { p.header.x1 = 1100; }, "138 columns of 8 pixels wide", true},
       {"past the right edge", [](MagParts& p) { p.header.x0 = 600; p.header.x1 = 663; }, "right edge", true},
       {"200 lines, below line 199",
        [](MagParts& p) { p.header.screenMode = 1; p.header.y0 = 190; p.header.y1 = 205; },

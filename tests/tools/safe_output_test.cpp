@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "mag_fixture.h"
 #include "tool_run.h"
@@ -62,6 +63,35 @@ TEST(OutputFileTest, AFileMadeMeanwhileIsKeptUnlessReplaced) {
     EXPECT_EQ(tool_test::ReadBytes(target), replace ? kNew : old);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"OUT.MAG"});
   }
+}
+
+// A batch's outputs flushed together, in two folders: none shows under its
+// name before its own commit, and each is whole after it.
+TEST(OutputFileTest, OutputsFlushedTogetherShowOnlyWhenCommitted) {
+  mag_fixture::FixtureDir dir;
+  fs::create_directories(dir.path() + "/a");
+  fs::create_directories(dir.path() + "/b");
+  std::vector<std::unique_ptr<OutputFile>> outputs;
+  std::vector<OutputFile*> files;
+  std::vector<std::string> targets;
+  std::string error;
+  for (int i = 0; i < 6; ++i) {
+    targets.push_back(dir.path() + (i % 2 ? "/a/" : "/b/") + std::to_string(i) + ".png");
+    outputs.push_back(std::make_unique<OutputFile>());
+    ASSERT_TRUE(outputs.back()->Open(targets.back(), ExistingOutput::kKeep, &error)) << error;
+    const std::vector<uint8_t> bytes(1000 + i, static_cast<uint8_t>(i));
+    ASSERT_TRUE(outputs.back()->Write(bytes.data(), bytes.size(), &error)) << error;
+    files.push_back(outputs.back().get());
+  }
+  std::vector<std::string> errors;
+  FlushTogether(files, &errors);
+  EXPECT_EQ(errors, std::vector<std::string>(6));
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FALSE(fs::exists(targets[i])) << targets[i];
+    ASSERT_TRUE(outputs[i]->Commit(&error, Flush::kSkip)) << error;
+    EXPECT_EQ(tool_test::ReadBytes(targets[i]), std::vector<uint8_t>(1000 + i, static_cast<uint8_t>(i)));
+  }
+  EXPECT_EQ(Names(dir.path() + "/a"), (std::vector<std::string>{"1.png", "3.png", "5.png"}));
 }
 
 }  // namespace

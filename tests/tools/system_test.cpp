@@ -2,7 +2,9 @@
 // snapshot of the same file, the corpus of real files, and the samples
 // against what scripts/make-samples makes of them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "mag_fixture.h"
 #include "maki_fixture.h"
 #include "png_file.h"
+#include "tool_fixtures.h"
 #include "tool_run.h"
 
 namespace magtool {
@@ -134,6 +137,98 @@ TEST_F(ToolSystemTest, TakesMakiPicturesThroughEveryCommand) {
                                                       {{"ZEDEZO_DISPLAY", "none"}}, dir.path() + "/pics");
   EXPECT_EQ(viewer.status, 1);
   EXPECT_NE(viewer.out.find("知らないデータ形式です."), std::string::npos) << viewer.out << viewer.err;
+}
+
+// A batch far larger than the files flushed together at once, with few
+// descriptors so that it takes many rounds: every good file is converted,
+// each failure is named in the order of the arguments, and no temporary
+// file is left.
+TEST_F(ToolSystemTest, TopngBatchOfManyRoundsConvertsEveryGoodFile) {
+  const std::string out = dir.path() + "/png";
+  fs::create_directories(dir.path() + "/batch");
+  const std::vector<uint8_t> mag = mag_fixture::EncodeMag(mag_fixture::Filled(8, 8, 3));
+  std::vector<std::string> args = {"topng", "-q", "-j", "3", "-o", out};
+  std::string wantErr;
+  int failing = 0;
+  for (int i = 0; i < 300; ++i) {
+    const bool bad = i % 37 == 5;
+    const std::string name = "batch/P" + std::to_string(i) + ".MAG";
+    args.push_back(dir.Write(name, bad ? std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'} : mag));
+    if (bad) {
+      wantErr += "mag topng: " + args.back() + ": not a MAG file: it does not begin with \"MAKI02  \"\n";
+      ++failing;
+    }
+  }
+  struct rlimit before {};
+  getrlimit(RLIMIT_NOFILE, &before);
+  struct rlimit few = before;
+  few.rlim_cur = std::min<rlim_t>(before.rlim_cur, 64);  // rounds of 8 files
+  setrlimit(RLIMIT_NOFILE, &few);
+  const tool_test::Run run = tool_test::RunMag(args);
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, wantErr);
+  int converted = 0;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+    PngPicture picture;
+    std::string error;
+    EXPECT_TRUE(ReadPng(entry.path().string(), &picture, &error)) << entry.path() << ": " << error;
+    ++converted;
+  }
+  EXPECT_EQ(converted, 300 - failing);
+}
+
+// The line of text that holds want, without its indent; empty when none.
+std::string LineHolding(const std::string& text, const std::string& want) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(want) != std::string::npos) return line.substr(line.find_first_not_of(' '));
+  }
+  return "";
+}
+
+// A header whose rectangle cannot be decoded gets one reason, the same from
+// check, info, topng and thumbnail.
+TEST_F(ToolSystemTest, EveryCommandGivesTheSameReasonForABadRectangle) {
+  struct Case {
+    const char* name;
+    uint16_t x0, y0, x1, y1;
+    bool colours256;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"x1 = y1 = 65535", 0, 0, 65535, 65535, false,
+       "the picture is 8192 columns of 8 pixels wide, more than the 128 a line can hold"},
+      {"129 columns", 0, 0, 1031, 15, false, "129 columns of 8 pixels wide"},
+      {"first line below the screen", 0, 400, 63, 415, false, "starts below the screen (y0 = 400)"},
+      {"x1 left of x0", 9, 0, 0, 15, false, "the picture is empty: (9, 0)-(0, 15), x1 lies left of x0"},
+      {"y1 above y0", 0, 5, 63, 4, false, "the picture is empty: (0, 5)-(63, 4), y1 lies above y0"},
+      {"32768 lines", 0, 0, 63, 32768, false, "y1 lies 32768 lines or more below y0"},
+      {"256 colours, x1 = y1 = 65535", 0, 0, 65535, 65535, true, "the picture is empty: (0, 0)-(65535, 65535)"},
+      {"256 colours, too large", 0, 0, 65535, 30000, true, "too large to decode (65536 x 30001 pixels)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = c.colours256 ? tool_test::Make256(8, 2, std::vector<uint8_t>(16, 3))
+                                              : mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16));
+    // The rectangle's four words stand 4 bytes into the header, behind the 1Ah.
+    const size_t at = std::find(bytes.begin() + 8, bytes.end(), 0x1A) - bytes.begin() + 1 + 4;
+    const uint16_t corners[] = {c.x0, c.y0, c.x1, c.y1};
+    for (int i = 0; i < 4; ++i) {
+      bytes[at + 2 * i] = static_cast<uint8_t>(corners[i]);
+      bytes[at + 2 * i + 1] = static_cast<uint8_t>(corners[i] >> 8);
+    }
+    const std::string file = dir.Write("BAD.MAG", bytes);
+    const tool_test::Run check = tool_test::RunMag({"check", file});
+    const std::string reason = LineHolding(check.out, c.want);
+    ASSERT_FALSE(reason.empty()) << c.name << ": check says\n" << check.out;
+    EXPECT_EQ(check.status, 2) << c.name;
+    EXPECT_NE(tool_test::RunMag({"info", file}).out.find(reason), std::string::npos) << c.name << ": " << reason;
+    const tool_test::Run topng = tool_test::RunMag({"topng", "-f", "-o", dir.path() + "/png", file});
+    EXPECT_EQ(topng.err, "mag topng: " + file + ": " + reason + "\n") << c.name;
+    const tool_test::Run thumbnail = tool_test::RunMag({"thumbnail", file, dir.path() + "/thumb.png"});
+    EXPECT_EQ(thumbnail.err, "mag thumbnail: " + file + ": " + reason + "\n") << c.name;
+  }
 }
 
 // The text rows of a snapshot's text dump that hold anything but blanks.
