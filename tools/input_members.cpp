@@ -206,6 +206,8 @@ std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments
     }
     if (const std::optional<TreeSource> how = TreeSourceOf(argument)) {
       ExpandTree(argument, *how, &inputs);
+    } else if (platform::IsDosProgram(argument)) {
+      inputs.push_back(Unreadable(argument, platform::kProgramWithoutArchive));
     } else {
       inputs.push_back(LooseFile(argument));
     }

@@ -13,6 +13,7 @@
 #include "host_folder_volume.h"
 #include "open_volume.h"
 #include "sjis.h"
+#include "stored_tree.h"
 #include "stored_tree_volume.h"
 
 namespace host {
@@ -174,6 +175,10 @@ class ViewBuilder {
   // A host file named on its own shows even when its extension is not MAG:
   // it is given ".MAG" in the view, which the program shows through "*.MAG".
   void AddHostFile(const std::string& argument) {
+    if (platform::IsDosProgram(argument)) {
+      Problem(argument, platform::kProgramWithoutArchive);
+      return;
+    }
     const std::filesystem::path path = Normal(argument);
     const Folder& folder = FolderAt(path.parent_path());
     const VolumeEntry* entry = folder.listing->Keyed(path.filename().string());

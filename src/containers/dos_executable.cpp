@@ -1,0 +1,39 @@
+#include "dos_executable.h"
+
+#include <string>
+
+#include "stored_tree.h"
+
+namespace platform {
+
+namespace {
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+// The header's fields: the signature ("MZ", or "ZM", which DOS takes too),
+// the bytes used of the last 512-byte page (0: all of it), the pages, and
+// the header's own size in 16-byte paragraphs.
+constexpr size_t kHeaderSize = 28;
+constexpr size_t kLastPageAt = 2, kPagesAt = 4, kHeaderParagraphsAt = 8;
+constexpr uint64_t kPageSize = 512, kParagraphSize = 16;
+
+}  // namespace
+
+std::optional<uint64_t> DosImageEnd(const ReadOnlyFile& file) {
+  uint8_t header[kHeaderSize];
+  if (!file.ReadAt(0, header, sizeof header)) return std::nullopt;
+  const bool signature = (header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M');
+  const uint16_t lastPage = Word(header + kLastPageAt), pages = Word(header + kPagesAt);
+  if (!signature || pages == 0 || lastPage >= kPageSize) return std::nullopt;
+  const uint64_t imageEnd = pages * kPageSize - (lastPage == 0 ? 0 : kPageSize - lastPage);
+  if (Word(header + kHeaderParagraphsAt) * kParagraphSize > imageEnd) return std::nullopt;
+  return imageEnd;
+}
+
+bool IsDosProgram(const std::string& hostPath) {
+  ReadOnlyFile file;
+  std::string error;
+  return file.Open(hostPath, &error) && DosImageEnd(file).has_value();
+}
+
+}  // namespace platform
