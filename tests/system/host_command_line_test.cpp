@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_stub.h"
 #include "image_writer.h"
 #include "mag_fixture.h"
 #include "run_zedezo.h"
@@ -80,6 +81,10 @@ class HostCommandLineTest : public ::testing::Test {
         image_writer::k2HD, inOrder);
     disks.insert(disks.end(), second.begin(), second.end());
     dir.Write("two.d88", disks);
+    // The archive again as a self-extracting program, and a program that
+    // holds no archive.
+    dir.Write("PICS.EXE", dos_stub::SelfExtracting(system_run::ReadBinary(Absolute("pics.lzh"))));
+    dir.Write("plain.exe", dos_stub::Program());
   }
 
   std::string Absolute(const std::string& name) const { return dir.path() + "/" + name; }
@@ -109,6 +114,10 @@ TEST_F(HostCommandLineTest, EachInvocationOpensThePicturesMeant) {
       // An archive in its stored order.
       {{"/K", "pics.lzh"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
       {{"@pics.lzh", "/V50", "/K"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
+      // A self-extracting archive as the archive it holds; a program that
+      // holds none is no picture.
+      {{"/K", "PICS.EXE"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
+      {{"/K", "@plain.exe", "A.MAG"}, {"A.MAG"}, {"A.DOC"}},
       // A disk image with its folders, and a chosen disk of a D88 file.
       {{"/K", "disk.fdi"}, {"E.MAG", "D.MAG"}, {"D.DOC"}},
       {{"-K", "@two.d88"}, {"F.MAG"}, {}},
@@ -172,6 +181,21 @@ TEST_F(HostCommandLineTest, ArchivesAndImagesMapAsDrives) {
   EXPECT_EQ(fromImage.documents, std::vector<std::string>{"A:/PICS/D.DOC"});
   const system_run::Result missing = RunZedezo(dir.path(), {"/K"}, {{"ZEDEZO_DRIVE_R", Absolute("gone.lzh")}});
   EXPECT_EQ(missing.status, 2);
+  RunZedezo(dir.path(), {"/K", "S:"}, {{"ZEDEZO_TRACE", trace}, {"ZEDEZO_DRIVE_S", Absolute("PICS.EXE")}});
+  EXPECT_EQ(OpenedIn(ReadFile(trace)).pictures, (std::vector<std::string>{"S:Q.MAG", "S:P.MAG"}));
+}
+
+// A program that is no self-extracting archive is named as such, wherever
+// an archive may be given.
+TEST_F(HostCommandLineTest, ProgramWithoutArchiveIsNamed) {
+  const std::string plain = Absolute("plain.exe");
+  const std::string said = "an MS-DOS program with no LZH archive after it";
+  const system_run::Result picked = RunZedezo(dir.path(), {"/K", plain, "A.MAG"});
+  EXPECT_EQ(picked.status, 1);
+  EXPECT_NE(picked.errors.find("zedezo: " + plain + ": " + said + "\n"), std::string::npos) << picked.errors;
+  const system_run::Result mapped = RunZedezo(dir.path(), {"/K"}, {{"ZEDEZO_DRIVE_R", plain}});
+  EXPECT_EQ(mapped.status, 2);
+  EXPECT_EQ(mapped.errors, "zedezo: ZEDEZO_DRIVE_R: " + plain + ": " + said + "\n");
 }
 
 }  // namespace
