@@ -98,10 +98,13 @@ bool HasControlBytes(const std::string& text) {
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag check [OPTION]... FILE...\n"
          "Tell whether each MAG file is well formed and shown whole by the viewer.\n"
-         "Prints \"FILE: ok\" or \"FILE: fails\" with the reasons, one a line.\n"
+         "Prints \"FILE: ok\" or \"FILE: fails\" with the reasons, one a line. A\n"
+         "folder stands for the MAG files in it, an archive or a disk image for\n"
+         "those stored in it.\n"
          "\n"
-         "  -q, --quiet  print nothing; the exit status tells\n"
-         "  -h, --help   show this help and exit\n"
+         "  -q, --quiet      print nothing; the exit status tells\n"
+         "  -r, --recursive  also the MAG files in a folder's subfolders\n"
+         "  -h, --help       show this help and exit\n"
          "\n"
          "Exit status: 0 when every file passes, 1 when some fail, 2 when all fail\n"
          "or the call is wrong.\n";
@@ -131,7 +134,8 @@ std::vector<Finding> FindingsOf(const MagFile& file) {
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;
   std::string problem;
-  if (!ParseOptions(args, {{"quiet", 'q', false}, {"help", 'h', false}}, &options, &problem)) {
+  if (!ParseOptions(args, {{"quiet", 'q', false}, {"recursive", 'r', false}, {"help", 'h', false}}, &options,
+                    &problem)) {
     return WrongCall(err, "check", problem);
   }
   if (options.Has("help")) {
@@ -140,7 +144,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (options.operands.empty()) return WrongCall(err, "check", "no file given");
   const bool quiet = options.Has("quiet");
-  const std::vector<InputFile> inputs = ExpandArguments(options.operands);
+  const std::vector<InputFile> inputs = ExpandArguments(options.operands, options.Has("recursive"));
   int failed = 0;
   for (const InputFile& input : inputs) {
     MagFile file;

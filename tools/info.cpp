@@ -170,10 +170,12 @@ void PrintUsage(std::ostream& out) {
   out << "Usage: mag info [OPTION]... FILE...\n"
          "Show what each MAG file holds: signature, comment, machine code and flags,\n"
          "screen mode, the picture's rectangle, the data areas, the palette, and\n"
-         "anything odd about the file.\n"
+         "anything odd about the file. A folder stands for the MAG files in it, an\n"
+         "archive or a disk image for those stored in it.\n"
          "\n"
-         "  -j, --json   print one JSON array with an object for each file\n"
-         "  -h, --help   show this help and exit\n"
+         "  -j, --json       print one JSON array with an object for each file\n"
+         "  -r, --recursive  also the MAG files in a folder's subfolders\n"
+         "  -h, --help       show this help and exit\n"
          "\n"
          "Exit status: 0 when every file could be read, 1 when some could not,\n"
          "2 when none could or the call is wrong.\n";
@@ -184,7 +186,8 @@ void PrintUsage(std::ostream& out) {
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;
   std::string problem;
-  if (!ParseOptions(args, {{"json", 'j', false}, {"help", 'h', false}}, &options, &problem)) {
+  if (!ParseOptions(args, {{"json", 'j', false}, {"recursive", 'r', false}, {"help", 'h', false}}, &options,
+                    &problem)) {
     return WrongCall(err, "info", problem);
   }
   if (options.Has("help")) {
@@ -193,7 +196,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (options.operands.empty()) return WrongCall(err, "info", "no file given");
   const bool json = options.Has("json");
-  const std::vector<InputFile> inputs = ExpandArguments(options.operands);
+  const std::vector<InputFile> inputs = ExpandArguments(options.operands, options.Has("recursive"));
   int failed = 0;
   bool first = true;
   if (json) out << "[";

@@ -1,5 +1,7 @@
 #include "dos_executable.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "stored_tree.h"
@@ -30,7 +32,11 @@ std::optional<uint64_t> DosImageEnd(const ReadOnlyFile& file) {
   return imageEnd;
 }
 
+// Asked of any argument: only a regular file is opened, so a FIFO named
+// as a file never blocks the open.
 bool IsDosProgram(const std::string& hostPath) {
+  struct stat status;
+  if (stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   ReadOnlyFile file;
   std::string error;
   return file.Open(hostPath, &error) && DosImageEnd(file).has_value();

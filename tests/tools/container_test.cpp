@@ -58,9 +58,10 @@ class ContainerTest : public ::testing::Test {
     return dir.Write(fs::path(raw).stem().string() + ".hdi", hdi);
   }
 
-  // The PNG files topng writes for an argument, by their path below out.
+  // The PNG files topng writes for an argument, by their path below out
+  // (a folder's subfolders too).
   std::map<std::string, std::vector<uint8_t>> Converted(const std::string& argument, const std::string& out) {
-    const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-o", out, argument});
+    const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-r", "-o", out, argument});
     EXPECT_EQ(run.status, 0) << argument << ": " << run.err;
     std::map<std::string, std::vector<uint8_t>> files;
     if (!fs::is_directory(out)) return files;
