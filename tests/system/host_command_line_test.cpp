@@ -3,6 +3,7 @@
 // the trace's open events. DOS-form command lines keep their meaning
 // beside them (command_line_test.cpp has the rest of those).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +197,67 @@ TEST_F(HostCommandLineTest, ProgramWithoutArchiveIsNamed) {
   const system_run::Result mapped = RunZedezo(dir.path(), {"/K"}, {{"ZEDEZO_DRIVE_R", plain}});
   EXPECT_EQ(mapped.status, 2);
   EXPECT_EQ(mapped.errors, "zedezo: ZEDEZO_DRIVE_R: " + plain + ": " + said + "\n");
+}
+
+// Folders within folders: with --recursive a folder stands for the
+// pictures of its whole tree in path order, each with its document. A link
+// to a folder leads into no loop and shows nothing twice; a folder nobody
+// may read is named and the others still show.
+class RecursiveTest : public HostCommandLineTest {
+ protected:
+  RecursiveTest() {
+    const std::vector<uint8_t> picture = mag_fixture::EncodeMag(mag_fixture::Gradient(32, 8));
+    for (const char* name : {"tree/top.mag", "tree/1992/A.MAG", "tree/1991/A.MAG", "tree/1992/deep/C.MAG",
+                             "tree/locked/D.MAG"}) {
+      std::filesystem::create_directories(std::filesystem::path(Absolute(name)).parent_path());
+      dir.Write(name, picture);
+    }
+    dir.Write("tree/1991/a.doc", {'t', '\n'});
+    std::filesystem::create_directory_symlink("..", Absolute("tree/1992/up"));
+    std::filesystem::create_directory_symlink("1991", Absolute("tree/again"));
+    chmod(Absolute("tree/locked").c_str(), 0);
+  }
+  ~RecursiveTest() override { chmod(Absolute("tree/locked").c_str(), 0755); }
+
+  Opened Run(const std::string& directory, const std::vector<std::string>& arguments, std::string* errors) {
+    const std::string trace = dir.path() + "/trace";
+    const system_run::Result result = RunZedezo(directory, arguments, {{"ZEDEZO_TRACE", trace}});
+    EXPECT_EQ(result.status, 1) << Listed(arguments);
+    *errors = result.errors;
+    return OpenedIn(ReadFile(trace));
+  }
+};
+
+TEST_F(RecursiveTest, TheWholeTreeShowsInPathOrder) {
+  const std::vector<std::string> tree{"A.MAG", "A~1.MAG", "C.MAG", "TOP.MAG"};
+  struct Case {
+    std::string directory;
+    std::vector<std::string> arguments;
+    std::vector<std::string> wantPictures;
+    std::string wantErrors;
+  };
+  const Case cases[] = {
+      {dir.path(), {"--recursive", "/K", "tree"}, tree, "zedezo: tree/locked: the folder cannot be read\n"},
+      {dir.path(), {"/K", "tree/", "--recursive"}, tree, "zedezo: tree/locked: the folder cannot be read\n"},
+      // No name: the current folder's tree.
+      {Absolute("tree"), {"--recursive", "/K"}, tree, "zedezo: ./locked: the folder cannot be read\n"},
+      // With the other kinds of name, in argument order; the link up shows
+      // the folders around it once.
+      {dir.path(),
+       {"/K", "--recursive", "pics.lzh", "tree/1992"},
+       {"Q.MAG", "P.MAG", "A.MAG", "C.MAG", "A~1.MAG", "TOP.MAG"},
+       "zedezo: tree/1992/up/locked: the folder cannot be read\n"},
+      // Without the option a folder is its own pictures.
+      {dir.path(), {"/K", "tree"}, {"TOP.MAG"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string errors;
+    const Opened opened = Run(c.directory, c.arguments, &errors);
+    EXPECT_EQ(opened.pictures, c.wantPictures) << Listed(c.arguments) << "\nhave " << Listed(opened.pictures);
+    EXPECT_EQ(errors, c.wantErrors) << Listed(c.arguments);
+  }
+  std::string errors;
+  EXPECT_EQ(Run(dir.path(), {"/K", "--recursive", "tree"}, &errors).documents, std::vector<std::string>{"A.DOC"});
 }
 
 }  // namespace
