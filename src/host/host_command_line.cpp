@@ -307,21 +307,42 @@ class ViewBuilder {
     return !view_->Has(name) && !view_->Has(BaseOf(name) + kDocumentExtension);
   }
 
-  std::string FreeName(const std::string& wanted) const {
+  // A name once taken stays taken, so the search for an alias goes on from
+  // the last number given among the aliases that differ only in it ("PIC00~10"
+  // to "PIC00~99" for every name that begins "PIC00"): a tree whose folders
+  // all hold the same names costs a step a picture, not one for each alias
+  // before. Every search enters a run at its first number, so all the
+  // numbers up to the last one given there are taken.
+  std::string FreeName(const std::string& wanted) {
     if (Free(wanted)) return wanted;
     const size_t dot = wanted.rfind('.');
     const platform::dosnames::AliasParts parts{wanted.substr(0, dot), wanted.substr(dot + 1)};
     std::string alias;
-    for (int n = 1; platform::dosnames::AliasOf(parts, n, &alias); ++n) {
+    for (int n = 1; platform::dosnames::AliasOf(parts, n, &alias);) {
+      int& last = lastAliasNumber_[RunOf(alias, n)];
+      if (n <= last) {
+        n = last + 1;
+        continue;
+      }
+      last = n;
       if (Free(alias)) return alias;
+      ++n;
     }
     return {};
+  }
+
+  // The alias without its number, and the number's length.
+  static std::string RunOf(const std::string& alias, int n) {
+    const std::string number = std::to_string(n);
+    const size_t at = alias.rfind("~" + number) + 1;
+    return alias.substr(0, at) + alias.substr(at + number.size()) + "#" + std::to_string(number.size());
   }
 
   std::shared_ptr<platform::PickedFilesVolume> view_;
   bool recursive_;
   std::vector<std::string> problems_;
   std::map<std::string, Folder> folders_;
+  std::map<std::string, int> lastAliasNumber_;  // by RunOf
 };
 
 }  // namespace

@@ -260,4 +260,22 @@ TEST_F(RecursiveTest, TheWholeTreeShowsInPathOrder) {
   EXPECT_EQ(Run(dir.path(), {"/K", "--recursive", "tree"}, &errors).documents, std::vector<std::string>{"A.DOC"});
 }
 
+// Folders that all hold the same names: each picture gets the first alias
+// no other has taken, through the runs of one digit and of two.
+TEST_F(RecursiveTest, SameNamesInEveryFolderGetTheFirstFreeAliases) {
+  const std::vector<uint8_t> picture = mag_fixture::EncodeMag(mag_fixture::Gradient(8, 8));
+  for (int folder = 0; folder <= 10; ++folder) {
+    const std::string name = "same/f" + std::string(folder < 10 ? "0" : "") + std::to_string(folder);
+    std::filesystem::create_directories(Absolute(name));
+    dir.Write(name + "/PICTURES.MAG", picture);
+    dir.Write(name + "/PICTURE1.MAG", picture);
+  }
+  std::string errors;
+  const Opened opened = Run(dir.path(), {"--recursive", "/K", "same"}, &errors);
+  std::vector<std::string> want{"PICTURE1.MAG", "PICTURES.MAG"};
+  for (int n = 1; n <= 9; ++n) want.push_back("PICTUR~" + std::to_string(n) + ".MAG");
+  for (int n = 10; n <= 20; ++n) want.push_back("PICTU~" + std::to_string(n) + ".MAG");
+  EXPECT_EQ(opened.pictures, want) << Listed(opened.pictures);
+}
+
 }  // namespace
