@@ -1,8 +1,10 @@
 // Archives and disk images: the input is written to a file and opened as a
 // disk image (its first disk and partition) and as an archive; every
-// directory is listed and every file read to its end. Nothing may crash,
-// hang or read outside the file, whatever the headers, tables and chains
-// claim.
+// directory down to the readers' own depth bound is listed and every file
+// read to its end, through the tree and through a reader opened again from
+// it. Nothing may crash, hang or read outside the file, whatever the
+// headers, tables and chains claim: the readers' bounds on loops, members
+// and decoded bytes hold here as everywhere.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,21 +19,28 @@ namespace {
 // Reads what a damaged tree may claim only up to this much a file.
 constexpr uint64_t kReadLimit = 1 << 20;
 
+void ReadToEnd(platform::StoredTree& tree, uint32_t file) {
+  std::vector<uint8_t> buffer(4096);
+  std::string error;
+  for (uint64_t offset = 0; offset < kReadLimit;) {
+    const int64_t got = tree.Read(file, offset, buffer.data(), buffer.size(), &error);
+    if (got <= 0) break;
+    offset += static_cast<uint64_t>(got);
+  }
+}
+
 void Walk(platform::StoredTree& tree, uint32_t directory, int depth) {
   std::vector<platform::StoredEntry> entries;
   std::string error;
-  if (depth > 8 || !tree.List(directory, &entries, &error)) return;
-  std::vector<uint8_t> buffer(4096);
+  if (depth > platform::kMostFolderDepth || !tree.List(directory, &entries, &error)) return;
+  std::unique_ptr<platform::StoredTree> other = tree.Reopen(&error);
   for (const platform::StoredEntry& entry : entries) {
     if (entry.directory) {
       Walk(tree, entry.id, depth + 1);
       continue;
     }
-    for (uint64_t offset = 0; offset < kReadLimit;) {
-      const int64_t got = tree.Read(entry.id, offset, buffer.data(), buffer.size(), &error);
-      if (got <= 0) break;
-      offset += static_cast<uint64_t>(got);
-    }
+    ReadToEnd(tree, entry.id);
+    if (other) ReadToEnd(*other, entry.id);
   }
 }
 

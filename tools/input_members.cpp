@@ -24,10 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Deeper than any real disk or archive; a damaged image whose directories
-// lead back into themselves ends here at the latest.
-constexpr int kMostFolderDepth = 32;
-
 bool HasMagExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string extension(name.substr(name.size() - 4));
@@ -144,37 +140,40 @@ std::optional<std::string> HostNamePart(const std::string& sjisName) {
 struct TreeWalk {
   const std::string& argument;
   const std::shared_ptr<platform::StoredTree>& tree;
-  const std::shared_ptr<const TreeSource>& source;
   InputFile member;  // what every member shares: the output directory, the identity
   std::vector<InputFile>* inputs;
   std::set<uint32_t> visited;
-  std::vector<InputFile> damage;  // what could not be listed, reported after the members
+  std::vector<InputFile> damage;  // what could not be listed or was left out, reported after the members
 
-  void Folder(uint32_t folder, const std::string& prefix, const std::vector<std::string>& storedPrefix, int depth) {
-    if (depth > kMostFolderDepth || !visited.insert(folder).second) return;
+  void Folder(uint32_t folder, const std::string& prefix, int depth) {
+    if (!visited.insert(folder).second) return;
+    const std::string shown = prefix.empty() ? argument : argument + ":" + prefix;
+    // The readers' own bound; a disk image's folders can nest deeper.
+    if (depth > platform::kMostFolderDepth) {
+      damage.push_back(Unreadable(shown, "left out, " + std::to_string(depth) + " folders deep (at most " +
+                                             std::to_string(platform::kMostFolderDepth) + " are read)"));
+      return;
+    }
     std::vector<platform::StoredEntry> entries;
     std::string error;
     const bool listed = tree->List(folder, &entries, &error);
     // The damage is reported behind the members that could be listed, as
     // the reader names it by what comes before it.
-    if (!error.empty() || !listed) {
-      damage.push_back(Unreadable(prefix.empty() ? argument : argument + ":" + prefix,
-                                  error.empty() ? "cannot list the folder" : error));
-    }
+    if (!error.empty() || !listed) damage.push_back(Unreadable(shown, error.empty() ? "cannot list the folder" : error));
     for (const platform::StoredEntry& entry : entries) {
       const std::optional<std::string> name = HostNamePart(entry.name);
-      if (!name) continue;
-      std::vector<std::string> storedPath = storedPrefix;
-      storedPath.push_back(entry.name);
+      if (!name) {
+        damage.push_back(Unreadable(shown, "an entry named \"" + sjis::ToUtf8(entry.name) +
+                                               "\" is left out: no file can have that name"));
+        continue;
+      }
       if (entry.directory) {
-        Folder(entry.id, prefix + *name + "/", storedPath, depth + 1);
+        Folder(entry.id, prefix + *name + "/", depth + 1);
       } else if (HasMagExtension(*name)) {
         InputFile input = member;
         input.shown = argument + ":" + prefix + *name;
         input.tree = tree;
-        input.source = source;
         input.member = entry.id;
-        input.storedPath = std::move(storedPath);
         input.size = entry.size;
         input.outputStem = fs::path(prefix + *name).replace_extension().string();
         inputs->push_back(std::move(input));
@@ -192,6 +191,17 @@ bool BeginsWithMagSignature(const std::string& path) {
   close(fd);
   return mag;
 }
+
+// How an archive or image was opened.
+struct TreeSource {
+  std::string hostPath;
+  bool diskImage = false;
+  platform::DiskImageChoice choice;
+
+  std::unique_ptr<platform::StoredTree> Open(std::string* error) const {
+    return diskImage ? platform::OpenDiskImage(hostPath, choice, error) : platform::OpenArchive(hostPath, error);
+  }
+};
 
 // How the argument opens as a disk image (its path maybe followed by the
 // disk or partition, "disk.d88@2") or as an archive, or nothing when it
@@ -216,13 +226,12 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
     inputs->push_back(Unreadable(argument, error));
     return;
   }
-  const auto source = std::make_shared<const TreeSource>(how);
   const size_t before = inputs->size();
   InputFile member;
   member.outputDirectory = fs::path(how.hostPath).parent_path().string();
   member.identity = IdentityOf(how.hostPath);
-  TreeWalk walk{argument, tree, source, member, inputs, {}, {}};
-  walk.Folder(tree->Root(), "", {}, 0);
+  TreeWalk walk{argument, tree, member, inputs, {}, {}};
+  walk.Folder(tree->Root(), "", 0);
   for (InputFile& damaged : walk.damage) inputs->push_back(std::move(damaged));
   if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
 }
@@ -285,34 +294,9 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
   return ReadStoredFile(*input.tree, input.member, input.size, bytes, error);
 }
 
-bool ReopenedTree::Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error) {
-  if (!tree_ && !(tree_ = input.source->Open(error))) return false;
-  const std::optional<uint32_t> member = Find(input.storedPath, error);
-  return member && ReadStoredFile(*tree_, *member, input.size, bytes, error);
-}
-
-std::optional<uint32_t> ReopenedTree::Find(const std::vector<std::string>& storedPath, std::string* error) {
-  uint32_t at = tree_->Root();
-  for (const std::string& name : storedPath) {
-    auto [listing, fresh] = listings_.try_emplace(at);
-    std::string damage;
-    if (fresh && !tree_->List(at, &listing->second, &damage)) {
-      *error = damage;
-      return std::nullopt;
-    }
-    const auto entry = std::find_if(listing->second.begin(), listing->second.end(),
-                                    [&](const platform::StoredEntry& e) { return e.name == name; });
-    if (entry == listing->second.end()) {
-      *error = "the member is no longer in the archive";
-      return std::nullopt;
-    }
-    at = entry->id;
-  }
-  return at;
-}
-
-std::unique_ptr<platform::StoredTree> TreeSource::Open(std::string* error) const {
-  return diskImage ? platform::OpenDiskImage(hostPath, choice, error) : platform::OpenArchive(hostPath, error);
+bool ReadMemberThrough(platform::StoredTree& reader, const InputFile& input, std::vector<uint8_t>* bytes,
+                       std::string* error) {
+  return ReadStoredFile(reader, input.member, input.size, bytes, error);
 }
 
 }  // namespace magtool

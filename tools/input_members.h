@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,26 +16,13 @@
 
 namespace magtool {
 
-// How an archive or image was opened, to open it again: topng's workers each
-// read members through a tree of their own (a ReopenedTree), so members
-// decode in parallel and each tree is read front to back.
-struct TreeSource {
-  std::string hostPath;
-  bool diskImage = false;
-  platform::DiskImageChoice choice;
-
-  std::unique_ptr<platform::StoredTree> Open(std::string* error) const;
-};
-
 struct InputFile {
   std::string shown;     // the name in messages and reports: "pics/SUB/A.MAG", "pics.lzh:A.MAG"
   std::string hostPath;  // a host file to read; empty for a stored member
-  // A member of an archive or image: the tree it is read from, how that
-  // was opened, the member's id there and its stored size.
+  // A member of an archive or image: the tree it is listed in, the member's
+  // id there (its place in the listing) and its stored size.
   std::shared_ptr<platform::StoredTree> tree;
-  std::shared_ptr<const TreeSource> source;
   uint32_t member = 0;
-  std::vector<std::string> storedPath;  // the stored names from the root to the member
   uint64_t size = 0;
   // Where its output goes when no directory is given, and the output's name
   // there without its extension ("SUB/A" for a file found in pics/SUB or
@@ -62,18 +48,10 @@ std::vector<FileIdentity> IdentitiesOf(const std::vector<InputFile>& inputs);
 // at a time, so the members of one tree are read from one thread.
 bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error);
 
-// A tree opened again from a member's source. Ids belong to one opened tree
-// (a disk image numbers entries as it lists them), so members are found here
-// by their stored path, each folder listed once.
-class ReopenedTree {
- public:
-  bool Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error);
-
- private:
-  std::optional<uint32_t> Find(const std::vector<std::string>& storedPath, std::string* error);
-
-  std::unique_ptr<platform::StoredTree> tree_;
-  std::map<uint32_t, std::vector<platform::StoredEntry>> listings_;
-};
+// A stored input's bytes read through another reader of its tree (one that
+// StoredTree::Reopen gave, so that threads read members at once): the
+// member is addressed by its id, the same in every reader of the listing.
+bool ReadMemberThrough(platform::StoredTree& reader, const InputFile& input, std::vector<uint8_t>* bytes,
+                       std::string* error);
 
 }  // namespace magtool

@@ -30,6 +30,8 @@ void PrintUsage(std::ostream& out) {
          "Write a PNG thumbnail of the MAG file INPUT to OUTPUT: the picture the\n"
          "viewer shows, 200-line pictures at their displayed height, scaled down\n"
          "to fit the size (never enlarged), each dot the average of what it covers.\n"
+         "An existing OUTPUT is replaced, as thumbnailers renew their files; an\n"
+         "OUTPUT that is INPUT itself is refused.\n"
          "\n"
          "  -s, --size=N           fit N x N pixels (default 256, at most 4096)\n"
          "  -h, --help             show this help and exit\n"

@@ -144,22 +144,21 @@ class OrderedReport {
   std::mutex mutex_;
 };
 
-// The stored trees one worker reads members through. The first worker uses
-// the trees the arguments were expanded with; every other opens its own, as
-// a tree reads one member at a time. Each worker takes its jobs in order, so
-// each of its trees is read front to back.
+// The readers one worker reads stored members through: one for each tree,
+// opened again from the listing every worker shares (StoredTree::Reopen), so
+// members decode in parallel and each reader goes front to back, as each
+// worker takes its jobs in order. The listed trees themselves are only
+// reopened while the workers run.
 class WorkerTrees {
  public:
-  explicit WorkerTrees(bool first) : first_(first) {}
-
   bool Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error) {
-    if (first_) return ReadInput(input, bytes, error);
-    return own_[input.source.get()].Read(input, bytes, error);
+    std::unique_ptr<platform::StoredTree>& reader = own_[input.tree.get()];
+    if (!reader && !(reader = input.tree->Reopen(error))) return false;
+    return ReadMemberThrough(*reader, input, bytes, error);
   }
 
  private:
-  bool first_;
-  std::map<const TreeSource*, ReopenedTree> own_;
+  std::map<const platform::StoredTree*, std::unique_ptr<platform::StoredTree>> own_;
 };
 
 // Reads the job's input, a stored member through the worker's own tree, and
@@ -179,8 +178,8 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
   const int compressors = jobs.size() == 1 ? threads : 1;
   OrderedReport report(jobs, progress);
   std::atomic<size_t> next{0};
-  auto work = [&](bool first) {
-    WorkerTrees trees(first);
+  auto work = [&] {
+    WorkerTrees trees;
     for (size_t i = next++; i < jobs.size(); i = next++) {
       Job& job = jobs[i];
       try {
@@ -196,11 +195,11 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
   };
   threads = std::clamp(threads, 1, static_cast<int>(jobs.size()));
   if (threads == 1) {
-    work(true);
+    work();
     return;
   }
   std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back(work, i == 0);
+  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
   for (std::thread& thread : pool) thread.join();
 }
 
@@ -247,9 +246,11 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
                                        std::to_string(inputs.size()) + " are given");
   }
   if (!outputDir.empty() && !IsStandardStream(outputDir)) {
-    std::error_code failure;
+    // The reason is the making's: asking afterwards whether the directory
+    // is there would say only "No such file or directory".
+    std::error_code failure, asked;
     fs::create_directories(outputDir, failure);
-    if (!fs::is_directory(outputDir, failure)) {
+    if (!fs::is_directory(outputDir, asked)) {
       const std::string reason = failure ? failure.message() : std::strerror(ENOTDIR);
       err << "mag topng: cannot make the directory " << VisibleText(outputDir) << ": " << VisibleText(reason)
           << std::endl;

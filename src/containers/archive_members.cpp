@@ -8,61 +8,141 @@
 
 namespace platform {
 
-ArchiveIndex::ArchiveIndex() {
-  StoredEntry root;
-  root.directory = true;
-  entries_.push_back(root);
-  members_.push_back(kNoMember);
-  children_.emplace_back();
+namespace {
+
+// Named problems of one listing; past these they are counted.
+constexpr size_t kMostNamedProblems = 20;
+
+// A path as a message shows it: a long one by its first folders and its name.
+std::string ShownPath(const std::vector<std::string>& parts) {
+  std::string shown;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts.size() > 4 && i == 2) {
+      shown += ".../";
+      i = parts.size() - 1;
+    }
+    shown += parts[i];
+    if (i + 1 < parts.size()) shown += '/';
+  }
+  return sjis::ToUtf8(shown);
 }
 
-uint32_t ArchiveIndex::Append(uint32_t parent, StoredEntry entry, int64_t member) {
-  const uint32_t id = static_cast<uint32_t>(entries_.size());
-  entry.id = id;
-  if (entry.directory) folders_[{parent, entry.name}] = id;
-  entries_.push_back(std::move(entry));
-  members_.push_back(member);
-  children_.emplace_back();
-  children_[parent].push_back(id);
+}  // namespace
+
+ArchiveIndex::ArchiveIndex() {
+  Node root;
+  root.directory = true;
+  nodes_.push_back(root);
+}
+
+uint32_t ArchiveIndex::Append(uint32_t parent, const std::string& name, const StoredEntry& entry, int64_t member) {
+  const uint32_t id = static_cast<uint32_t>(nodes_.size());
+  Node node;
+  node.nameAt = static_cast<uint32_t>(names_.size());
+  node.nameLength = static_cast<uint32_t>(name.size());
+  node.member = member == kNoMember ? UINT32_MAX : static_cast<uint32_t>(member);
+  node.size = entry.size;
+  node.dosDate = entry.dosDate;
+  node.dosTime = entry.dosTime;
+  node.attribute = entry.attribute;
+  node.directory = entry.directory;
+  names_ += name;
+  nodes_.push_back(node);
+  Node& above = nodes_[parent];
+  (above.firstChild == 0 ? above.firstChild : nodes_[above.lastChild].next) = id;
+  above.lastChild = id;
+  if (entry.directory) folders_[std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + name] = id;
   return id;
 }
 
 uint32_t ArchiveIndex::Folder(uint32_t parent, const std::string& name) {
-  const auto found = folders_.find({parent, name});
+  const auto found = folders_.find(std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + name);
   if (found != folders_.end()) return found->second;
   StoredEntry folder;
-  folder.name = name;
   folder.directory = true;
   folder.attribute = 0x10;
-  return Append(parent, folder, kNoMember);
+  return Append(parent, name, folder, kNoMember);
 }
 
-uint32_t ArchiveIndex::Add(const std::vector<std::string>& pathParts, StoredEntry entry, int64_t member) {
+uint32_t ArchiveIndex::Add(const std::vector<std::string>& pathParts, const StoredEntry& entry, int64_t member) {
   if (pathParts.empty()) return kRoot;
   uint32_t parent = kRoot;
   for (size_t i = 0; i + 1 < pathParts.size(); ++i) parent = Folder(parent, pathParts[i]);
-  entry.name = pathParts.back();
   if (entry.directory) {
-    const uint32_t id = Folder(parent, entry.name);
-    entries_[id].dosDate = entry.dosDate;
-    entries_[id].dosTime = entry.dosTime;
+    const uint32_t id = Folder(parent, pathParts.back());
+    nodes_[id].dosDate = entry.dosDate;
+    nodes_[id].dosTime = entry.dosTime;
     return id;
   }
-  return Append(parent, std::move(entry), member);
+  return Append(parent, pathParts.back(), entry, member);
+}
+
+StoredEntry ArchiveIndex::Entry(uint32_t id) const {
+  const Node& node = nodes_[id];
+  StoredEntry entry;
+  entry.id = id;
+  entry.name.assign(names_, node.nameAt, node.nameLength);
+  entry.directory = node.directory;
+  entry.attribute = node.attribute;
+  entry.size = node.size;
+  entry.dosDate = node.dosDate;
+  entry.dosTime = node.dosTime;
+  return entry;
+}
+
+int64_t ArchiveIndex::Member(uint32_t id) const {
+  return nodes_[id].member == UINT32_MAX ? kNoMember : int64_t{nodes_[id].member};
 }
 
 void ArchiveIndex::List(uint32_t directory, std::vector<StoredEntry>* entries) const {
   entries->clear();
-  for (const uint32_t id : children_[directory]) entries->push_back(entries_[id]);
+  for (uint32_t id = nodes_[directory].firstChild; id != 0; id = nodes_[id].next) entries->push_back(Entry(id));
+}
+
+void ArchiveMembers::ListingProblem(const std::string& text) {
+  if (listing_->problems.size() < kMostNamedProblems) {
+    listing_->problems.push_back(text);
+  } else {
+    ++listing_->moreProblems;
+  }
+}
+
+bool ArchiveMembers::RoomFor(size_t listed, const std::string& storedPath) {
+  if (listed < kMostArchiveMembers) return true;
+  ListingProblem("more than " + std::to_string(kMostArchiveMembers) + " members: the listing ends before " +
+                 sjis::ToUtf8(storedPath));
+  return false;
+}
+
+bool ArchiveMembers::AddMember(const std::string& storedPath, const std::string& separators, const StoredEntry& entry,
+                               int64_t member, uint32_t* id) {
+  const std::vector<std::string> parts = SplitStoredPath(storedPath, separators);
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) {
+    ListingProblem(ShownPath(parts) + ": left out, its path leads out of the archive's folders");
+    return false;
+  }
+  const size_t folders = parts.empty() ? 0 : parts.size() - (entry.directory ? 0 : 1);
+  if (folders > static_cast<size_t>(kMostFolderDepth)) {
+    ListingProblem(ShownPath(parts) + ": left out, stored " + std::to_string(folders) + " folders deep (at most " +
+                   std::to_string(kMostFolderDepth) + " are read)");
+    return false;
+  }
+  *id = listing_->index.Add(parts, entry, member);
+  return true;
 }
 
 bool ArchiveMembers::List(uint32_t directory, std::vector<StoredEntry>* entries, std::string* error) {
-  if (!index_.IsDirectory(directory)) {
+  const ArchiveIndex& index = listing_->index;
+  if (!index.IsDirectory(directory)) {
     *error = "not a directory";
     return false;
   }
-  index_.List(directory, entries);
-  if (directory == ArchiveIndex::kRoot && !listingError_.empty()) *error = listingError_;
+  index.List(directory, entries);
+  if (directory != ArchiveIndex::kRoot) return true;
+  std::string problems;
+  for (const std::string& problem : listing_->problems) problems += (problems.empty() ? "" : "; ") + problem;
+  if (listing_->moreProblems > 0) problems += "; and " + std::to_string(listing_->moreProblems) + " more";
+  if (!problems.empty()) *error = problems;
   return true;
 }
 
@@ -74,9 +154,9 @@ int64_t ArchiveMembers::ReadChecked(uint32_t file, void* buffer, size_t count, s
   std::string reason;
   const int64_t got = ReadMember(buffer, count, &reason);
   if (got < 0) {
-    *error = MemberError(index_.Entry(file), reason);
+    *error = MemberError(listing_->index.Entry(file), reason);
   } else if (got == 0 && count > 0) {
-    *error = MemberError(index_.Entry(file), "the data ends before the stored size");
+    *error = MemberError(listing_->index.Entry(file), "the data ends before the stored size");
     return -1;
   }
   return got;
@@ -86,11 +166,11 @@ bool ArchiveMembers::LoadWhole(uint32_t file, std::string* error) {
   wholeFile_ = ArchiveIndex::kRoot;
   streamFile_ = ArchiveIndex::kRoot;
   std::string reason;
-  if (!StartMember(index_.Member(file), &reason)) {
-    *error = MemberError(index_.Entry(file), reason);
+  if (!StartMember(listing_->index.Member(file), &reason)) {
+    *error = MemberError(listing_->index.Entry(file), reason);
     return false;
   }
-  whole_.resize(index_.Entry(file).size);
+  whole_.resize(listing_->index.Entry(file).size);
   for (size_t done = 0; done < whole_.size();) {
     const int64_t got = ReadChecked(file, whole_.data() + done, whole_.size() - done, error);
     if (got < 0) return false;
@@ -105,8 +185,8 @@ bool ArchiveMembers::StreamTo(uint32_t file, uint64_t offset, std::string* error
     wholeFile_ = ArchiveIndex::kRoot;
     streamFile_ = ArchiveIndex::kRoot;
     std::string reason;
-    if (!StartMember(index_.Member(file), &reason)) {
-      *error = MemberError(index_.Entry(file), reason);
+    if (!StartMember(listing_->index.Member(file), &reason)) {
+      *error = MemberError(listing_->index.Entry(file), reason);
       return false;
     }
     streamFile_ = file;
@@ -125,13 +205,18 @@ bool ArchiveMembers::StreamTo(uint32_t file, uint64_t offset, std::string* error
 }
 
 int64_t ArchiveMembers::Read(uint32_t file, uint64_t offset, void* buffer, size_t count, std::string* error) {
-  if (!index_.IsFile(file)) {
+  if (!listing_->index.IsFile(file)) {
     *error = "not a file";
     return -1;
   }
-  const uint64_t size = index_.Entry(file).size;
+  const uint64_t size = listing_->index.Size(file);
   if (offset >= size || count == 0) return 0;
   count = static_cast<size_t>(std::min<uint64_t>(count, size - offset));
+  // Kept whole by the scan, which had to decode it to pass it.
+  if (const auto kept = listing_->kept.find(file); kept != listing_->kept.end()) {
+    std::memcpy(buffer, kept->second.data() + offset, count);
+    return static_cast<int64_t>(count);
+  }
   if (size <= kWholeMemberLimit) {
     if (wholeFile_ != file && !LoadWhole(file, error)) return -1;
     std::memcpy(buffer, whole_.data() + offset, count);
@@ -156,7 +241,10 @@ std::vector<std::string> SplitStoredPath(const std::string& path, const std::str
   };
   for (size_t i = 0; i < path.size(); ++i) {
     const uint8_t byte = static_cast<uint8_t>(path[i]);
-    if (sjis::IsLeadByte(byte) && i + 1 < path.size()) {
+    const uint8_t next = i + 1 < path.size() ? static_cast<uint8_t>(path[i + 1]) : 0;
+    // A Shift-JIS second byte is 40h-7Eh or 80h-FCh: never "/", but
+    // possibly "\" (as in 表, 95h 5Ch).
+    if (sjis::IsLeadByte(byte) && next >= 0x40 && next != 0x7F && next <= 0xFC) {
       part += path[i];
       part += path[++i];
     } else if (separators.find(path[i]) != std::string::npos) {

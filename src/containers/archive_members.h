@@ -6,15 +6,18 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "stored_tree.h"
 
 namespace platform {
 
+// The entries of an archive, stored compactly: an archive may list a hundred
+// thousand members, so each costs a node of some 40 bytes and its name's
+// bytes in one shared string, not a string and a vector of its own.
 class ArchiveIndex {
  public:
   static constexpr uint32_t kRoot = 0;
@@ -22,27 +25,46 @@ class ArchiveIndex {
 
   ArchiveIndex();
 
-  // Adds the member at position `member` of the archive under its path, whose
-  // parts are separated by the separators the format uses. A folder member
-  // whose folder exists already (made for an earlier file inside it) takes
-  // that folder's place and stored time. Gives the member's id.
-  uint32_t Add(const std::vector<std::string>& pathParts, StoredEntry entry, int64_t member);
+  // Adds the member at position `member` of the archive under its path. A
+  // folder member whose folder exists already (made for an earlier file
+  // inside it) takes that folder's place and stored time. Gives the
+  // member's id.
+  uint32_t Add(const std::vector<std::string>& pathParts, const StoredEntry& entry, int64_t member);
 
   void List(uint32_t directory, std::vector<StoredEntry>* entries) const;
-  bool IsDirectory(uint32_t id) const { return id < entries_.size() && entries_[id].directory; }
-  bool IsFile(uint32_t id) const { return id < entries_.size() && !entries_[id].directory; }
-  const StoredEntry& Entry(uint32_t id) const { return entries_[id]; }
+  bool IsDirectory(uint32_t id) const { return id < nodes_.size() && nodes_[id].directory; }
+  bool IsFile(uint32_t id) const { return id < nodes_.size() && !nodes_[id].directory; }
+  StoredEntry Entry(uint32_t id) const;
+  uint64_t Size(uint32_t id) const { return nodes_[id].size; }
   // The archive position of a file's member.
-  int64_t Member(uint32_t id) const { return members_[id]; }
+  int64_t Member(uint32_t id) const;
 
  private:
+  struct Node {
+    uint32_t nameAt = 0, nameLength = 0;  // in names_
+    uint32_t firstChild = 0, lastChild = 0, next = 0;  // 0: none (the root is nobody's child)
+    uint32_t member = UINT32_MAX;
+    uint64_t size = 0;
+    uint16_t dosDate = 0, dosTime = 0;
+    uint8_t attribute = 0;
+    bool directory = false;
+  };
   uint32_t Folder(uint32_t parent, const std::string& name);
-  uint32_t Append(uint32_t parent, StoredEntry entry, int64_t member);
+  uint32_t Append(uint32_t parent, const std::string& name, const StoredEntry& entry, int64_t member);
 
-  std::vector<StoredEntry> entries_;
-  std::vector<int64_t> members_;
-  std::vector<std::vector<uint32_t>> children_;
-  std::map<std::pair<uint32_t, std::string>, uint32_t> folders_;
+  std::string names_;
+  std::vector<Node> nodes_;
+  std::unordered_map<std::string, uint32_t> folders_;  // the parent's id bytes and the name, to the folder
+};
+
+// What one scan of an archive found, shared by every reader of it: the
+// index, what the listing left out or could not read, and the members kept
+// whole from the scan.
+struct ArchiveListing {
+  ArchiveIndex index;
+  std::vector<std::string> problems;  // the first ones, named
+  uint64_t moreProblems = 0;          // the rest, counted
+  std::unordered_map<uint32_t, std::vector<uint8_t>> kept;
 };
 
 // A stored tree over an archive whose members decode front to back. A member
@@ -53,6 +75,9 @@ class ArchiveIndex {
 class ArchiveMembers : public StoredTree {
  public:
   static constexpr uint64_t kWholeMemberLimit = 16u << 20;
+
+  explicit ArchiveMembers(std::shared_ptr<ArchiveListing> listing = std::make_shared<ArchiveListing>())
+      : listing_(std::move(listing)) {}
 
   uint32_t Root() const override { return ArchiveIndex::kRoot; }
   bool List(uint32_t directory, std::vector<StoredEntry>* entries, std::string* error) override;
@@ -65,10 +90,21 @@ class ArchiveMembers : public StoredTree {
   // with the reason.
   virtual int64_t ReadMember(void* buffer, size_t count, std::string* error) = 0;
 
-  ArchiveIndex index_;
-  // A damage that the listing met (a member left out, or the archive cut
-  // short), reported with every listing of the root.
-  std::string listingError_;
+  // Adds the member at an archive position under its stored path (parts
+  // separated by any of the separators), or names it among the listing's
+  // problems when it is left out: a path that climbs out with "..", one
+  // deeper than kMostFolderDepth. The id, or nothing when left out.
+  bool AddMember(const std::string& storedPath, const std::string& separators, const StoredEntry& entry,
+                 int64_t member, uint32_t* id);
+  // False once kMostArchiveMembers are listed; the listing then ends, naming
+  // the member it stopped at.
+  bool RoomFor(size_t listed, const std::string& storedPath);
+  // A damage that the listing met (a member left out, the archive cut
+  // short), reported with every listing of the root; past the first ones
+  // they are counted.
+  void ListingProblem(const std::string& text);
+
+  std::shared_ptr<ArchiveListing> listing_;
 
  private:
   bool LoadWhole(uint32_t file, std::string* error);

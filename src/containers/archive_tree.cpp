@@ -5,6 +5,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <memory>
 #include <string>
@@ -110,18 +114,71 @@ std::string Reason(archive* a) {
   return text ? text : "damaged";
 }
 
+// Whether passing a member decodes it: a compressed stream (tar.gz, cpio.xz)
+// and the formats that compress across members must decode a member to reach
+// the next, where ZIP, ISO 9660 and plain tar seek past it.
+bool PassingDecodes(archive* a) {
+  const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+  return archive_filter_count(a) > 1 || format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR ||
+         format == ARCHIVE_FORMAT_RAR_V5 || format == ARCHIVE_FORMAT_CAB;
+}
+
+// The decoded bytes one pass over the archive may cost: some hundred times
+// its size, as no real collection compresses better, at least enough for
+// any picture and at most 4 GiB. A small file that decodes to gigabytes of
+// zeros ends there, named, instead of taking minutes.
+constexpr uint64_t kDecodedPerArchiveByte = 400;
+constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
+
+uint64_t DecodedCap(const std::string& hostPath) {
+  struct stat status {};
+  const uint64_t size = stat(hostPath.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+  return std::clamp(size * kDecodedPerArchiveByte, kLeastDecodedCap, kMostDecodedCap);
+}
+
+// Members the scan keeps whole as it decodes past them, so that reading
+// them does not decode the archive up to them a second time: the pictures
+// and their documents, each up to kMostKeptBytes, all up to kMostKeptTotal.
+constexpr uint64_t kMostKeptBytes = 1u << 20, kMostKeptTotal = 64u << 20;
+
+bool WorthKeeping(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string extension = path.substr(path.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == ".MAG" || extension == ".DOC";
+}
+
 // A member as the first reading of the headers found it.
 struct ScannedMember {
   int64_t member = 0;
   std::string path;  // empty when stored as Unicode
   StoredEntry entry;
+  std::vector<uint8_t> kept;
+  bool keep = false;
+};
+
+// What every reader of one archive shares besides the listing; set by the
+// scan, read only after it.
+struct ArchiveFacts {
+  std::string hostPath;
+  std::string kind;
+  uint64_t decodedCap = 0;
 };
 
 class LibarchiveTree : public ArchiveMembers {
  public:
-  explicit LibarchiveTree(std::string hostPath) : hostPath_(std::move(hostPath)) {}
+  explicit LibarchiveTree(const std::string& hostPath) : facts_(std::make_shared<ArchiveFacts>()) {
+    facts_->hostPath = hostPath;
+    facts_->decodedCap = DecodedCap(hostPath);
+  }
+  LibarchiveTree(std::shared_ptr<ArchiveListing> listing, std::shared_ptr<ArchiveFacts> facts)
+      : ArchiveMembers(std::move(listing)), facts_(std::move(facts)) {}
 
-  std::string Kind() const override { return kind_; }
+  std::string Kind() const override { return facts_->kind; }
+
+  std::unique_ptr<StoredTree> Reopen(std::string*) const override {
+    return std::make_unique<LibarchiveTree>(listing_, facts_);
+  }
 
   // Reads every header, building the directories.
   bool Scan(std::string* error) {
@@ -134,10 +191,15 @@ class LibarchiveTree : public ArchiveMembers {
     if (unicodeNames) ReadUnicodeNames(&members);
     for (ScannedMember& scanned : members) {
       if (scanned.path.empty()) {
-        AddListingError("member " + std::to_string(scanned.member + 1) + ": the name cannot be read");
+        ListingProblem("member " + std::to_string(scanned.member + 1) + ": the name cannot be read");
         continue;
       }
-      index_.Add(SplitStoredPath(scanned.path, "/"), scanned.entry, scanned.member);
+      // Names are Shift-JIS bytes by now; a DOS archiver's "\" separates
+      // folders where it is no second byte of a character.
+      uint32_t id = 0;
+      if (AddMember(scanned.path, "/\\", scanned.entry, scanned.member, &id) && scanned.keep) {
+        listing_->kept.emplace(id, std::move(scanned.kept));
+      }
     }
     return true;
   }
@@ -146,21 +208,24 @@ class LibarchiveTree : public ArchiveMembers {
   bool StartMember(int64_t member, std::string* error) override {
     ScopedLocale locale(ScopedLocale::C());
     if (!handle_ || member < position_ || (member == position_ && dataStarted_)) {
-      handle_ = OpenHandle(hostPath_, error);
+      handle_ = OpenHandle(facts_->hostPath, error);
       position_ = -1;
+      decoded_ = 0;
       if (!handle_) return false;
     }
     while (position_ < member) {
+      // Passing a member that decodes is done here, within the cap, also
+      // the rest of one partly read.
+      if (position_ >= 0 && PassingDecodes(handle_.get()) && !PassData(nullptr, error)) return Fail();
       archive_entry* entry = nullptr;
       const int result = archive_read_next_header(handle_.get(), &entry);
       if (result == ARCHIVE_EOF || result == ARCHIVE_FATAL) {
         *error = Reason(handle_.get());
-        handle_.reset();
-        return false;
+        return Fail();
       }
       ++position_;
+      dataStarted_ = false;
     }
-    dataStarted_ = false;
     return true;
   }
 
@@ -170,29 +235,74 @@ class LibarchiveTree : public ArchiveMembers {
     const la_ssize_t got = archive_read_data(handle_.get(), buffer, count);
     if (got < 0) {
       *error = Reason(handle_.get());
-      handle_.reset();
+      Fail();
+      return -1;
+    }
+    decoded_ += static_cast<uint64_t>(got);
+    if (!WithinCap(error)) {
+      Fail();
       return -1;
     }
     return got;
   }
 
  private:
+  bool Fail() {
+    handle_.reset();
+    return false;
+  }
+
+  // The bytes this pass decoded: the decompressed stream where there is one,
+  // else the members' data read.
+  bool WithinCap(std::string* error) const {
+    const uint64_t streamed = archive_filter_count(handle_.get()) > 1
+                                  ? static_cast<uint64_t>(archive_filter_bytes(handle_.get(), 0))
+                                  : 0;
+    if (std::max(streamed, decoded_) <= facts_->decodedCap) return true;
+    *error = "the archive decodes to more than " + std::to_string(facts_->decodedCap >> 20) +
+             " MiB, far more than any collection of pictures (a decompression bomb?): the rest is not read";
+    return false;
+  }
+
+  // Decodes the current member's data to its end, within the cap, keeping
+  // its bytes in *kept when asked; its size in *size.
+  bool PassData(std::vector<uint8_t>* kept, std::string* error, uint64_t* size = nullptr) {
+    char scratch[65536];
+    uint64_t total = 0;
+    for (;;) {
+      const la_ssize_t got = archive_read_data(handle_.get(), scratch, sizeof scratch);
+      if (got < 0) {
+        *error = Reason(handle_.get());
+        return false;
+      }
+      if (got == 0) break;
+      total += static_cast<uint64_t>(got);
+      decoded_ += static_cast<uint64_t>(got);
+      if (!WithinCap(error)) return false;
+      if (kept) kept->insert(kept->end(), scratch, scratch + got);
+    }
+    if (size) *size = total;
+    return true;
+  }
+
   bool ScanHeaders(std::vector<ScannedMember>* members, bool* unicodeNames, std::string* error) {
-    handle_ = OpenHandle(hostPath_, error);
+    handle_ = OpenHandle(facts_->hostPath, error);
     if (!handle_) return false;
     archive* a = handle_.get();
+    ArchiveFacts& facts = *facts_;
     std::string lastName;
+    uint64_t keptTotal = 0;
     for (int64_t member = 0;; ++member) {
       archive_entry* entry = nullptr;
       const int result = archive_read_next_header(a, &entry);
-      if (kind_.empty() && archive_format(a) != 0) kind_ = KindOf(a);
+      if (facts.kind.empty() && archive_format(a) != 0) facts.kind = KindOf(a);
       if (result == ARCHIVE_EOF) break;
       if (result == ARCHIVE_FATAL) {
         if (member == 0) {
           *error = Reason(a);
           return false;
         }
-        listingError_ = "damaged after " + sjis::ToUtf8(lastName) + ": " + Reason(a);
+        ListingProblem("damaged after " + sjis::ToUtf8(lastName) + ": " + Reason(a));
         break;
       }
       const char* stored = archive_entry_pathname(entry);
@@ -200,22 +310,46 @@ class LibarchiveTree : public ArchiveMembers {
       *unicodeNames = *unicodeNames || !stored;
       lastName = path;
       if (result == ARCHIVE_FAILED) {
-        AddListingError(sjis::ToUtf8(path) + ": " + Reason(a));
+        ListingProblem(sjis::ToUtf8(path) + ": " + Reason(a));
         continue;
       }
       const mode_t type = archive_entry_filetype(entry);
       if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) != nullptr) continue;
-      ScannedMember scanned{member, path, {}};
+      if (!RoomFor(members->size(), path)) break;
+      ScannedMember scanned{member, path, {}, {}, false};
       scanned.entry.directory = type == AE_IFDIR;
       scanned.entry.attribute = scanned.entry.directory ? 0x10 : 0;
-      if (!scanned.entry.directory) scanned.entry.size = MemberSize(entry);
+      if (!scanned.entry.directory && !ScanData(entry, &scanned, &keptTotal, error)) {
+        ListingProblem(sjis::ToUtf8(path) + ": " + *error);
+        error->clear();
+        break;
+      }
       if (archive_entry_mtime_is_set(entry)) {
         ToDosTime(archive_entry_mtime(entry), &scanned.entry.dosDate, &scanned.entry.dosTime);
       }
-      members->push_back(scanned);
+      members->push_back(std::move(scanned));
     }
-    if (kind_.empty()) kind_ = KindOf(a);
+    if (facts.kind.empty()) facts.kind = KindOf(a);
     handle_.reset();
+    return true;
+  }
+
+  // A file member's size and data as the scan passes it. Where the header
+  // leaves the size out (ZIP written as a stream), or passing the member
+  // decodes it anyway, the data is decoded here, within the cap, and a
+  // picture or document kept. Elsewhere the next header seeks past it.
+  bool ScanData(archive_entry* entry, ScannedMember* scanned, uint64_t* keptTotal, std::string* error) {
+    const bool sized = archive_entry_size_is_set(entry);
+    if (sized) scanned->entry.size = static_cast<uint64_t>(archive_entry_size(entry));
+    if (sized && !PassingDecodes(handle_.get())) return true;
+    scanned->keep = sized && WorthKeeping(scanned->path) && scanned->entry.size <= kMostKeptBytes &&
+                    *keptTotal + scanned->entry.size <= kMostKeptTotal;
+    uint64_t size = 0;
+    if (!PassData(scanned->keep ? &scanned->kept : nullptr, error, &size)) return false;
+    if (!sized) scanned->entry.size = size;
+    // A member that ends before its stored size is read again, to report it.
+    scanned->keep = scanned->keep && size == scanned->entry.size;
+    if (scanned->keep) *keptTotal += size;
     return true;
   }
 
@@ -224,7 +358,7 @@ class LibarchiveTree : public ArchiveMembers {
   void ReadUnicodeNames(std::vector<ScannedMember>* members) {
     ScopedLocale locale(ScopedLocale::Utf8());
     std::string error;
-    ArchiveHandle handle = OpenHandle(hostPath_, &error);
+    ArchiveHandle handle = OpenHandle(facts_->hostPath, &error);
     if (!handle) return;
     size_t next = 0;
     for (int64_t member = 0; next < members->size(); ++member) {
@@ -239,27 +373,11 @@ class LibarchiveTree : public ArchiveMembers {
     }
   }
 
-  void AddListingError(const std::string& text) {
-    if (!listingError_.empty()) listingError_ += "; ";
-    listingError_ += text;
-  }
-
-  // The stored size, or, where the header leaves it out (ZIP written as a
-  // stream), the length of the decoded data.
-  uint64_t MemberSize(archive_entry* entry) {
-    if (archive_entry_size_is_set(entry)) return static_cast<uint64_t>(archive_entry_size(entry));
-    uint64_t size = 0;
-    char scratch[65536];
-    la_ssize_t got;
-    while ((got = archive_read_data(handle_.get(), scratch, sizeof scratch)) > 0) size += static_cast<uint64_t>(got);
-    return size;
-  }
-
-  std::string hostPath_;
-  std::string kind_;
+  std::shared_ptr<ArchiveFacts> facts_;
   ArchiveHandle handle_;
   int64_t position_ = -1;  // the member whose header was read last
   bool dataStarted_ = false;
+  uint64_t decoded_ = 0;  // member data decoded since the handle was opened
 };
 
 bool LibarchiveRecognises(const std::string& hostPath) {

@@ -20,4 +20,13 @@ bool MappedDisk::Read(uint64_t offset, void* buffer, size_t count) const {
   return true;
 }
 
+bool MappedDisk::Holds(uint64_t offset, uint64_t count) const {
+  const uint64_t sectorSize = geometry.sectorSize;
+  if (offset > Size() || count > Size() - offset) return false;
+  for (uint64_t sector = offset / sectorSize; count > 0 && sector * sectorSize < offset + count; ++sector) {
+    if (sectors_[sector] == kMissing || sectors_[sector] + sectorSize > file_->Size()) return false;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -28,12 +28,17 @@ class DiskBytes {
   // Reads exactly count bytes at offset; false for bytes past the end or in
   // a sector the image does not hold.
   virtual bool Read(uint64_t offset, void* buffer, size_t count) const = 0;
+  // True when the image holds every byte of the range (without reading it).
+  virtual bool Holds(uint64_t offset, uint64_t count) const = 0;
 
   // "FDI image", "D88 image, disk 2".
   std::string kind;
   DiskGeometry geometry;
   // A hard disk carries a partition table.
   bool hardDisk = false;
+  // The file ends before the data its header declares (a download cut
+  // short): what lies past its end is missing.
+  bool cutShort = false;
 };
 
 // The sectors lie in order in the file from an offset (FDI, HDI, raw).
@@ -44,6 +49,9 @@ class LinearDisk : public DiskBytes {
   uint64_t Size() const override { return size_; }
   bool Read(uint64_t offset, void* buffer, size_t count) const override {
     return offset <= size_ && count <= size_ - offset && file_->ReadAt(start_ + offset, buffer, count);
+  }
+  bool Holds(uint64_t offset, uint64_t count) const override {
+    return offset <= size_ && count <= size_ - offset && start_ + offset + count <= file_->Size();
   }
 
  private:
@@ -61,6 +69,7 @@ class MappedDisk : public DiskBytes {
       : file_(std::move(file)), sectors_(std::move(sectorOffsets)) {}
   uint64_t Size() const override { return sectors_.size() * uint64_t{geometry.sectorSize}; }
   bool Read(uint64_t offset, void* buffer, size_t count) const override;
+  bool Holds(uint64_t offset, uint64_t count) const override;
 
  private:
   std::shared_ptr<const ReadOnlyFile> file_;

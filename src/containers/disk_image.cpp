@@ -43,12 +43,12 @@ std::unique_ptr<DiskBytes> ReadAnexHeader(const File& file) {
   const uint32_t headerSize = Dword(header + 8), dataSize = Dword(header + 12);
   DiskGeometry geometry{Dword(header + 16), Dword(header + 20), Dword(header + 24), Dword(header + 28)};
   if (headerSize < sizeof header || !PlausibleSectorSize(geometry.sectorSize) || geometry.sectorsPerTrack == 0 ||
-      geometry.heads == 0 || geometry.cylinders == 0 || dataSize == 0 ||
-      uint64_t{headerSize} + dataSize > file->Size()) {
+      geometry.heads == 0 || geometry.cylinders == 0 || dataSize == 0 || headerSize >= file->Size()) {
     return nullptr;
   }
   auto disk = std::make_unique<LinearDisk>(file, headerSize, dataSize);
   disk->geometry = geometry;
+  disk->cutShort = uint64_t{headerSize} + dataSize > file->Size();
   // Floppies have at most two heads and 85 cylinders; FDI's drive type word
   // is not used, the geometry says it all.
   disk->hardDisk = geometry.heads > 2 || geometry.cylinders > 85;
@@ -62,14 +62,19 @@ constexpr size_t kD88Tracks = 164, kD88ShortTracks = 160;
 constexpr uint32_t kD88Header = 0x20 + 4 * kD88Tracks;  // 0x2B0; old writers: 160 tracks, 0x2A0
 constexpr uint8_t kD88Media[] = {0x00, 0x10, 0x20, 0x30, 0x40};
 
-// The disk header at offset, if it is one: its size.
+// The disk header at offset, if it is one: its size. The last disk of the
+// file may be cut short, its header whole, when it claims no more than a
+// floppy holds.
+constexpr uint32_t kMostD88Disk = 4u << 20;
+
 bool D88DiskAt(const File& file, uint64_t offset, uint32_t* diskSize) {
   uint8_t header[0x20];
-  if (!file->ReadAt(offset, header, sizeof header)) return false;
+  const uint64_t left = file->Size() - offset;
+  if (left < kD88Header || !file->ReadAt(offset, header, sizeof header)) return false;
   *diskSize = Dword(header + 0x1C);
   const uint8_t media = header[0x1B];
   return std::memchr(kD88Media, media, sizeof kD88Media) != nullptr && *diskSize >= 0x2A0 &&
-         *diskSize <= file->Size() - offset;
+         (*diskSize <= left || *diskSize <= kMostD88Disk);
 }
 
 // The sectors of the disk at offset, laid out by cylinder, head and sector
@@ -94,19 +99,24 @@ std::unique_ptr<DiskBytes> ReadD88Disk(const File& file, uint64_t start, uint32_
     uint32_t size;
   };
   std::vector<std::map<uint8_t, Sector>> byTrack(tracks);
+  bool cutShort = start + diskSize > file->Size();
   for (size_t t = 0; t < tracks; ++t) {
     const uint32_t trackOffset = Dword(&header[0x20 + 4 * t]);
     if (trackOffset == 0 || trackOffset >= diskSize) continue;
     uint64_t at = start + trackOffset;
     uint8_t sector[16];
     for (uint32_t s = 0, count = 1; s < count; ++s) {
-      if (at + 16 > start + diskSize || !file->ReadAt(at, sector, sizeof sector)) break;
+      if (at + 16 > start + diskSize || !file->ReadAt(at, sector, sizeof sector)) {
+        cutShort = cutShort || at + 16 > file->Size();
+        break;
+      }
       if (t == 0 && s == 0 && (sector[0] != 0 || sector[1] != 0 || sector[3] > 7)) return nullptr;
       count = std::min<uint32_t>(Word(sector + 4), 255);
       const uint32_t size = 128u << std::min<uint8_t>(sector[3], 7);
       const uint32_t stored = Word(sector + 0x0E);
       // The first sector of a number wins over copies the disk also holds.
-      if (stored >= size) byTrack[t].emplace(sector[2], Sector{at + 16, size});
+      if (stored >= size && at + 16 + size <= file->Size()) byTrack[t].emplace(sector[2], Sector{at + 16, size});
+      cutShort = cutShort || at + 16 + stored > file->Size();
       at += 16 + stored;
     }
   }
@@ -130,6 +140,7 @@ std::unique_ptr<DiskBytes> ReadD88Disk(const File& file, uint64_t start, uint32_
   auto disk = std::make_unique<MappedDisk>(file, std::move(offsets));
   disk->geometry = geometry;
   disk->kind = "D88 image, disk " + std::to_string(number + 1);
+  disk->cutShort = cutShort;
   return disk;
 }
 
@@ -158,11 +169,12 @@ std::unique_ptr<DiskBytes> ReadNhd(const File& file) {
   DiskGeometry geometry{Word(header + 0x11C), Word(header + 0x11A), Word(header + 0x118), Dword(header + 0x114)};
   const uint64_t dataSize = uint64_t{geometry.sectorSize} * geometry.sectorsPerTrack * geometry.heads * geometry.cylinders;
   if (headerSize < sizeof header || !PlausibleSectorSize(geometry.sectorSize) || dataSize == 0 ||
-      headerSize + dataSize > file->Size()) {
+      headerSize >= file->Size()) {
     return nullptr;
   }
   auto disk = std::make_unique<LinearDisk>(file, headerSize, dataSize);
   disk->geometry = geometry;
+  disk->cutShort = headerSize + dataSize > file->Size();
   disk->hardDisk = true;
   disk->kind = "NHD image";
   return disk;
@@ -213,6 +225,7 @@ std::unique_ptr<DiskBytes> ReadNfd(const File& file) {
   auto disk = std::make_unique<MappedDisk>(file, std::move(offsets));
   disk->geometry = geometry;
   disk->kind = "NFD image";
+  disk->cutShort = data > file->Size();
   return disk;
 }
 
@@ -231,14 +244,16 @@ constexpr RawFormat kRawFormats[] = {
     {737280, {512, 9, 2, 80}, "raw 2DD image"},
 };
 
-// A raw image is told only by its size, so its volume must be found too.
+// A raw image is told only by its size, so its volume must be found too. One
+// cut short is told by its boot sector, which declares the whole size.
 std::unique_ptr<DiskBytes> ReadRaw(const File& file) {
   for (const RawFormat& format : kRawFormats) {
-    if (file->Size() != format.bytes) continue;
+    if (file->Size() > format.bytes) continue;
     auto disk = std::make_unique<LinearDisk>(file, 0, format.bytes);
     disk->geometry = format.geometry;
     disk->kind = format.kind;
-    if (IsFatVolume(*disk, 0)) return disk;
+    disk->cutShort = file->Size() < format.bytes;
+    if (disk->cutShort ? DeclaredVolumeBytes(*disk, 0) == format.bytes : IsFatVolume(*disk, 0)) return disk;
   }
   return nullptr;
 }

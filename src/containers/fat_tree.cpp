@@ -127,6 +127,7 @@ class FatTree : public StoredTree {
     }
     const uint64_t needed = fat12_ ? (uint64_t{clusters_} + 2) * 3 / 2 + 1 : (uint64_t{clusters_} + 2) * 2;
     fat_.resize(static_cast<size_t>(std::min<uint64_t>(needed, uint64_t{p_.fatSectors} * p_.sectorSize)));
+    folderOfCluster_.assign(clusters_ + 2u, 0);
     if (!disk_->Read(offset_ + fatOffset_, fat_.data(), fat_.size())) {
       *error = "the FAT cannot be read (the image is cut short)";
       return false;
@@ -135,6 +136,7 @@ class FatTree : public StoredTree {
   }
 
   std::string Kind() const override { return kind_ + (fat12_ ? ", FAT12" : ", FAT16"); }
+  std::unique_ptr<StoredTree> Reopen(std::string*) const override { return std::make_unique<FatTree>(*this); }
   uint32_t Root() const override { return 0; }
 
   bool List(uint32_t directory, std::vector<StoredEntry>* entries, std::string* error) override {
@@ -151,7 +153,7 @@ class FatTree : public StoredTree {
         *error = "the root directory cannot be read";
         return false;
       }
-    } else if (!ReadChain(nodes_[directory], &bytes, &damage)) {
+    } else if (!ReadChain(directory, &bytes, &damage)) {
       *error = damage;
       return false;
     }
@@ -196,6 +198,7 @@ class FatTree : public StoredTree {
  private:
   struct Node {
     std::string name;
+    uint32_t parent = 0;
     bool directory = false;
     uint32_t firstCluster = 0;
     uint64_t size = 0;
@@ -247,17 +250,41 @@ class FatTree : public StoredTree {
     }
   }
 
+  // "PICS/SUB", for messages.
+  std::string PathOf(uint32_t id) const {
+    std::string path;
+    for (; id != 0; id = nodes_[id].parent) path = nodes_[id].name + (path.empty() ? "" : "/") + path;
+    return sjis::ToUtf8(path);
+  }
+
+  std::string LeadsBackInto(uint32_t folder) const {
+    return ": the folder leads back into " + PathOf(folder) + " (a loop in a damaged directory), which is read once";
+  }
+
   // A directory's clusters, read whole, up to the 65536 entries DOS allows;
-  // a damaged chain ends the directory there and says so in *damage.
-  bool ReadChain(const Node& node, std::vector<uint8_t>* bytes, std::string* damage) {
+  // a damaged chain ends the directory there and says so in *damage. Each
+  // cluster belongs to the first folder read through it: a folder whose
+  // chain runs into another's leads back into it, and ends there, so every
+  // cluster is read as a folder once and a loop of folders ends.
+  bool ReadChain(uint32_t directory, std::vector<uint8_t>* bytes, std::string* damage) {
+    const Node& node = nodes_[directory];
     std::vector<uint32_t> chain;
     std::string end;
     FollowChain(node.firstCluster, std::max<uint64_t>(1, 65536 * kEntrySize / clusterBytes_), &chain, &end);
-    if (!end.empty()) *damage = sjis::ToUtf8(node.name) + ": " + end;
+    if (!end.empty()) *damage = PathOf(directory) + ": " + end;
+    for (size_t i = 0; i < chain.size(); ++i) {
+      uint32_t& owner = folderOfCluster_[chain[i]];
+      if (owner != 0 && owner != directory) {
+        *damage = PathOf(directory) + LeadsBackInto(owner);
+        chain.resize(i);
+        break;
+      }
+      owner = directory;
+    }
     bytes->resize(chain.size() * size_t{clusterBytes_});
     for (size_t i = 0; i < chain.size(); ++i) {
       if (!disk_->Read(ClusterOffset(chain[i]), bytes->data() + i * clusterBytes_, clusterBytes_)) {
-        *damage = sjis::ToUtf8(node.name) + ": the image is cut short";
+        *damage = PathOf(directory) + ": the image is cut short";
         return false;
       }
     }
@@ -276,10 +303,20 @@ class FatTree : public StoredTree {
       node.directory = attribute & kDirectory;
       node.firstCluster = Word(entry + 26);
       node.size = node.directory ? 0 : Dword(entry + 28);
+      node.parent = directory;
+      const auto known = ids_.find(std::make_pair(directory, static_cast<uint32_t>(at)));
+      std::string left;
       if ((node.directory || node.size > 0) && !InVolume(node.firstCluster)) {
+        left = ": starts at cluster " + std::to_string(node.firstCluster) + ", outside the volume (a damaged directory)";
+      } else if (known == ids_.end() && node.directory && folderOfCluster_[node.firstCluster] != 0) {
+        left = LeadsBackInto(folderOfCluster_[node.firstCluster]);
+      } else if (known == ids_.end() && disk_->cutShort && !node.directory && !DataHeld(node)) {
+        left = ": its data is missing (the image is cut short)";
+      }
+      if (!left.empty()) {
         if (!damage->empty()) *damage += "; ";
-        *damage += sjis::ToUtf8(node.name) + ": starts at cluster " + std::to_string(node.firstCluster) +
-                   ", outside the volume (a damaged directory)";
+        const std::string above = PathOf(directory);
+        *damage += (above.empty() ? "" : above + "/") + sjis::ToUtf8(node.name) + left;
         continue;
       }
       StoredEntry stored;
@@ -292,6 +329,18 @@ class FatTree : public StoredTree {
       stored.dosDate = Word(entry + 24);
       entries->push_back(stored);
     }
+  }
+
+  // Whether the image holds every cluster of a file's data.
+  bool DataHeld(const Node& node) const {
+    std::vector<uint32_t> chain;
+    std::string end;
+    FollowChain(node.firstCluster, (node.size + clusterBytes_ - 1) / clusterBytes_, &chain, &end);
+    for (size_t i = 0; i < chain.size(); ++i) {
+      const uint64_t bytes = std::min<uint64_t>(clusterBytes_, node.size - i * uint64_t{clusterBytes_});
+      if (!disk_->Holds(ClusterOffset(chain[i]), bytes)) return false;
+    }
+    return true;
   }
 
   // The same entry keeps its id over listings.
@@ -316,6 +365,7 @@ class FatTree : public StoredTree {
   std::vector<uint8_t> fat_;
   std::vector<Node> nodes_;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> ids_;
+  std::vector<uint32_t> folderOfCluster_;  // the folder read through each cluster; 0 for none
 };
 
 }  // namespace
@@ -323,6 +373,13 @@ class FatTree : public StoredTree {
 bool IsFatVolume(const DiskBytes& disk, uint64_t offset) {
   Parameters parameters;
   return ReadParameters(disk, offset, disk.Size() - std::min(offset, disk.Size()), &parameters);
+}
+
+uint64_t DeclaredVolumeBytes(const DiskBytes& disk, uint64_t offset) {
+  uint8_t boot[64];
+  if (!disk.Read(offset, boot, sizeof boot)) return 0;
+  const Parameters parameters = FromBootSector(boot);
+  return Usable(parameters) ? uint64_t{parameters.totalSectors} * parameters.sectorSize : 0;
 }
 
 std::unique_ptr<StoredTree> OpenFatVolume(std::shared_ptr<const DiskBytes> disk, uint64_t offset, uint64_t size,

@@ -14,6 +14,9 @@ namespace platform {
 // or a floppy whose zeroed boot sector DOS would read with the standard one
 // of its geometry.
 bool IsFatVolume(const DiskBytes& disk, uint64_t offset);
+// The bytes the boot sector at offset says its volume takes; 0 when it has
+// no usable parameter block.
+uint64_t DeclaredVolumeBytes(const DiskBytes& disk, uint64_t offset);
 
 // Opens the volume at offset (size bytes long) of the disk; `kind` names the
 // container for Kind(). nullptr with the reason.

@@ -217,48 +217,68 @@ std::optional<uint64_t> ArchiveStart(const ReadOnlyFile& file) {
   return ArchiveAfterProgram(file);
 }
 
+// The archive file and its members as the scan found them, shared by every
+// reader of the archive (the file is read with pread, at no shared offset).
+struct LzhScan {
+  ReadOnlyFile file;
+  bool selfExtracting = false;  // the archive follows an MS-DOS extractor program
+  std::vector<LzhMember> members;
+};
+
 class LzhTree : public ArchiveMembers {
  public:
-  LzhTree() = default;
+  LzhTree() : scan_(std::make_shared<LzhScan>()) {}
+  LzhTree(std::shared_ptr<ArchiveListing> listing, std::shared_ptr<LzhScan> scan)
+      : ArchiveMembers(std::move(listing)), scan_(std::move(scan)) {}
   ~LzhTree() override { CloseDecoder(); }
   LzhTree(const LzhTree&) = delete;
   LzhTree& operator=(const LzhTree&) = delete;
 
-  std::string Kind() const override { return selfExtracting_ ? "self-extracting LZH archive" : "LZH archive"; }
+  std::string Kind() const override {
+    return scan_->selfExtracting ? "self-extracting LZH archive" : "LZH archive";
+  }
+
+  std::unique_ptr<StoredTree> Reopen(std::string*) const override {
+    return std::make_unique<LzhTree>(listing_, scan_);
+  }
 
   bool Scan(const std::string& hostPath, std::string* error) {
-    if (!file_.Open(hostPath, error)) return false;
-    const std::optional<uint64_t> start = ArchiveStart(file_);
+    LzhScan& scan = *scan_;
+    if (!scan.file.Open(hostPath, error)) return false;
+    const std::optional<uint64_t> start = ArchiveStart(scan.file);
     if (!start) {
       *error = "no LZH member header";
       return false;
     }
-    selfExtracting_ = *start != 0;
-    LzhHeaders headers(file_);
+    scan.selfExtracting = *start != 0;
+    LzhHeaders headers(scan.file);
     uint64_t offset = *start;
     LzhMember member;
     std::string reason;
     std::string lastName;
+    bool any = false;
     while (true) {
       uint64_t next = 0;
       if (!headers.Next(offset, &member, &next, &reason)) break;
+      if (!RoomFor(scan.members.size(), member.path)) break;
+      any = true;
       lastName = member.path;
-      AddMember(member);
+      AddMember(member, &scan.members);
       offset = next;
     }
     if (!reason.empty()) {
-      if (members_.empty()) {
+      if (!any) {
         *error = reason;
         return false;
       }
-      listingError_ = "damaged after " + sjis::ToUtf8(lastName) + ": " + reason;
+      ListingProblem("damaged after " + sjis::ToUtf8(lastName) + ": " + reason);
     }
     return true;
   }
 
  protected:
   bool StartMember(int64_t index, std::string* error) override {
-    const LzhMember& member = members_[static_cast<size_t>(index)];
+    const LzhMember& member = scan_->members[static_cast<size_t>(index)];
     CloseDecoder();
     char method[6];
     std::memcpy(method, member.method.c_str(), sizeof method);
@@ -290,15 +310,17 @@ class LzhTree : public ArchiveMembers {
   }
 
  private:
-  void AddMember(const LzhMember& member) {
+  void AddMember(const LzhMember& member, std::vector<LzhMember>* members) {
     StoredEntry entry;
     entry.directory = member.method == "-lhd-";
     entry.attribute = entry.directory ? 0x10 : member.attribute;
     entry.size = entry.directory ? 0 : member.originalSize;
     entry.dosDate = member.dosDate;
     entry.dosTime = member.dosTime;
-    index_.Add(SplitStoredPath(member.path, "\\/\xFF"), entry, static_cast<int64_t>(members_.size()));
-    members_.push_back(member);
+    uint32_t id = 0;
+    if (ArchiveMembers::AddMember(member.path, "\\/\xFF", entry, static_cast<int64_t>(members->size()), &id)) {
+      members->push_back(member);
+    }
   }
 
   // liblhasa asks for compressed bytes as it decodes, a few bytes at a
@@ -320,7 +342,7 @@ class LzhTree : public ArchiveMembers {
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, kPackedChunk));
     if (wanted == 0) return false;
     packed_.resize(kPackedChunk);
-    const size_t got = file_.ReadSome(current_->dataOffset + packedRead_, packed_.data(), wanted);
+    const size_t got = scan_->file.ReadSome(current_->dataOffset + packedRead_, packed_.data(), wanted);
     packedRead_ += got;
     packedStart_ = 0;
     packedEnd_ = got;
@@ -332,9 +354,7 @@ class LzhTree : public ArchiveMembers {
     decoder_ = nullptr;
   }
 
-  ReadOnlyFile file_;
-  bool selfExtracting_ = false;
-  std::vector<LzhMember> members_;
+  std::shared_ptr<LzhScan> scan_;
   const LzhMember* current_ = nullptr;
   LHADecoder* decoder_ = nullptr;
   static constexpr size_t kPackedChunk = 65536;

@@ -13,6 +13,13 @@
 
 namespace platform {
 
+// Bounds that hold for every stored tree, so that a hostile archive or image
+// costs at most so much. DOS paths hold at most 64 bytes, so no DOS program
+// reaches a file below 32 folders; a CD-ROM of pictures holds a few thousand
+// files.
+constexpr int kMostFolderDepth = 32;            // folders from the root to a file's own
+constexpr uint32_t kMostArchiveMembers = 100000;  // members one archive lists
+
 // One entry of a stored directory, as the tree stores it.
 struct StoredEntry {
   uint32_t id = 0;          // the tree's own handle for the entry
@@ -40,6 +47,11 @@ class StoredTree {
   // Reads up to count bytes of a file from offset: the number of bytes read
   // (0 at the end), or -1 with a reason.
   virtual int64_t Read(uint32_t file, uint64_t offset, void* buffer, size_t count, std::string* error) = 0;
+  // Another reader of the same tree: the listing and the ids read so far
+  // are shared or copied, the decoding state is its own, so two threads can
+  // read members at once, each through its own reader. nullptr with the
+  // reason when the host file cannot be opened again.
+  virtual std::unique_ptr<StoredTree> Reopen(std::string* error) const = 0;
 };
 
 // Which disk and partition of a disk image to show.

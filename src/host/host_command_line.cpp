@@ -259,19 +259,26 @@ class ViewBuilder {
       return;
     }
     std::set<VolumePlace> walked;
-    WalkTree(tree, {}, &walked);
+    WalkTree(argument, tree, {}, &walked);
     for (const std::string& problem : tree->Problems()) Problem(argument, problem);
   }
 
-  void WalkTree(const std::shared_ptr<Volume>& tree, const VolumePlace& place, std::set<VolumePlace>* walked) {
+  // Folders deeper than the readers' bound (a disk image's can nest on)
+  // are named, not walked.
+  void WalkTree(const std::string& argument, const std::shared_ptr<Volume>& tree, const VolumePlace& place,
+                std::set<VolumePlace>* walked) {
     if (!walked->insert(place).second) return;
+    if (place.size() > static_cast<size_t>(platform::kMostFolderDepth)) {
+      Problem(argument, "folders deeper than " + std::to_string(platform::kMostFolderDepth) + " are not read");
+      return;
+    }
     const Listing listing(*tree, place);
     AddPicturesOf(listing, tree, place);
     for (const VolumeEntry& entry : listing.entries) {
       if (!entry.directory) continue;
       VolumePlace inner = place;
       inner.push_back(entry.key);
-      WalkTree(tree, inner, walked);
+      WalkTree(argument, tree, inner, walked);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class FakeStoredTree : public platform::StoredTree {
 
   std::string Kind() const override { return "test tree"; }
   uint32_t Root() const override { return kRoot; }
+  std::unique_ptr<platform::StoredTree> Reopen(std::string*) const override {
+    return std::make_unique<FakeStoredTree>(*this);
+  }
 
   // Adds an entry to a directory (kRoot or an id this gave) and gives its id.
   uint32_t AddFile(uint32_t directory, const std::string& sjisName, const std::string& bytes,

@@ -298,8 +298,6 @@ TEST_F(DiskImages, NotAnImageIsRefused) {
   std::memset(noBootSector.data(), 0, 1024);  // DOS reads a zeroed 2HD boot sector as the standard one
   Bytes zeroedFat = noBootSector;
   std::memset(zeroedFat.data() + 1024, 0, 2048);
-  Bytes cut = image_writer::Fdi(Floppy2HD(), image_writer::k2HD, 0x90);
-  cut.resize(cut.size() / 2);
   Bytes nfdR1 = image_writer::Nfd(Floppy2HD(), image_writer::k2HD);
   nfdR1[13] = '1';
   struct Case {
@@ -310,7 +308,6 @@ TEST_F(DiskImages, NotAnImageIsRefused) {
   } cases[] = {
       {"ZEROED.HDM", noBootSector, true, ""},
       {"NOFAT.HDM", zeroedFat, false, "not a disk image"},
-      {"CUT.FDI", cut, false, "not a disk image"},
       {"EMPTY.FDI", {}, false, "not a disk image"},
       {"R1.NFD", nfdR1, false, "an NFD r1 image, of which only the r0 form is read"},
       {"PIC.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(16, 4)), false, "not a disk image"},

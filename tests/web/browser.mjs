@@ -45,7 +45,7 @@ export async function Serve(folder) {
 
 // Debian's chromium, headless, with a fresh profile. Says why and throws
 // when the machine cannot run it.
-export async function LaunchChromium() {
+export async function LaunchChromium(contextOptions = {}) {
   if (!fs.existsSync(kChromium)) throw new Error(`${kChromium} is missing: install Debian's chromium package`);
   const profile = TemporaryDirectory('profile');
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -55,7 +55,7 @@ export async function LaunchChromium() {
   let context;
   try {
     context = await chromium.launchPersistentContext(profile, {
-      executablePath: kChromium, headless: true, args, viewport: { width: 1280, height: 720 },
+      executablePath: kChromium, headless: true, args, viewport: { width: 1280, height: 720 }, ...contextOptions,
     });
   } catch (error) {
     fs.rmSync(profile, { recursive: true, force: true });
@@ -89,6 +89,12 @@ function CreateAfter(target, bytes, lastBirth) {
 // The native viewer's run over the same files, made in drop order in a
 // fresh directory: the PNG snapshot of each key wait and of the end.
 export function NativeSnapshots(native, files, keyWords, programArguments = []) {
+  return NativeRun(native, files, keyWords, programArguments).map((shot) => shot.png);
+}
+
+// The same run's snapshots with their text dumps: [{ png, text }]. Names in
+// programArguments are those of the files (`zedezo pics.lzh`).
+export function NativeRun(native, files, keyWords, programArguments = [], environment = {}) {
   const directory = TemporaryDirectory('native');
   const shots = path.join(directory, 'shots');
   const work = path.join(directory, 'files');
@@ -103,12 +109,15 @@ export function NativeSnapshots(native, files, keyWords, programArguments = []) 
   });
   const result = spawnSync(native, programArguments, {
     cwd: work,
-    env: { ...process.env, ZEDEZO_DISPLAY: 'none', ZEDEZO_SNAPSHOT: shots, ZEDEZO_KEYS: keyWords.join(' ') },
+    env: { ...process.env, ZEDEZO_DISPLAY: 'none', ZEDEZO_SNAPSHOT: shots, ZEDEZO_KEYS: keyWords.join(' '), ...environment },
     encoding: 'utf8',
   });
   if (result.error) throw result.error;
   const pictures = fs.existsSync(shots) ? fs.readdirSync(shots).filter((name) => name.endsWith('.png')).sort() : [];
-  const snapshots = pictures.map((name) => fs.readFileSync(path.join(shots, name)));
+  const snapshots = pictures.map((name) => ({
+    png: fs.readFileSync(path.join(shots, name)),
+    text: fs.readFileSync(path.join(shots, name.replace(/\.png$/, '.txt')), 'utf8'),
+  }));
   fs.rmSync(directory, { recursive: true, force: true });
   return snapshots;
 }

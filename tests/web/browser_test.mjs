@@ -6,13 +6,15 @@
 //
 // NATIVE_VIEWER defaults to build/zedezo, PAGE_FOLDER to build-web (made by
 // scripts/build-web).
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
+import { MakeArchives } from './archives.mjs';
 import {
-  CompareCanvas, corpus, Drop, DropFile, LaunchChromium, NativeSnapshots, repository, samples, Serve,
-  WaitForEnd, WaitForKeyWaits,
+  CompareCanvas, corpus, Drop, DropFile, LaunchChromium, NativeRun, NativeSnapshots, PageState, repository, samples,
+  Serve, TemporaryDirectory, WaitForEnd, WaitForKeyWaits,
 } from './browser.mjs';
 
 const native = path.resolve(process.argv[2] || path.join(repository, 'build/zedezo'));
@@ -251,6 +253,8 @@ async function SavedScreen(browser, server) {
     const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#save').click()]);
     const bytes = fs.readFileSync(await download.path());
     if (download.suggestedFilename() !== 'zedezo-0001.png') return `saved as ${download.suggestedFilename()}`;
+    // Compressed as the tool's PNG: tens of kilobytes, not the 768 KB of raw pixels.
+    if (bytes.length > 64 * 1024) return `the saved PNG has ${bytes.length} bytes`;
     const { differ, first } = await CompareCanvas(page, bytes);
     return differ === 0 ? null : `the saved picture differs from the canvas in ${differ} pixels, the first at ${first}`;
   } finally {
@@ -269,7 +273,266 @@ async function OpenedAsFile(browser) {
   }
 }
 
+// A dropped archive shows as `zedezo pics.lzh` does natively: the same
+// pixels and the same text layer at every key wait.
+async function DroppedArchive(browser, server, name, bytes) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    const file = { name, bytes };
+    const keys = [kHome, Key('Escape', 'ESC'), kReturn];
+    const shots = NativeRun(native, [file], keys.map((key) => key.word), [name]);
+    await Drop(page, [file]);
+    for (let wait = 1; wait <= keys.length + 1; ++wait) {
+      const state = await WaitForKeyWaits(page, 2, wait);
+      if (wait > shots.length) return `the native viewer made ${shots.length} snapshots, not ${wait}`;
+      const { differ, first } = await CompareCanvas(page, shots[wait - 1].png);
+      if (differ !== 0) return `key wait ${wait}: ${differ} pixels differ, the first at ${first}`;
+      if (state.text !== shots[wait - 1].text) return `key wait ${wait}: the text layer differs:\n${state.text}`;
+      if (state.notes.length > 0) return `the page noted: ${state.notes.join('; ')}`;
+      if (wait <= keys.length) await page.keyboard.press(keys[wait - 1].press);
+    }
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    await page.close();
+  }
+}
+
+// What the page cannot show gets a line of its own beside the program's
+// DOS message, naming the file and why.
+async function WhatCannotShow(browser, server, archives) {
+  const truncated = archives.lzh.subarray(0, 300);
+  const textOnly = fs.readFileSync(path.join(samples, 'TILES.DOC'));
+  const noPictures = TemporaryDirectory('nopictures');
+  fs.writeFileSync(path.join(noPictures, 'README.TXT'), 'no pictures here\n');
+  spawnSync('zip', ['-q', 'text.zip', 'README.TXT'], { cwd: noPictures });
+  const textZip = fs.readFileSync(path.join(noPictures, 'text.zip'));
+  fs.rmSync(noPictures, { recursive: true, force: true });
+  const cases = [
+    { files: [{ name: 'photo.png', bytes: NativeSnapshots(native, [corpusFile('test2.mag')], [])[0] }], want: /photo\.png: a PNG picture/ },
+    { files: [{ name: 'notes.txt', bytes: Buffer.from('just some text\n') }], want: /notes\.txt: not a MAG picture, an archive or a disk image/ },
+    { files: [{ name: 'broken.lzh', bytes: truncated }], want: /broken\.lzh: cannot be read: / },
+    { files: [{ name: 'text.zip', bytes: textZip }], want: /text\.zip: holds no MAG pictures/ },
+    { files: [{ name: 'TILES.DOC', bytes: textOnly }], want: /TILES\.DOC: a document, shown only with its picture TILES\.MAG/ },
+  ];
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    let run = 1;
+    for (const testCase of cases) {
+      await Drop(page, testCase.files);
+      const state = await WaitForEnd(page, ++run);
+      const line = await page.locator('#drop-note').textContent();
+      if (!line.startsWith('Nothing here to show: ') || !testCase.want.test(line)) return `dropped ${testCase.files[0].name}: "${line}"`;
+      if (state.status !== 1) return `dropped ${testCase.files[0].name}: the viewer ended with ${state.status}`;
+      // Beside it, on the screen, the program's own message.
+      if (!/が見つかりません/.test(state.text)) return `dropped ${testCase.files[0].name}: the screen says ${state.text.split('\n')[0]}`;
+    }
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    await page.close();
+  }
+}
+
+// With K each picture stays the slideshow's time (the control beside K, 3 s
+// at first) as in the window: on a clock the test moves, the canvas keeps
+// the first picture until that time has passed, then shows the next.
+async function SlideshowPace(browser, server) {
+  const page = await browser.context.newPage();
+  try {
+    await page.clock.install();
+    await page.goto(`${server.url}?switches=${encodeURIComponent('/K')}`);
+    const Signature = () => page.evaluate(() => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+      let hash = 0;
+      for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+      return hash;
+    });
+    const FirstPicture = async () => {
+      const blank = await Signature();
+      for (let i = 0; i < 300; ++i) {
+        await page.clock.runFor(10);
+        const now = await Signature();
+        if (now !== blank) {
+          // Let the picture finish drawing (a frame or two of this clock).
+          await page.clock.runFor(100);
+          return Signature();
+        }
+      }
+      return null;
+    };
+    for (const [seconds, before, after] of [['3', 2800, 400], ['1', 800, 400]]) {
+      await page.locator('#slideshow-seconds').fill(seconds);
+      await page.locator('#slideshow-seconds').dispatchEvent('change');
+      if (seconds === '3') await page.locator('#switch-k').dispatchEvent('change');
+      const first = await FirstPicture();
+      if (first === null) return `${seconds} s: the first picture never showed`;
+      await page.clock.runFor(before - 100);
+      if (await Signature() !== first) return `${seconds} s: the picture changed before ${before} ms`;
+      await page.clock.runFor(after);
+      if (await Signature() === first) return `${seconds} s: the picture did not change by ${before + after} ms`;
+    }
+    return null;
+  } finally {
+    await page.close();
+  }
+}
+
+// The V field takes whole numbers from 0 to 100 only; a refused one is
+// marked and starts nothing, an accepted one starts the viewer with it.
+async function BrightnessField(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    const field = page.locator('#switch-v');
+    for (const refused of ['150', '-5', '7e1', '50.5', 'x']) {
+      await field.fill(refused);
+      await field.press('Tab');
+      const state = await PageState(page);
+      if (state.run !== 1) return `${refused} started the viewer again`;
+      if (await field.getAttribute('aria-invalid') !== 'true') return `${refused} is not marked`;
+    }
+    const rule = await page.locator('#switch-v-rule').textContent();
+    if (rule !== '0–100, whole numbers') return `the rule says "${rule}"`;
+    await field.fill('50');
+    await field.press('Tab');
+    await WaitForKeyWaits(page, 2, 1);
+    if (await field.getAttribute('aria-invalid') !== 'false') return '50 is marked';
+    const problem = await CanvasProblem(page, NativeSnapshots(native, packedSamples, [], ['/V50']), 1);
+    return problem || (errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null);
+  } finally {
+    await page.close();
+  }
+}
+
+// Keys reach the program only while the picture has the focus; Tab and
+// Shift+Tab move between the picture and the controls; every control is
+// named, and the picture is named by its name line.
+async function KeyboardAndNames(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    const snapshot = await page.locator('body').ariaSnapshot();
+    const unnamed = snapshot.split('\n').filter((line) => /- (button|checkbox|textbox|img)\s*$/.test(line.trim()) ||
+      /- (button|checkbox|textbox|img):?$/.test(line.trim()));
+    if (unnamed.length > 0) return `controls without a name: ${unnamed.join(', ')}`;
+    if (!snapshot.includes('img "PC-98 screen: LANDSCAP.MAG : ZDZO"')) return `the picture is not named by its name line:\n${snapshot}`;
+    for (const name of ['Previous', 'Next', 'File grid', 'Document', 'Leave', 'Start again', 'Up (keypad 8)',
+      'K slideshow', 'F fade', 'V brightness', 'Save PNG', 'Open pictures']) {
+      if (!snapshot.includes(`"${name}`)) return `no control named ${name}`;
+    }
+    // The focused element's id, or its name without the arrows beside it.
+    const Focused = () => page.evaluate(() => {
+      const element = document.activeElement;
+      return element.id || element.getAttribute('aria-label') || element.textContent.replace(/[^\w ()/]/g, '').trim();
+    });
+    await page.locator('#screen').focus();
+    await page.keyboard.press('Tab');
+    if (await Focused() !== 'Previous') return `Tab from the picture went to ${await Focused()}`;
+    // A key with a control focused is not the program's: 8 does nothing.
+    await page.keyboard.press('8');
+    await page.keyboard.press('Shift+Tab');
+    if (await Focused() !== 'screen') return `Shift+Tab went to ${await Focused()}`;
+    await page.keyboard.press('Shift+Tab');
+    if (await Focused() === 'screen') return 'Shift+Tab stayed on the picture';
+    let state = await PageState(page);
+    if (state.keyWaits !== 1) return `keys away from the picture reached the program (${state.keyWaits} key waits)`;
+    // Return on the focused Next button is the button's: the next picture.
+    await page.locator('#screen').focus();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    if (await Focused() !== 'Next') return `the second Tab went to ${await Focused()}`;
+    await page.keyboard.press('Enter');
+    state = await WaitForKeyWaits(page, 1, 2);
+    if (!state.nameLine.startsWith('NIGHT200')) return `Next from the keyboard shows ${state.nameLine}`;
+    if (await Focused() !== 'Next') return `after Next the focus is on ${await Focused()}`;
+    const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+    if (ring === 'none') return 'the focused button shows no outline';
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    await page.close();
+  }
+}
+
+// A phone or a tablet: a tap on the picture is Return, a swipe to the right
+// the previous picture, and the labelled buttons reach the grid, the
+// document, leaving and starting again, all within the screen.
+async function TouchFlows(viewport, shotName) {
+  const touch = await LaunchChromium({ viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+  const server = await Serve(pageFolder);
+  try {
+    const { page, errors } = await OpenPage(touch, server.url);
+    const Swipe = async (fromX, toX) => {
+      const cdp = await touch.context.newCDPSession(page);
+      const box = await page.locator('#screen').boundingBox();
+      const y = box.y + box.height / 2;
+      const x = (fraction) => box.x + box.width * fraction;
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x(fromX), y }] });
+      for (let step = 1; step <= 5; ++step) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x(fromX + (toX - fromX) * step / 5), y }] });
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await cdp.detach();
+    };
+    const Expect = async (waits, start, what) => {
+      const state = await WaitForKeyWaits(page, state0.run, waits).catch(async () => {
+        const now = await PageState(page);
+        throw new Error(`${what}: no key wait ${waits} (${now.keyWaits} in run ${now.run}, "${now.nameLine}")`);
+      });
+      return state.nameLine.startsWith(start) ? null : `${what}: the screen shows "${state.nameLine}"`;
+    };
+    const state0 = await PageState(page);
+    await page.screenshot({ path: shotName });
+    const box = await page.locator('#screen').boundingBox();
+    if (box.width < viewport.width * 0.4 && box.height < viewport.height * 0.4) return `the picture is only ${box.width}x${box.height}`;
+    for (const name of ['Previous', 'Next', 'File grid', 'Document', 'Leave', 'Start again']) {
+      const button = await page.getByRole('button', { name, exact: true }).boundingBox();
+      if (!button || button.y + button.height > viewport.height || button.x + button.width > viewport.width) {
+        return `the ${name} button is off the screen`;
+      }
+    }
+    if (!(await page.locator('#touch-hint').isVisible())) return 'no hint for fingers';
+    await page.locator('#screen').tap();
+    let problem = await Expect(2, 'NIGHT200', 'a tap');
+    if (problem) return problem;
+    await Swipe(0.2, 0.8);
+    if ((problem = await Expect(3, 'LANDSCAP', 'a swipe to the right'))) return problem;
+    await Swipe(0.8, 0.2);
+    if ((problem = await Expect(4, 'NIGHT200', 'a swipe to the left'))) return problem;
+    // A tap right after a swipe may only end the swipe's fling in Chromium:
+    // the picture's own tap comes first.
+    await page.locator('#screen').tap();
+    if ((problem = await Expect(5, 'PLASMA', 'a tap after the swipes'))) return problem;
+    await page.getByRole('button', { name: 'Document', exact: true }).tap();
+    if (!(await Expect(6, '', 'Document')) && (await PageState(page)).nameLine.startsWith('PLASMA.MAG')) {
+      return 'Document shows the picture still';
+    }
+    await page.getByRole('button', { name: 'Leave', exact: true }).tap();
+    if ((problem = await Expect(7, 'PLASMA', 'Leave the document'))) return problem;
+    await page.getByRole('button', { name: 'File grid', exact: true }).tap();
+    let state = await WaitForKeyWaits(page, state0.run, 8);
+    if (!/LANDSCAP/.test(state.text) || !/TILES/.test(state.text)) return 'File grid shows no grid of the files';
+    // In the grid a tap chooses.
+    await page.locator('#screen').tap();
+    if ((problem = await Expect(9, 'PLASMA', 'a tap in the grid'))) return problem;
+    await page.getByRole('button', { name: 'Leave', exact: true }).tap();
+    state = await WaitForEnd(page, state0.run);
+    await page.screenshot({ path: shotName.replace('.png', '-ended.png') });
+    // After the end a tap views the files again, and so does Start again.
+    await page.locator('#screen').tap();
+    state = await WaitForKeyWaits(page, state0.run + 1, 1);
+    if (!state.nameLine.startsWith('LANDSCAP')) return `the tap after the end shows "${state.nameLine}"`;
+    await page.getByRole('button', { name: 'Start again', exact: true }).tap();
+    state = await WaitForKeyWaits(page, state0.run + 2, 1);
+    if (!state.nameLine.startsWith('LANDSCAP')) return `Start again shows "${state.nameLine}"`;
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    server.close();
+    await touch.close();
+  }
+}
+
+// ZEDEZO_WEB_ONLY=REGEX runs only the checks whose names it matches.
+const only = process.env.ZEDEZO_WEB_ONLY ? new RegExp(process.env.ZEDEZO_WEB_ONLY) : null;
+
 async function Check(name, test) {
+  if (only && !only.test(name)) return;
   try {
     Report(name, await test());
   } catch (error) {
@@ -297,6 +560,16 @@ async function Main() {
     await Check('the file pickers', () => FilePickers(browser, server));
     await Check('the screen saved as PNG', () => SavedScreen(browser, server));
     await Check('opened as a file', () => OpenedAsFile(browser));
+    const archives = MakeArchives();
+    await Check('a dropped LZH archive (-lh5-, a Shift-JIS name, a .DOC)', () => DroppedArchive(browser, server, 'pics.lzh', archives.lzh));
+    await Check('a dropped ZIP archive', () => DroppedArchive(browser, server, 'pics.zip', archives.zip));
+    await Check('what the page cannot show', () => WhatCannotShow(browser, server, archives));
+    await Check('the slideshow\'s pace', () => SlideshowPace(browser, server));
+    await Check('the V field', () => BrightnessField(browser, server));
+    await Check('the keyboard alone and the names of the controls', () => KeyboardAndNames(browser, server));
+    const shots = process.env.ZEDEZO_WEB_SCREENSHOTS || TemporaryDirectory('screenshots');
+    await Check('a phone held upright (390 x 844, touch)', () => TouchFlows({ width: 390, height: 844 }, path.join(shots, 'phone-upright.png')));
+    await Check('a phone held sideways (844 x 390, touch)', () => TouchFlows({ width: 844, height: 390 }, path.join(shots, 'phone-sideways.png')));
   } finally {
     server.close();
     await browser.close();

@@ -1,5 +1,6 @@
 // zedezo: the emulated PC-9801 with the viewer on it, run by the front-end
 // the environment chooses.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,19 +12,37 @@
 #include "host_settings.h"
 #include "machine.h"
 #include "sjis.h"
+#include "visible_marks.h"
+
+namespace {
+
+// Messages name files from inside archives and images, whose names may hold
+// escape sequences: every one shows its control characters as marks.
+void Say(const std::string& message) { std::fprintf(stderr, "zedezo: %s\n", text::VisibleText(message).c_str()); }
+
+// The settings' warnings, one "zedezo: ..." line each.
+void SayLines(const std::string& lines) {
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = std::min(lines.find('\n', at), lines.size());
+    std::fprintf(stderr, "%s\n", text::VisibleText(lines.substr(at, end - at)).c_str());
+    at = end + 1;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   if (host::AnswerHostOption(argc, argv, ZEDEZO_VERSION, stdout)) return 0;
   std::string warnings;
   const host::HostSettings settings = host::ReadHostSettings(&warnings);
-  if (!warnings.empty()) std::fputs(warnings.c_str(), stderr);
+  SayLines(warnings);
 
   host::HostSession session(settings);
   std::unique_ptr<host::FrontEnd> frontEnd = host::ChooseFrontEnd(session);
   static platform::Machine* machine = new platform::Machine(*frontEnd);
   session.SetUpMachine(*machine);
   if (!session.Problem().empty()) {
-    std::fprintf(stderr, "zedezo: %s\n", session.Problem().c_str());
+    Say(session.Problem());
     return 2;
   }
   platform::InstallMachine(machine);
@@ -32,7 +51,7 @@ int main(int argc, char* argv[]) {
   // program lists as "*.MAG"; a DOS-form command line passes as it is.
   const host::ProgramCommandLine commandLine =
       host::ReadHostCommandLine(std::vector<std::string>(argv + 1, argv + argc), machine->dos);
-  for (const std::string& problem : commandLine.problems) std::fprintf(stderr, "zedezo: %s\n", problem.c_str());
+  for (const std::string& problem : commandLine.problems) Say(problem);
   if (commandLine.view && !host::ShowViewAsCurrentDrive(commandLine.view, machine->dos)) {
     std::fputs("zedezo: every drive letter is mapped; none is left for the pictures\n", stderr);
     return 2;

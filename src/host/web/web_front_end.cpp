@@ -12,6 +12,7 @@
 #include "machine.h"
 #include "pc98_facts.h"
 #include "png_writer.h"
+#include "text_dump.h"
 #include "web_keys.h"
 
 // The page's side (page.js, reached as Module.page). Each run of the viewer
@@ -23,6 +24,9 @@ EM_ASYNC_JS(void, ZedezoPageSleep, (double ms), { await Module["page"].sleep(ms)
 EM_JS(void, ZedezoPageShow, (const uint8_t* rgba), { Module["page"].show(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4)); });
 // The program starts to wait for a key.
 EM_JS(void, ZedezoPageKeyWait, (), { Module["page"].keyWait(); });
+// The text layer changed: its dump (the rows as UTF-8, "--", the
+// attributes), from which the page names what the screen shows.
+EM_JS(void, ZedezoPageText, (const char* dump), { Module["page"].text(UTF8ToString(dump)); });
 // The program ends with this status.
 EM_JS(void, ZedezoPageEnded, (int status), { Module["page"].ended(status); });
 
@@ -40,7 +44,7 @@ constexpr double kUntilNextFrame = -1;
 class PageFrontEnd final : public WebFrontEnd {
  public:
   explicit PageFrontEnd(HostSession& session)
-      : WebFrontEnd(session), clock_(session.Settings().clock == ClockChoice::kVirtual) {}
+      : WebFrontEnd(session, session.Settings().slideshowSeconds), clock_(session.Settings().clock == ClockChoice::kVirtual) {}
 
   double Now() const override { return clock_.Now(); }
 
@@ -69,6 +73,7 @@ class PageFrontEnd final : public WebFrontEnd {
     // The browser draws nothing until the machine next suspends: a key of
     // the script, taken at once, needs no picture on the canvas.
     if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) {
+      ShowText();
       ZedezoPageKeyWait();
       return *scripted;
     }
@@ -89,6 +94,7 @@ class PageFrontEnd final : public WebFrontEnd {
   void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, true); }
 
   void Ending(platform::Machine& machine, int status) override {
+    HoldLastSlide(machine);
     Present();
     session_.Snapshot(machine, Now());
     session_.FlushTranscript();
@@ -121,6 +127,7 @@ class PageFrontEnd final : public WebFrontEnd {
 
   void Present() {
     const double now = Now();
+    ShowText();
     Composite(platform::TheMachine(), now, session_.Settings().scanlines, frame_);
     lastPresentedAt_ = now;
     lastPresentedBlinkStep_ = BlinkStep(now);
@@ -139,6 +146,13 @@ class PageFrontEnd final : public WebFrontEnd {
     ZedezoPageShow(rgba_.data());
   }
 
+  void ShowText() {
+    std::string dump = TextDump(platform::TheMachine().text);
+    if (dump == shownText_) return;
+    shownText_ = std::move(dump);
+    ZedezoPageText(shownText_.c_str());
+  }
+
   void PresentIfStale(double now) {
     if (needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_) Present();
   }
@@ -150,6 +164,7 @@ class PageFrontEnd final : public WebFrontEnd {
   FrontEndClock clock_;
   Frame frame_;
   Frame shownFrame_;
+  std::string shownText_;
   bool shownOnce_ = false;
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight * 4);
   double lastPresentedAt_ = -pc98::kFrameMs;

@@ -2,6 +2,8 @@
 // by the web front-end. The page starts one module instance for each run,
 // with the dropped files in the current directory and the host settings in
 // the environment, and reaches the front-end through the entry points below.
+// Its arguments are the program's switches, then "--" and the dropped
+// files' names in drop order.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -9,14 +11,47 @@
 #include <vector>
 
 #include "entry.h"
+#include "host_command_line.h"
 #include "host_settings.h"
 #include "machine.h"
 #include "sjis.h"
+#include "web_drop.h"
 #include "web_front_end.h"
+
+// Tells the page what of the drop will not show (UTF-8 lines) and how many
+// pictures the program is given.
+EM_JS(void, ZedezoPageDropNotes, (const char* lines, int pictures), {
+  Module["page"].dropNotes(UTF8ToString(lines), pictures);
+});
 
 namespace {
 
 host::web::WebFrontEnd* gFrontEnd = nullptr;
+
+struct PageArguments {
+  std::vector<std::string> switches;
+  std::vector<std::string> dropped;
+};
+
+PageArguments SplitPageArguments(int argc, char* argv[]) {
+  PageArguments split;
+  bool dropped = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!dropped && argument == "--") {
+      dropped = true;
+    } else {
+      (dropped ? split.dropped : split.switches).push_back(argument);
+    }
+  }
+  return split;
+}
+
+void TellPage(const host::web::DropReading& reading) {
+  std::string lines;
+  for (const std::string& note : reading.notes) lines += note + "\n";
+  ZedezoPageDropNotes(lines.c_str(), static_cast<int>(reading.pictures));
+}
 
 }  // namespace
 
@@ -53,17 +88,29 @@ int main(int argc, char* argv[]) {
   }
   platform::InstallMachine(machine);
 
+  // A drop with archives or disk images is read as the native viewer reads
+  // them named on its command line.
+  const PageArguments page = SplitPageArguments(argc, argv);
+  const host::web::DropReading reading = host::web::ReadDrop(page.switches, page.dropped, machine->dos);
+  TellPage(reading);
+  const host::ProgramCommandLine commandLine = host::ReadHostCommandLine(reading.arguments, machine->dos);
+  for (const std::string& problem : commandLine.problems) std::fprintf(stderr, "zedezo: %s\n", problem.c_str());
+  if (commandLine.view && !host::ShowViewAsCurrentDrive(commandLine.view, machine->dos)) {
+    std::fputs("zedezo: every drive letter is mapped; none is left for the pictures\n", stderr);
+    return 2;
+  }
+
   // The DOS command line is Shift-JIS: convert the page's UTF-8 arguments.
-  std::vector<std::string> dosArguments;
-  for (int i = 0; i < argc; ++i) {
+  std::vector<std::string> dosArguments{argv[0]};
+  dosArguments.insert(dosArguments.end(), commandLine.arguments.begin(), commandLine.arguments.end());
+  for (std::string& argument : dosArguments) {
     std::string converted;
-    if (!sjis::FromUtf8(argv[i], &converted)) converted = argv[i];
-    dosArguments.push_back(converted);
+    if (sjis::FromUtf8(argument, &converted)) argument = converted;
   }
   std::vector<char*> dosArgv;
   for (std::string& argument : dosArguments) dosArgv.push_back(argument.data());
   dosArgv.push_back(nullptr);
 
-  const int status = ViewerMain(argc, dosArgv.data());
+  const int status = ViewerMain(static_cast<int>(dosArguments.size()), dosArgv.data());
   machine->Exit(status);
 }

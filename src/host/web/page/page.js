@@ -1,7 +1,9 @@
 // The page around the emulated machine: it makes a DOS directory of the
 // dropped files, starts one module instance for each run of the viewer,
 // answers the machine's waits (page.sleep), puts its frames on the canvas,
-// and hands it the keys. zedezo.js (emscripten's loader) and
+// names what they show for assistive technology, and hands it the keys of
+// the keyboard (while the picture has the focus), of the buttons and of a
+// finger on the picture. zedezo.js (emscripten's loader) and
 // zedezo-data.js (the fonts and samples, made by scripts/build-web) come
 // before it.
 'use strict';
@@ -23,9 +25,15 @@
   const screenBox = document.getElementById('screen-box');
   const dropZone = document.getElementById('drop-zone');
   const statusLine = document.getElementById('status');
+  const dropNote = document.getElementById('drop-note');
+  const screenText = document.getElementById('screen-text');
+  const startAgain = document.getElementById('start-again');
   const switchK = document.getElementById('switch-k');
   const switchF = document.getElementById('switch-f');
   const switchV = document.getElementById('switch-v');
+  const switchVRule = document.getElementById('switch-v-rule');
+  const slideshowSeconds = document.getElementById('slideshow-seconds');
+  const slideshowRule = document.getElementById('slideshow-rule');
   const aspect = document.getElementById('aspect');
 
   const address = new URLSearchParams(location.search);
@@ -59,16 +67,39 @@
       const letter = word.charAt(0).toUpperCase();
       if (letter === 'K') switchK.checked = true;
       if (letter === 'F') switchF.checked = true;
-      if (letter === 'V' && /^\d+$/.test(word.slice(1))) switchV.value = word.slice(1);
+      if (letter === 'V' && ToneOf(word.slice(1)) !== null) switchV.value = word.slice(1);
     }
+  }
+
+  // The brightness as the program takes it: a whole number from 0 to 100;
+  // null for anything else ("150", "-5", "7e1", "50.5").
+  function ToneOf(text) {
+    const trimmed = text.trim();
+    if (!/^\d{1,3}$/.test(trimmed) || Number(trimmed) > 100) return null;
+    return String(Number(trimmed));
+  }
+
+  // Seconds from 0 to 3600, fractions allowed, as ZEDEZO_SLIDESHOW takes them.
+  function SecondsOf(text) {
+    const trimmed = text.trim();
+    if (!/^\d+(\.\d+)?$/.test(trimmed) || Number(trimmed) > 3600) return null;
+    return String(Number(trimmed));
+  }
+
+  // Marks a field whose text its rule refuses; true when it is right.
+  function Checked(field, rule, value) {
+    const right = value !== null;
+    field.setAttribute('aria-invalid', String(!right));
+    rule.classList.toggle('wrong', !right);
+    return right;
   }
 
   function ProgramArguments() {
     const args = [];
     if (switchK.checked) args.push('/K');
     if (switchF.checked) args.push('/F');
-    const tone = switchV.value.trim();
-    if (tone !== '' && tone !== '100') args.push('/V' + tone);
+    const tone = ToneOf(switchV.value);
+    if (tone !== null && tone !== '100') args.push('/V' + tone);
     return args;
   }
 
@@ -168,6 +199,10 @@
       this.firstKeyWaitAt = null;
       this.lastKeyWaitAt = null;
       this.status = null;
+      this.textDump = '';
+      this.nameLine = '';
+      this.notes = [];
+      this.pictures = null;
     }
 
     sleep(ms) {
@@ -203,10 +238,33 @@
       }
     }
 
+    // The text layer: its first row that holds anything names the screen
+    // (the picture's name line), the whole layer describes it.
+    text(dump) {
+      if (this.abandoned) return;
+      this.textDump = dump;
+      const rows = dump.slice(0, dump.indexOf('\n--\n')).split('\n').map((row) => row.trimEnd());
+      const shown = rows.filter((row) => row.trim() !== '');
+      this.nameLine = shown.length > 0 ? shown[0].replace(/\s+/g, ' ').trim() : '';
+      canvas.setAttribute('aria-label', this.nameLine ? `PC-98 screen: ${this.nameLine}` : 'PC-98 screen');
+      screenText.textContent = shown.join('\n');
+    }
+
+    // What of the drop will not show, from the program's reading of it.
+    dropNotes(lines, pictures) {
+      if (this.abandoned) return;
+      this.notes = lines.split('\n').filter((line) => line !== '');
+      this.pictures = pictures;
+      if (this.notes.length === 0) return;
+      const what = this.notes.join('; ');
+      const note = pictures === 0 ? `Nothing here to show: ${what}.` : `Not shown: ${what}.`;
+      SayAboutDrop([dropNote.textContent, note].filter(Boolean).join(' '));
+    }
+
     ended(status) {
       if (this.abandoned) return;
       this.status = status;
-      Say('The viewer has ended. Press Return to view the pictures again, or drop other pictures.');
+      Say(`The viewer has ended. ${touchFirst ? 'Tap the picture' : 'Press Return'} to view the pictures again, or drop other pictures.`);
     }
 
     abandon() {
@@ -221,6 +279,8 @@
   let firstPictureAt = null;
 
   function Say(text) { statusLine.textContent = text; }
+  function SayAboutDrop(text) { dropNote.textContent = text; }
+  const touchFirst = matchMedia('(pointer: coarse)').matches;
 
   function WriteFiles(FS, fonts, dated) {
     for (const { name, bytes } of fonts) {
@@ -244,9 +304,13 @@
     const thisRun = new Run(++runCount);
     run = thisRun;
     const { dated, leftOut } = DatedFiles(files);
-    Say(leftOut > 0 ? `${leftOut} file(s) with a name that came before were left out.` : '');
+    Say('');
+    SayAboutDrop(leftOut > 0 ? `${leftOut} file(s) with a name that came before were left out.` : '');
+    const seconds = SecondsOf(slideshowSeconds.value);
     thisRun.module = await createZedezo({
-      arguments: ProgramArguments(),
+      // The switches, then the dropped files in drop order for the web
+      // front-end, which reads archives among them as the native viewer.
+      arguments: [...ProgramArguments(), '--', ...dated.map(({ file }) => file.name)],
       page: thisRun,
       // The program's standard output: on DOS it goes to the screen, which
       // the machine shows itself; the page keeps no other copy.
@@ -256,6 +320,7 @@
       onAbort: (what) => { if (!thisRun.abandoned) Say(`The viewer stopped: ${what}. Drop pictures to start again.`); },
       preRun: [(module) => {
         if (keyScript) module.ENV.ZEDEZO_KEYS = keyScript;
+        if (seconds !== null) module.ENV.ZEDEZO_SLIDESHOW = seconds;
         module.addRunDependency('files');
         fontsReady.then((fonts) => {
           WriteFiles(module.FS, fonts, dated);
@@ -309,6 +374,9 @@
       target instanceof HTMLTextAreaElement;
   }
 
+  // The page's commands work wherever the focus is; the program's keys go
+  // to it only while the picture has the focus, and Tab always moves the
+  // focus between the picture and the controls.
   document.addEventListener('keydown', (event) => {
     if (TakesTyping(event.target) || event.isComposing) return;
     const hotkey = PageHotkey(event);
@@ -317,6 +385,7 @@
       if (!event.repeat) hotkey();
       return;
     }
+    if (event.target !== canvas || event.key === 'Tab') return;
     // Keys with Control or Meta stay the browser's (reload, close, copy).
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     if (!run || !run.module) return;
@@ -327,22 +396,70 @@
       }
       return;
     }
-    // A button with the focus keeps Return and space for itself.
-    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (run.module.ccall('ZedezoKeyDown', 'number', ['string', 'string'], [event.code, event.key])) {
       event.preventDefault();
       run.wake();
     }
   });
 
-  for (const button of document.querySelectorAll('#pc98-keys button')) {
-    button.addEventListener('click', () => {
-      if (run && run.module && run.status === null &&
-          run.module.ccall('ZedezoTypeKeys', 'number', ['string'], [button.dataset.keys])) {
-        run.wake();
-      }
-      canvas.focus();
+  // Types keys in the words of ZEDEZO_KEYS; after the end, Return (a tap)
+  // views the same files again.
+  function TypeKeys(words) {
+    if (!run || !run.module) return;
+    if (run.status !== null) {
+      if (words === 'RET') Start(currentFiles);
+      return;
+    }
+    if (run.module.ccall('ZedezoTypeKeys', 'number', ['string'], [words])) run.wake();
+  }
+
+  // A button pressed with a pointer gives the focus back to the picture; one
+  // pressed from the keyboard keeps it, so Tab goes on from there.
+  function AfterButton(event) {
+    if (event.detail > 0) canvas.focus();
+  }
+
+  for (const button of document.querySelectorAll('#commands button[data-keys], #pc98-keys button')) {
+    button.addEventListener('click', (event) => {
+      TypeKeys(button.dataset.keys);
+      AfterButton(event);
     });
+  }
+  startAgain.addEventListener('click', (event) => {
+    Start(currentFiles);
+    AfterButton(event);
+  });
+
+  // ---- a finger on the picture ----------------------------------------------
+
+  // A tap is Return (next, choose in the grid, start again after the end);
+  // a swipe to the right is 8 (previous), to the left Return, up ROLL UP
+  // (a document's next page), down ROLL DOWN. A mouse's click only takes
+  // the focus.
+  const kSwipeLeast = 40;
+  const kTapMost = 12;
+  let touchStart = null;
+  canvas.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse') return;
+    touchStart = { id: event.pointerId, x: event.clientX, y: event.clientY };
+  });
+  canvas.addEventListener('pointercancel', () => { touchStart = null; });
+  canvas.addEventListener('pointerup', (event) => {
+    if (!touchStart || touchStart.id !== event.pointerId) return;
+    const dx = event.clientX - touchStart.x;
+    const dy = event.clientY - touchStart.y;
+    touchStart = null;
+    event.preventDefault();
+    canvas.focus();
+    const words = GestureKeys(dx, dy);
+    if (words) TypeKeys(words);
+  });
+
+  function GestureKeys(dx, dy) {
+    if (Math.abs(dx) <= kTapMost && Math.abs(dy) <= kTapMost) return 'RET';
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < kSwipeLeast) return null;
+    if (Math.abs(dx) >= Math.abs(dy)) return dx > 0 ? '8' : 'RET';
+    return dy < 0 ? 'ROLLUP' : 'ROLLDOWN';
   }
 
   // ---- the screen's size ---------------------------------------------------
@@ -360,9 +477,12 @@
   }
 
   new ResizeObserver(Layout).observe(screenBox);
-  aspect.addEventListener('change', () => { Layout(); canvas.focus(); });
+  aspect.addEventListener('change', Layout);
   document.getElementById('fullscreen').addEventListener('click', ToggleFullScreen);
-  document.getElementById('save').addEventListener('click', () => { SaveScreen(); canvas.focus(); });
+  document.getElementById('save').addEventListener('click', (event) => {
+    SaveScreen();
+    AfterButton(event);
+  });
   document.addEventListener('fullscreenchange', () => canvas.focus());
 
   // ---- files in ------------------------------------------------------------
@@ -391,9 +511,20 @@
     });
   }
 
-  for (const control of [switchK, switchF, switchV]) {
-    control.addEventListener('change', () => { Start(currentFiles); canvas.focus(); });
+  // A switch changed starts the viewer again with it; a V or a slideshow
+  // time its rule refuses is marked and starts nothing. The focus stays on
+  // the control, for a keyboard's user to go on from there.
+  for (const control of [switchK, switchF]) {
+    control.addEventListener('change', () => Start(currentFiles));
   }
+  switchV.addEventListener('change', () => {
+    if (Checked(switchV, switchVRule, ToneOf(switchV.value))) Start(currentFiles);
+  });
+  slideshowSeconds.addEventListener('change', () => {
+    if (Checked(slideshowSeconds, slideshowRule, SecondsOf(slideshowSeconds.value)) && switchK.checked) {
+      Start(currentFiles);
+    }
+  });
 
   // For scripts and tests: the state of the current run.
   globalThis.zedezoPage = {
@@ -404,6 +535,10 @@
       firstKeyWaitMs: run ? run.firstKeyWaitAt : null,
       lastKeyWaitMs: run ? run.lastKeyWaitAt : null,
       status: run ? run.status : null,
+      nameLine: run ? run.nameLine : '',
+      text: run ? run.textDump : '',
+      notes: run ? run.notes : [],
+      pictures: run ? run.pictures : null,
       firstPictureMs: firstPictureAt,
     }),
   };

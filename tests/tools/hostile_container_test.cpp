@@ -1,0 +1,208 @@
+// Hostile archives and disk images through the whole processes, `mag` and
+// the viewer: what a person with an odd or hostile file sees. Folder loops
+// end and are named once, members left out are named and fail the run,
+// topng's workers convert exactly what -j 1 converts, names from inside
+// containers never reach the terminal raw, a comment inside an archive is
+// bounded, and errors keep their own reasons. Every container is made here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_writer.h"
+#include "mag_fixture.h"
+#include "tool_run.h"
+#include "zip_writer.h"
+
+namespace magtool {
+namespace {
+
+namespace fs = std::filesystem;
+using image_writer::Bytes;
+
+bool HasRawControls(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\x1b' || c == '\x07'; });
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class HostileContainerTest : public ::testing::Test {
+ protected:
+  mag_fixture::FixtureDir dir;
+  Bytes picture = mag_fixture::EncodeMag(mag_fixture::Gradient(32, 8));
+
+  tool_test::Run Viewer(const std::vector<std::string>& arguments) {
+    return tool_test::RunProgram(tool_test::ViewerPath(), arguments,
+                                 {{"ZEDEZO_DISPLAY", "none"}, {"ZEDEZO_STDOUT", "sjis"}}, dir.path());
+  }
+
+  // A 1.44 MB image whose folder SUB holds A.MAG and two folders that lead
+  // back to SUB itself.
+  std::string LoopImage() {
+    Bytes volume = image_writer::MakeFatVolume(
+        dir.path(), image_writer::k144.Bytes(), image_writer::k144Options,
+        {{"SUB", {}, true}, {"SUB/A.MAG", picture}, {"SUB/L1", {}, true}, {"SUB/L2", {}, true}});
+    image_writer::FatEditor editor(&volume);
+    const uint32_t sub = editor.FirstCluster("SUB        ");
+    uint8_t* entry = editor.ClusterEntry(sub);
+    for (int i = 0; i < 16; ++i, entry += 32) {
+      if (entry[0] == 'L') entry[26] = static_cast<uint8_t>(sub), entry[27] = static_cast<uint8_t>(sub >> 8);
+    }
+    return dir.Write("loop.img", volume);
+  }
+};
+
+// Every folder is listed once: the run ends, names each loop once, and
+// shows the picture beside it.
+TEST_F(HostileContainerTest, FolderLoopsEndAndAreNamedOnce) {
+  const std::string image = LoopImage();
+  const std::string loop = "SUB/L1: the folder leads back into SUB";
+  const tool_test::Run info = tool_test::RunMag({"info", image});
+  EXPECT_EQ(info.status, 1) << info.err;
+  EXPECT_NE(info.out.find(image + ":SUB/A.MAG\n"), std::string::npos) << info.out;
+  EXPECT_EQ(Count(info.out + info.err, loop), 1u) << info.out << info.err;
+  const tool_test::Run topng = tool_test::RunMag({"topng", "-q", "-j", "4", "-o", dir.path() + "/out", image});
+  EXPECT_EQ(topng.status, 1) << topng.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/out/SUB/A.png"));
+  const tool_test::Run viewer = Viewer({"/K", image});
+  EXPECT_EQ(Count(viewer.err, loop), 1u) << viewer.err;
+  EXPECT_EQ(Count(viewer.err, "SUB/L2: the folder leads back into SUB"), 1u) << viewer.err;
+}
+
+// Members left out by the readers (a path with "..", more than 32 folders
+// deep) are each named, and topng exits 1; the rest convert.
+TEST_F(HostileContainerTest, MembersLeftOutAreNamedAndFailTheRun) {
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "d/";
+  const std::string zip = dir.Write(
+      "odd.zip", zip_writer::Zip({{"../UP.MAG", picture}, {deep + "DEEP.MAG", picture}, {"A.MAG", picture}}));
+  const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-o", dir.path() + "/out", zip});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("../UP.MAG: left out"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("d/d/.../DEEP.MAG: left out, stored 40 folders deep"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/out/A.png"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/UP.png"));
+}
+
+// Workers address members by their place in the one listing: a folder and a
+// file of one name, two folders of one name, with four workers as with one.
+TEST_F(HostileContainerTest, WorkersConvertWhatOneWorkerConverts) {
+  const std::string zip = dir.Write(
+      "same.zip", zip_writer::Zip({{"X.MAG/", {}}, {"X.MAG/Y.MAG", picture}, {"X.MAG", picture}}));
+  Bytes volume = image_writer::MakeFatVolume(
+      dir.path(), image_writer::k144.Bytes(), image_writer::k144Options,
+      {{"SUB", {}, true}, {"SUB/A.MAG", picture}, {"SUB2", {}, true}, {"SUB2/B.MAG", picture}});
+  image_writer::FatEditor editor(&volume);
+  std::memcpy(editor.RootEntry("SUB2       "), "SUB        ", 11);
+  const std::string image = dir.Write("twice.img", volume);
+  struct Case {
+    std::string container;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {zip, {"X.MAG/Y.png", "X.png"}},
+      {image, {"SUB/A.png", "SUB/B.png"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      const std::string out = dir.path() + "/out" + jobs + fs::path(c.container).stem().string();
+      const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-j", jobs, "-o", out, c.container});
+      EXPECT_EQ(run.status, 0) << c.container << " -j " << jobs << ": " << run.err;
+      for (const std::string& output : c.outputs) EXPECT_TRUE(fs::exists(out + "/" + output)) << output;
+    }
+  }
+}
+
+// A ZIP made on DOS: "\" separates where it is no Shift-JIS second byte.
+TEST_F(HostileContainerTest, ShiftJisNamesAreSplitAfterConversion) {
+  const std::string zip = dir.Write("dos.zip", zip_writer::Zip({{"SUB\\A.MAG", picture},
+                                                               {"\x89\xe6\x91\x9c\\B.MAG", picture},
+                                                               {"\x95\x5c\\C.MAG", picture}}));
+  const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-o", dir.path() + "/out", zip});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* output : {"SUB/A.png", "\xe7\x94\xbb\xe5\x83\x8f/B.png", "\xe8\xa1\xa8/C.png"}) {
+    EXPECT_TRUE(fs::exists(dir.path() + "/out/" + output)) << output;
+  }
+}
+
+// Names from inside a container reach standard error with their control
+// characters as marks, in the viewer's messages as in the tool's.
+TEST_F(HostileContainerTest, NamesFromInsideShowTheirControlsAsMarks) {
+  const std::string zip =
+      dir.Write("esc.zip", zip_writer::Zip({{"\x1b]0;PWN\x07/../A.MAG", picture}, {"B.MAG", picture}}));
+  const tool_test::Run viewer = Viewer({"/K", zip});
+  EXPECT_FALSE(HasRawControls(viewer.err)) << viewer.err;
+  EXPECT_NE(viewer.err.find("\xe2\x90\x9b]0;PWN\xe2\x90\x87/../A.MAG: left out"), std::string::npos) << viewer.err;
+  const tool_test::Run info = tool_test::RunMag({"info", zip});
+  EXPECT_FALSE(HasRawControls(info.out + info.err));
+}
+
+// A comment the viewer copies from an archive member ends within 64 KiB; the
+// same file on the host's disk keeps its whole comment.
+TEST_F(HostileContainerTest, CommentsFromArchivesAreBounded) {
+  Bytes talkative(picture.begin(), picture.begin() + 8);
+  talkative.insert(talkative.end(), 300000, 'A');
+  const std::string zip = dir.Write("talk.zip", zip_writer::Zip({{"TALK.MAG", talkative, true}}));
+  const std::string loose = dir.Write("TALK.MAG", talkative);
+  const tool_test::Run fromArchive = Viewer({"/K", zip});
+  EXPECT_GT(Count(fromArchive.out, "AAAA"), 1000u);
+  EXPECT_LT(fromArchive.out.size(), size_t{70} << 10);
+  const tool_test::Run fromDisk = Viewer({"/K", loose});
+  EXPECT_GT(fromDisk.out.size(), 300000u);
+}
+
+// Many pictures of one name show under aliases, each its own.
+TEST_F(HostileContainerTest, ManyPicturesOfOneNameGetTheirOwnAliases) {
+  std::vector<zip_writer::Member> members(40, {"A.MAG", picture, false});
+  const std::string zip = dir.Write("same.zip", zip_writer::Zip(members));
+  const std::string trace = dir.path() + "/trace";
+  tool_test::RunProgram(tool_test::ViewerPath(), {"/K", zip}, {{"ZEDEZO_DISPLAY", "none"}, {"ZEDEZO_TRACE", trace}},
+                        dir.path());
+  const std::vector<uint8_t> bytes = tool_test::ReadBytes(trace);
+  const std::string events(bytes.begin(), bytes.end());
+  EXPECT_EQ(Count(events, "\"path\":\"A.MAG\",\"mode\":\"rb\",\"ok\":true"), 1u);
+  EXPECT_EQ(Count(events, "\"path\":\"A~1.MAG\",\"mode\":\"rb\",\"ok\":true"), 1u);
+  EXPECT_EQ(Count(events, "\"path\":\"A~39.MAG\",\"mode\":\"rb\",\"ok\":true"), 1u);
+}
+
+// The reason of a failure is its own: a folder that cannot be made for lack
+// of permission says so, not that it does not exist.
+TEST_F(HostileContainerTest, AnOutputFolderThatCannotBeMadeSaysWhy) {
+  const std::string readOnly = dir.path() + "/ro";
+  fs::create_directory(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
+  const std::string input = dir.Write("A.MAG", picture);
+  fs::permissions(dir.path(), fs::perms::all);
+  std::vector<std::string> command = {tool_test::MagPath(), "topng", "-o", readOnly + "/new", input};
+  // Root may write anywhere: the run is then made as nobody.
+  if (geteuid() == 0) command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
+  const std::string program = geteuid() == 0 ? "/usr/bin/setpriv" : command[0];
+  if (geteuid() != 0) command.erase(command.begin());
+  const tool_test::Run run = tool_test::RunProgram(program, command);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+}
+
+// thumbnail replaces its output, as thumbnailers renew theirs, and never
+// its input.
+TEST_F(HostileContainerTest, ThumbnailAlwaysReplacesItsOutputNeverItsInput) {
+  const std::string input = dir.Write("T.MAG", picture);
+  const std::string output = dir.Write("T.png", {'o', 'l', 'd'});
+  EXPECT_EQ(tool_test::RunMag({"thumbnail", input, output}).status, 0);
+  EXPECT_NE(tool_test::ReadBytes(output), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  const tool_test::Run self = tool_test::RunMag({"thumbnail", input, input});
+  EXPECT_EQ(self.status, 2);
+  EXPECT_EQ(tool_test::ReadBytes(input), picture);
+  EXPECT_NE(tool_test::RunMag({"--help"}).out.find("thumbnail always replaces its output (never its input)"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace magtool

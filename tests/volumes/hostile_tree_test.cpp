@@ -1,0 +1,274 @@
+// Hostile archives and disk images as stored trees, each with the bound it
+// must keep: folder loops read once, depth and member counts capped and the
+// members left out named, decoding capped per archive and never repeated
+// for a picture the scan passed, Shift-JIS names split after their second
+// bytes, readers opened again addressing members by id, and disk images cut
+// short that still open and name what is missing. Every archive and image is
+// made here, small: the big ones are compressed zeros.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image_writer.h"
+#include "mag_fixture.h"
+#include "stored_tree.h"
+#include "volume_fixtures.h"
+#include "zip_writer.h"
+
+namespace {
+
+using image_writer::Bytes;
+using platform::StoredEntry;
+using platform::StoredTree;
+using volume_fixture::Contents;
+using volume_fixture::Names;
+using volume_fixture::ReadWhole;
+
+// Every folder of a tree, listed once each however its entries point, with
+// the listing's problems; the walk counts folders to show it ended.
+struct Walked {
+  std::vector<std::string> files;  // "SUB/A.MAG"
+  std::vector<std::string> problems;
+  int folders = 0;
+};
+
+void Walk(StoredTree& tree, uint32_t folder, const std::string& prefix, Walked* walked) {
+  ASSERT_LT(++walked->folders, 1000) << "the walk does not end";
+  std::vector<StoredEntry> entries;
+  std::string error;
+  tree.List(folder, &entries, &error);
+  if (!error.empty()) walked->problems.push_back(error);
+  for (const StoredEntry& entry : entries) {
+    if (entry.directory) {
+      Walk(tree, entry.id, prefix + entry.name + "/", walked);
+    } else {
+      walked->files.push_back(prefix + entry.name);
+    }
+  }
+}
+
+Walked WalkAll(StoredTree& tree) {
+  Walked walked;
+  Walk(tree, tree.Root(), "", &walked);
+  return walked;
+}
+
+bool Says(const std::vector<std::string>& problems, const std::string& part) {
+  return std::any_of(problems.begin(), problems.end(),
+                     [&](const std::string& problem) { return problem.find(part) != std::string::npos; });
+}
+
+std::string Deep(int folders, const std::string& name) {
+  std::string path;
+  for (int i = 0; i < folders; ++i) path += "a/";
+  return path + name;
+}
+
+class HostileTrees : public testing::Test {
+ protected:
+  void SetUp() override { volume_fixture::UseUtc(); }
+
+  std::unique_ptr<StoredTree> Archive(const std::string& name, const Bytes& bytes) {
+    std::string error;
+    std::unique_ptr<StoredTree> tree = platform::OpenArchive(dir_.Write(name, bytes), &error);
+    EXPECT_TRUE(tree) << name << ": " << error;
+    return tree;
+  }
+
+  mag_fixture::FixtureDir dir_;
+};
+
+// A folder holding two entries that lead back to it: each is named once and
+// left out, the folder's file still shows, and every folder is read once.
+TEST_F(HostileTrees, FatFolderLoopsAreReadOnceAndNamed) {
+  Bytes volume = image_writer::MakeFatVolume(
+      dir_.path(), image_writer::k144.Bytes(), image_writer::k144Options,
+      {{"SUB", {}, true}, {"SUB/A.MAG", Contents(100)}, {"SUB/L1", {}, true}, {"SUB/L2", {}, true}, {"B.MAG", Contents(10)}});
+  image_writer::FatEditor editor(&volume);
+  const uint32_t sub = editor.FirstCluster("SUB        ");
+  uint8_t* entry = editor.ClusterEntry(sub);
+  for (int i = 0; i < 16; ++i, entry += 32) {
+    if (std::memcmp(entry, "L1         ", 11) == 0 || std::memcmp(entry, "L2         ", 11) == 0) {
+      entry[26] = static_cast<uint8_t>(sub);
+      entry[27] = static_cast<uint8_t>(sub >> 8);
+    }
+  }
+  std::string error;
+  std::unique_ptr<StoredTree> tree = platform::OpenDiskImage(dir_.Write("loop.img", volume), {}, &error);
+  ASSERT_TRUE(tree) << error;
+  const Walked walked = WalkAll(*tree);
+  EXPECT_EQ(walked.files, (std::vector<std::string>{"SUB/A.MAG", "B.MAG"}));
+  EXPECT_EQ(walked.folders, 2);  // the root and SUB, once each
+  ASSERT_EQ(walked.problems.size(), 1u);
+  EXPECT_EQ(walked.problems[0],
+            "SUB/L1: the folder leads back into SUB (a loop in a damaged directory), which is read once; "
+            "SUB/L2: the folder leads back into SUB (a loop in a damaged directory), which is read once");
+}
+
+// At most kMostFolderDepth (32) folders above a file; deeper members and
+// those that climb out with ".." are left out, each named, a deep path by
+// its start and its name. A member 30 000 folders deep costs its path once.
+TEST_F(HostileTrees, DeepAndClimbingMembersAreLeftOutByName) {
+  ASSERT_EQ(platform::kMostFolderDepth, 32);
+  std::unique_ptr<StoredTree> tree = Archive(
+      "deep.zip", zip_writer::Zip({{Deep(32, "OK.MAG"), Contents(10)},
+                                   {Deep(33, "NO.MAG"), Contents(10)},
+                                   {Deep(30000, "X.MAG"), Contents(10)},
+                                   {"../UP.MAG", Contents(10)},
+                                   {"SUB/../../UP2.MAG", Contents(10)},
+                                   {"GOOD.MAG", Contents(10)}}));
+  ASSERT_TRUE(tree);
+  const Walked walked = WalkAll(*tree);
+  EXPECT_EQ(walked.files, (std::vector<std::string>{Deep(32, "OK.MAG"), "GOOD.MAG"}));
+  ASSERT_EQ(walked.problems.size(), 1u);
+  const std::string& said = walked.problems[0];
+  EXPECT_TRUE(Says(walked.problems, "a/a/.../NO.MAG: left out, stored 33 folders deep (at most 32 are read)")) << said;
+  EXPECT_TRUE(Says(walked.problems, "a/a/.../X.MAG: left out, stored 30000 folders deep")) << said;
+  EXPECT_TRUE(Says(walked.problems, "../UP.MAG: left out, its path leads out of the archive's folders")) << said;
+  EXPECT_TRUE(Says(walked.problems, "SUB/../../UP2.MAG: left out")) << said;
+  EXPECT_LT(said.size(), 1000u);
+}
+
+// At most kMostArchiveMembers (100 000) members; the listing says where it ended.
+TEST_F(HostileTrees, MembersPastTheCapAreNotListed) {
+  ASSERT_EQ(platform::kMostArchiveMembers, 100000u);
+  std::vector<zip_writer::Member> members(100002);
+  for (size_t i = 0; i < members.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "F%06zu.MAG", i);
+    members[i].name = name;
+  }
+  std::unique_ptr<StoredTree> tree = Archive("many.zip", zip_writer::Zip(members));
+  ASSERT_TRUE(tree);
+  std::vector<StoredEntry> root;
+  std::string error;
+  ASSERT_TRUE(tree->List(tree->Root(), &root, &error));
+  EXPECT_EQ(root.size(), 100000u);
+  EXPECT_EQ(root.back().name, "F099999.MAG");
+  EXPECT_EQ(error, "more than 100000 members: the listing ends before F100000.MAG");
+}
+
+// A pass over the archive decodes at most max(64 MiB, 400 x its size): a
+// small tar.gz of 300 MiB of zeros ends at the cap, naming where; a member
+// that itself decodes past it stops being read there.
+TEST_F(HostileTrees, DecodingIsCappedPerArchive) {
+  const Bytes tarGz = zip_writer::TarGz({{"ZEROS.BIN", uint64_t{300} << 20, {}}, {"PIC.MAG", 0, Contents(100)}});
+  const uint64_t cap = std::max<uint64_t>(64u << 20, 400 * tarGz.size());
+  ASSERT_LT(cap, uint64_t{300} << 20);
+  std::unique_ptr<StoredTree> bomb = Archive("bomb.tar.gz", tarGz);
+  ASSERT_TRUE(bomb);
+  std::vector<StoredEntry> root;
+  std::string error;
+  ASSERT_TRUE(bomb->List(bomb->Root(), &root, &error));
+  EXPECT_TRUE(root.empty());
+  EXPECT_EQ(error.rfind("ZEROS.BIN: the archive decodes to more than " + std::to_string(cap >> 20) + " MiB", 0), 0u)
+      << error;
+
+  std::unique_ptr<StoredTree> zip =
+      Archive("bomb.zip", zip_writer::Zip({{"TEXT.MAG", Bytes(72u << 20, 'A'), true}, {"B.MAG", Contents(10)}}));
+  ASSERT_TRUE(zip);
+  root = volume_fixture::List(*zip, zip->Root());
+  ASSERT_EQ(root.size(), 2u);
+  Bytes bytes;
+  EXPECT_FALSE(ReadWhole(*zip, root[0].id, &bytes, &error, 1 << 20));
+  EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
+  EXPECT_LE(bytes.size(), 64u << 20);
+  EXPECT_TRUE(ReadWhole(*zip, root[1].id, &bytes, &error)) << error;
+}
+
+// A picture that the scan decoded its way past is kept, so reading it does
+// not decode the archive again: it still reads with the archive gone.
+TEST_F(HostileTrees, PicturesPassedByTheScanAreNotDecodedTwice) {
+  const std::string path =
+      dir_.Write("pics.tar.gz", zip_writer::TarGz({{"BIG.BIN", uint64_t{8} << 20, {}}, {"PIC.MAG", 0, Contents(3000)}}));
+  std::string error;
+  std::unique_ptr<StoredTree> tree = platform::OpenArchive(path, &error);
+  ASSERT_TRUE(tree) << error;
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  const std::vector<StoredEntry> root = volume_fixture::List(*tree, tree->Root());
+  ASSERT_EQ(Names(root), (std::vector<std::string>{"BIG.BIN", "PIC.MAG"}));
+  std::unique_ptr<StoredTree> other = tree->Reopen(&error);
+  ASSERT_TRUE(other) << error;
+  for (StoredTree* reader : {tree.get(), other.get()}) {
+    Bytes bytes;
+    EXPECT_TRUE(ReadWhole(*reader, root[1].id, &bytes, &error)) << error;
+    EXPECT_EQ(bytes, Contents(3000));
+  }
+}
+
+// "\" separates folders where it is no second byte of a Shift-JIS character
+// (表 is 95h 5Ch); the name is taken whole first, then split.
+TEST_F(HostileTrees, ShiftJisSecondBytesAreNoSeparators) {
+  const std::string image = "\x89\xe6\x91\x9c", table = "\x95\x5c";  // 画像, 表
+  std::unique_ptr<StoredTree> tree = Archive("dos.zip", zip_writer::Zip({{"SUB\\A.MAG", Contents(1)},
+                                                                          {image + "\\B.MAG", Contents(2)},
+                                                                          {table + "\\C.MAG", Contents(3)},
+                                                                          {table + ".MAG", Contents(4)}}));
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(WalkAll(*tree).files,
+            (std::vector<std::string>{"SUB/A.MAG", image + "/B.MAG", table + "/C.MAG", table + ".MAG"}));
+}
+
+// A reader opened again shares the listing: an id names the same member in
+// each, a folder and a file of one name included.
+TEST_F(HostileTrees, ReopenedReadersAddressMembersById) {
+  std::unique_ptr<StoredTree> tree = Archive(
+      "same.zip", zip_writer::Zip({{"X.MAG/", {}}, {"X.MAG/Y.MAG", Contents(5)}, {"X.MAG", Contents(7)}}));
+  ASSERT_TRUE(tree);
+  const std::vector<StoredEntry> root = volume_fixture::List(*tree, tree->Root());
+  ASSERT_EQ(root.size(), 2u);
+  ASSERT_TRUE(root[0].directory);
+  std::string error;
+  std::unique_ptr<StoredTree> other = tree->Reopen(&error);
+  ASSERT_TRUE(other) << error;
+  Bytes bytes;
+  EXPECT_TRUE(ReadWhole(*other, root[1].id, &bytes, &error)) << error;
+  EXPECT_EQ(bytes, Contents(7));
+}
+
+// An image cut short by 5 000 bytes (an incomplete download) opens by its
+// header; the file whose data is missing is named, the others read.
+TEST_F(HostileTrees, CutShortImagesOpenAndNameWhatIsMissing) {
+  const std::vector<image_writer::VolumeFile> files{{"SMALL.MAG", Contents(3000)}, {"BIG.MAG", Contents(1245000)}};
+  const Bytes floppy2HD =
+      image_writer::MakeFatVolume(dir_.path(), image_writer::k2HD.Bytes(), image_writer::k2HDOptions, files);
+  const Bytes floppy144 =
+      image_writer::MakeFatVolume(dir_.path(), image_writer::k144.Bytes(), image_writer::k144Options,
+                                  {{"SMALL.MAG", Contents(3000)}, {"BIG.MAG", Contents(1450000)}});
+  const image_writer::Geometry hardDisk{512, 17, 8, 40};
+  const Bytes bare = image_writer::MakeFatVolume(dir_.path(), hardDisk.Bytes(), "-F 16 -S 512 -s 1 -R 1",
+                                                 {{"SMALL.MAG", Contents(3000)}, {"BIG.MAG", Contents(2740000)}});
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string kind;
+  } cases[] = {
+      {"cut.fdi", image_writer::Fdi(floppy2HD, image_writer::k2HD, 0x90), "FDI image, FAT12"},
+      {"cut.d88", image_writer::D88(floppy2HD, image_writer::k2HD, {1, 2, 3, 4, 5, 6, 7, 8}), "D88 image, disk 1, FAT12"},
+      {"cut.hdi", image_writer::Hdi(bare, hardDisk), "HDI image, FAT16"},
+      {"cut.img", floppy144, "raw 1.44 MB image, FAT12"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.bytes.resize(c.bytes.size() - 5000);
+    const std::string path = dir_.Write(c.name, c.bytes);
+    EXPECT_TRUE(platform::IsDiskImage(path));
+    std::string error;
+    std::unique_ptr<StoredTree> tree = platform::OpenDiskImage(path, {}, &error);
+    ASSERT_TRUE(tree) << error;
+    EXPECT_EQ(tree->Kind(), c.kind);
+    std::vector<StoredEntry> root;
+    ASSERT_TRUE(tree->List(tree->Root(), &root, &error));
+    EXPECT_EQ(error, "BIG.MAG: its data is missing (the image is cut short)");
+    ASSERT_EQ(Names(root), std::vector<std::string>{"SMALL.MAG"});
+    Bytes bytes;
+    EXPECT_TRUE(ReadWhole(*tree, root[0].id, &bytes, &error)) << error;
+    EXPECT_EQ(bytes, Contents(3000));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Archives for the web page's tests, made with Debian's archivers from the
+// bundled samples: an LZH (-lh5-, level 0 headers) and a ZIP, each with a
+// picture under a Shift-JIS name, its .DOC beside it, and a second picture.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { samples, TemporaryDirectory } from './browser.mjs';
+
+// 夕暮れ, "evening", in Shift-JIS.
+export const kShiftJisBase = Buffer.from([0x97, 0x5B, 0x95, 0xE9, 0x82, 0xEA]);
+const kPlaceholder = 'EVENING';
+
+function Run(command, args, cwd) {
+  const result = spawnSync(command, args, { cwd, encoding: 'utf8' });
+  if (result.error) throw result.error;
+  if (result.status !== 0) throw new Error(`${command} ${args.join(' ')}: ${result.stderr || result.stdout}`);
+}
+
+// Renames the members of a level-0 LZH from one name to another: the header
+// size, the name's length and the header's checksum follow.
+function RenameLzhMembers(bytes, from, to) {
+  const parts = [];
+  let at = 0;
+  while (at < bytes.length && bytes[at] !== 0) {
+    const headerSize = bytes[at];
+    const packed = bytes.readUInt32LE(at + 7);
+    const nameLength = bytes[at + 21];
+    const name = bytes.subarray(at + 22, at + 22 + nameLength);
+    const newName = name.toString('latin1').startsWith(from + '.')
+      ? Buffer.concat([to, name.subarray(from.length)]) : name;
+    const header = Buffer.concat([bytes.subarray(at, at + 21), Buffer.from([newName.length]), newName,
+      bytes.subarray(at + 22 + nameLength, at + 2 + headerSize)]);
+    header[0] = header.length - 2;
+    let sum = 0;
+    for (let i = 2; i < header.length; ++i) sum = (sum + header[i]) & 0xFF;
+    header[1] = sum;
+    parts.push(header, bytes.subarray(at + 2 + headerSize, at + 2 + headerSize + packed));
+    at += 2 + headerSize + packed;
+  }
+  parts.push(Buffer.from([0]));
+  return Buffer.concat(parts);
+}
+
+// { lzh, zip }: the archives' bytes.
+export function MakeArchives() {
+  const directory = TemporaryDirectory('archives');
+  try {
+    const plain = path.join(directory, 'plain');
+    fs.mkdirSync(plain);
+    fs.copyFileSync(path.join(samples, 'LANDSCAP.MAG'), path.join(plain, `${kPlaceholder}.MAG`));
+    fs.copyFileSync(path.join(samples, 'LANDSCAP.DOC'), path.join(plain, `${kPlaceholder}.DOC`));
+    fs.copyFileSync(path.join(samples, 'TILES.MAG'), path.join(plain, 'TILES.MAG'));
+    // jLHA's a0: -lh5- with level 0 headers.
+    Run('lha', ['a0', '../pics.lzh', `${kPlaceholder}.MAG`, `${kPlaceholder}.DOC`, 'TILES.MAG'], plain);
+    const lzhBytes = fs.readFileSync(path.join(directory, 'pics.lzh'));
+    if (lzhBytes.subarray(2, 7).toString('latin1') !== '-lh5-') throw new Error('lha wrote no -lh5- member');
+    const lzh = RenameLzhMembers(lzhBytes, kPlaceholder, kShiftJisBase);
+
+    // zip stores the names' bytes as they are on the disk, unflagged: CP932.
+    const named = Buffer.from(path.join(directory, 'named') + '/');
+    fs.mkdirSync(named);
+    const Named = (suffix) => Buffer.concat([named, kShiftJisBase, Buffer.from(suffix)]);
+    fs.copyFileSync(path.join(samples, 'LANDSCAP.MAG'), Named('.MAG'));
+    fs.copyFileSync(path.join(samples, 'LANDSCAP.DOC'), Named('.DOC'));
+    fs.copyFileSync(path.join(samples, 'TILES.MAG'), Buffer.concat([named, Buffer.from('TILES.MAG')]));
+    const zipResult = spawnSync('sh', ['-c', 'zip -q -X ../pics.zip * >/dev/null'], { cwd: named });
+    if (zipResult.status !== 0) throw new Error('zip failed');
+    const zip = fs.readFileSync(path.join(directory, 'pics.zip'));
+    return { lzh, zip };
+  } finally {
+    fs.rmSync(directory, { recursive: true, force: true });
+  }
+}
