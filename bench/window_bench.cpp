@@ -3,11 +3,14 @@
 // window when a display is there (run it under Xvfb). Each step should take
 // at most 150 ms and one frame at 56.42 Hz; the counters give the longest
 // step, how far it went past that bound, and the share of steps more than
-// 2 ms past it (a missed retrace costs a whole frame).
+// 2 ms past it (a missed retrace costs a whole frame). The control beside
+// them: a bare sleeper under the same load, 150 ms at a time, and how late
+// it wakes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -96,6 +99,7 @@ void RunFades(benchmark::State& state, const std::function<std::unique_ptr<host:
 
   double worst = 0, total = 0;
   int steps = 0, late = 0;
+  std::vector<double> all;
   {
     const BusyCores busy;
     for (auto _ : state) {
@@ -109,6 +113,7 @@ void RunFades(benchmark::State& state, const std::function<std::unique_ptr<host:
         break;
       }
       for (const double step : fade) {
+        all.push_back(step);
         worst = std::max(worst, step);
         total += step;
         ++steps;
@@ -116,12 +121,35 @@ void RunFades(benchmark::State& state, const std::function<std::unique_ptr<host:
       }
     }
   }
+  std::sort(all.begin(), all.end());
   state.counters["worst_step_ms"] = worst;
+  state.counters["median_step_ms"] = all.empty() ? 0 : all[all.size() / 2];
   state.counters["past_bound_ms"] = worst - kStepBoundMs;
   state.counters["mean_step_ms"] = steps > 0 ? total / steps : 0;
   state.counters["late_steps"] = steps > 0 ? static_cast<double>(late) / steps : 0;
   platform::InstallMachine(previous);
 }
+
+// The control: a process's plain relative sleep of 150 ms, under the same
+// load, as many as the fades have steps; how late it wakes.
+void BM_BareSleeperUnderLoad(benchmark::State& state) {
+  std::vector<double> lateness;
+  {
+    const BusyCores busy;
+    for (auto _ : state) {
+      for (int i = 0; i < 15; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        lateness.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() -
+                           150);
+      }
+    }
+  }
+  std::sort(lateness.begin(), lateness.end());
+  state.counters["worst_late_ms"] = lateness.empty() ? 0 : lateness.back();
+  state.counters["median_late_ms"] = lateness.empty() ? 0 : lateness[lateness.size() / 2];
+}
+BENCHMARK(BM_BareSleeperUnderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 void BM_FadeScheduleHeadless(benchmark::State& state) {
   RunFades(state, [](host::HostSession& session) { return std::make_unique<host::HeadlessFrontEnd>(session); });

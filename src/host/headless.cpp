@@ -20,15 +20,18 @@ HeadlessFrontEnd::HeadlessFrontEnd(HostSession& session)
 
 double HeadlessFrontEnd::Now() const { return clock_.Now(); }
 
+// Nothing shows headless but the palette (in the trace), the snapshots and
+// the transcript: the clock runs ahead through the waits and catches up
+// before those.
 void HeadlessFrontEnd::WaitUntil(double ms) {
-  if (clock_.IsVirtual()) {
-    clock_.JumpTo(ms);
-  } else {
-    clock_.SleepUntil(ms);
-  }
+  if (clock_.FarAhead()) clock_.CatchUp();
+  clock_.RunTo(ms);
 }
 
+void HeadlessFrontEnd::ScreenChanging() { clock_.CatchUp(); }
+
 platform::KeyPress HeadlessFrontEnd::WaitKey(platform::Machine& machine) {
+  clock_.CatchUp();
   session_.Snapshot(machine, Now());
   if (const std::optional<platform::KeyPress> key = session_.NextScriptedKey()) return *key;
   if (++escapesAfterScript_ > kMostEscapesAfterScript) {
@@ -41,9 +44,13 @@ platform::KeyPress HeadlessFrontEnd::WaitKey(platform::Machine& machine) {
   return kEscape;
 }
 
-void HeadlessFrontEnd::StandardOutput(std::string_view dosBytes) { session_.StandardOutput(dosBytes, true); }
+void HeadlessFrontEnd::StandardOutput(std::string_view dosBytes) {
+  clock_.CatchUp();
+  session_.StandardOutput(dosBytes, true);
+}
 
 void HeadlessFrontEnd::Ending(platform::Machine& machine, int) {
+  clock_.CatchUp();
   session_.Snapshot(machine, Now());
   session_.FlushTranscript();
 }

@@ -16,6 +16,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
   double Now() const override;
   void WaitUntil(double ms) override;
+  void ScreenChanging() override;
   platform::KeyPress WaitKey(platform::Machine& machine) override;
   void StandardOutput(std::string_view dosBytes) override;
   void Ending(platform::Machine& machine, int status) override;

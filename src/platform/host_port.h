@@ -27,8 +27,15 @@ class HostPort {
   virtual double Now() const = 0;
 
   // Lets time pass until Now() >= ms. A virtual clock jumps there at once; a
-  // real one sleeps, presenting frames as they fall due.
+  // real one may let the emulated time run ahead of real time, showing the
+  // screen as it stood when the wait began, and sleeps only before what a
+  // person observes (ScreenChanging, a key wait, the end).
   virtual void WaitUntil(double ms) = 0;
+
+  // The program is about to change what the screen shows at once (a
+  // palette write): a host whose emulated time has run ahead of real time
+  // lets real time catch up first. The default does nothing.
+  virtual void ScreenChanging() {}
 
   // Blocks until a key is there and gives it. Called for every int 18h AH=00h,
   // so a host that snapshots on each key wait does it here.

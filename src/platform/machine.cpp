@@ -50,6 +50,12 @@ bool Machine::InRetrace(double ms) {
 }
 
 void Machine::OutSlow(uint16_t port, uint8_t value) {
+  // A palette or colour mode write shows at once: it happens when real time
+  // has reached the emulated time.
+  if (port == pc98::kPortModeFlip2 || port == pc98::kPortPaletteIndex || port == pc98::kPortPaletteGreen ||
+      port == pc98::kPortPaletteRed || port == pc98::kPortPaletteBlue) {
+    host.ScreenChanging();
+  }
   switch (port) {
     case pc98::kPortModeFlip2:
       // Mode F/F 2 takes (flip-flop number << 1) | bit; 00h and 01h are the

@@ -17,34 +17,43 @@ namespace {
 
 TEST(TerminalPicture, FitsThePictureToTheTerminal) {
   struct Text {
-    int left, columns, rows, rowSpan;
+    int left, columns, rows;
   };
   struct Row {
-    int columns, rows, cellWidth, cellHeight, imageRows;
+    int columns, rows, cellWidth, cellHeight, imageRows, maxWidth, maxHeight;
     PictureLayout want;
     Text text;
   };
+  constexpr int kNone = kNoImageLimit;
   const Row rows[] = {
       // Half blocks: one pixel a column, two a row.
-      {80, 25, 1, 2, 25, {0, 0, 80, 25, 80, 50, 1, 2, true}, {0, 80, 25, 25}},
+      {80, 25, 1, 2, 25, kNone, kNone, {0, 0, 80, 25, 80, 50, 1, 2, true}, {0, 80, 25}},
       // Smaller than the text: the picture takes the text's cells, the rows
       // show from the top, the columns are cut at the right.
-      {80, 24, 1, 2, 24, {0, 0, 80, 24, 80, 48, 1, 2, true}, {0, 80, 24, 25}},
-      {60, 20, 1, 2, 20, {0, 0, 60, 20, 60, 40, 1, 2, true}, {0, 60, 20, 25}},
-      {100, 20, 1, 2, 20, {10, 0, 80, 20, 80, 40, 1, 2, true}, {10, 80, 20, 25}},
-      // Larger: the text's 80 columns centred, its rows spread.
-      {100, 30, 1, 2, 30, {2, 0, 96, 30, 96, 60, 1, 2, true}, {10, 80, 25, 30}},
-      {200, 50, 1, 2, 50, {20, 0, 160, 50, 160, 100, 1, 2, true}, {60, 80, 25, 50}},
+      {80, 24, 1, 2, 24, kNone, kNone, {0, 0, 80, 24, 80, 48, 1, 2, true}, {0, 80, 24}},
+      {60, 20, 1, 2, 20, kNone, kNone, {0, 0, 60, 20, 60, 40, 1, 2, true}, {0, 60, 20}},
+      {100, 20, 1, 2, 20, kNone, kNone, {10, 0, 80, 20, 80, 40, 1, 2, true}, {10, 80, 20}},
+      // Larger: the text drawn as characters keeps its 25 rows together, so
+      // the picture takes exactly those rows, centred.
+      {100, 30, 1, 2, 30, kNone, kNone, {10, 2, 80, 25, 80, 50, 1, 2, true}, {10, 80, 25}},
+      {200, 50, 1, 2, 50, kNone, kNone, {60, 12, 80, 25, 80, 50, 1, 2, true}, {60, 80, 25}},
+      {100, 30, 6, 13, 30, kNone, kNone, {6, 2, 87, 25, 520, 325, 6, 13, true}, {9, 80, 25}},
       // Images: whole scales when the screen fits once.
-      {100, 30, 8, 16, 30, {10, 2, 80, 25, 640, 400, 8, 16, false}, {10, 80, 25, 25}},
-      {200, 60, 8, 16, 60, {20, 5, 160, 50, 1280, 800, 8, 16, false}, {60, 80, 25, 50}},
-      {80, 24, 8, 16, 24, {0, 0, 80, 24, 640, 384, 8, 16, true}, {0, 80, 24, 25}},
+      {100, 30, 8, 16, 30, kNone, kNone, {10, 2, 80, 25, 640, 400, 8, 16, false}, {10, 80, 25}},
+      {200, 60, 8, 16, 60, kNone, kNone, {20, 5, 160, 50, 1280, 800, 8, 16, false}, {60, 80, 25}},
+      {80, 24, 8, 16, 24, kNone, kNone, {0, 0, 80, 24, 640, 384, 8, 16, true}, {0, 80, 24}},
       // A sixel image keeps off the last row; the text's last row goes there.
-      {80, 24, 8, 16, 23, {0, 0, 80, 23, 640, 368, 8, 16, true}, {0, 80, 24, 25}},
-      {0, 0, 1, 2, 0, {}, {0, 0, 0, 0}},
+      {80, 24, 8, 16, 23, kNone, kNone, {0, 0, 80, 23, 640, 368, 8, 16, true}, {0, 80, 24}},
+      // Within the terminal's largest image: a maximised xterm fits twice,
+      // but draws no image past 1000 x 1000.
+      {318, 91, 6, 13, 90, 1000, 1000, {105, 29, 107, 31, 640, 400, 6, 13, false}, {118, 80, 25}},
+      // Not even once: reduced within the limit.
+      {132, 43, 10, 20, 42, 600, 450, {36, 10, 60, 22, 600, 440, 10, 20, true}, {36, 60, 25}},
+      {0, 0, 1, 2, 0, kNone, kNone, {}, {0, 0, 0}},
   };
   for (const Row& row : rows) {
-    const PictureLayout have = FitPicture(row.columns, row.rows, row.cellWidth, row.cellHeight, row.imageRows);
+    const PictureLayout have =
+        FitPicture(row.columns, row.rows, row.cellWidth, row.cellHeight, row.imageRows, row.maxWidth, row.maxHeight);
     const PictureLayout& want = row.want;
     EXPECT_TRUE(have.left == want.left && have.top == want.top && have.columns == want.columns &&
                 have.rows == want.rows && have.width == want.width && have.height == want.height &&
@@ -54,10 +63,10 @@ TEST(TerminalPicture, FitsThePictureToTheTerminal) {
         << have.height << " px, reduced " << have.reduced << "; want at " << want.left << "," << want.top << " "
         << want.columns << "x" << want.rows << ", " << want.width << "x" << want.height << ", reduced " << want.reduced;
     EXPECT_TRUE(have.textLeft == row.text.left && have.textColumns == row.text.columns &&
-                have.textRows == row.text.rows && have.textRowSpan == row.text.rowSpan && have.textTop == have.top)
+                have.textRows == row.text.rows && have.textTop == have.top)
         << row.columns << "x" << row.rows << ": text from column " << have.textLeft << ", " << have.textColumns
-        << " columns, " << have.textRows << " rows over " << have.textRowSpan << "; want " << row.text.left << ", "
-        << row.text.columns << ", " << row.text.rows << " over " << row.text.rowSpan;
+        << " columns, " << have.textRows << " rows; want " << row.text.left << ", " << row.text.columns << ", "
+        << row.text.rows;
   }
 }
 
@@ -148,9 +157,34 @@ TEST(TerminalPicture, ReverseBlinkAndUnderlineAttributes) {
   EXPECT_TRUE(drawn.grid.At(2, 2).underline);
   EXPECT_EQ(drawn.grid.At(2, 2).foreground, 0x0000FFu);
   EXPECT_EQ(drawn.grid.At(3, 2).glyph, " ");
-  EXPECT_NE(drawn.update.find("\x1b[0;38;2;16;32;48;48;2;255;255;255mR"), std::string::npos);
-  EXPECT_NE(drawn.update.find(";5mB"), std::string::npos);
-  EXPECT_NE(drawn.update.find(";4mU"), std::string::npos);
+  EXPECT_NE(drawn.update.find("\x1b[38;2;16;32;48;48;2;255;255;255mR"), std::string::npos) << drawn.update;
+  EXPECT_NE(drawn.update.find("\x1b[38;2;255;255;255;48;2;16;32;48;5mB"), std::string::npos) << drawn.update;
+  // Blink goes off: a reset of its own, then the colours.
+  EXPECT_NE(drawn.update.find("\x1b[0m\x1b[38;2;0;0;255;48;2;16;32;48;4mU"), std::string::npos) << drawn.update;
+}
+
+TEST(TerminalPicture, ResetNeverSharesASequenceWithColours) {
+  // mlterm misreads ESC [ 0 ; 38 ; 2 ; ... m: every reset stands alone, and
+  // a cell that sets both colours needs none.
+  const PictureLayout layout = FitPicture(80, 25, 1, 2, 25);
+  std::vector<uint32_t> pixels(static_cast<size_t>(layout.width) * layout.height);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  Grid grid(80, 25);
+  DrawHalfBlocks(pixels, layout, grid);
+  platform::TextScreen text;
+  Put(text, 0, 0, "PLAIN", 0xE1);
+  Put(text, 10, 0, "BLINK", 0x43);
+  Put(text, 20, 0, "UNDER", 0xC9);
+  DrawTextLayer(text, layout, CellColours(pixels, layout), grid);
+  for (const Grid& before : {Grid{}, Grid(80, 25)}) {
+    const std::string update = GridUpdate(grid, before, false);
+    EXPECT_EQ(update.find("\x1b[0;"), std::string::npos);
+    // Only the cells after blink and underline need a reset, and the end.
+    size_t resets = 0;
+    for (size_t at = update.find("\x1b[0m"); at != std::string::npos; at = update.find("\x1b[0m", at + 1)) ++resets;
+    EXPECT_EQ(resets, 3u) << update.substr(0, 400);
+    EXPECT_TRUE(update.ends_with("\x1b[0m"));
+  }
 }
 
 TEST(TerminalPicture, DoubleByteCharacterTakesTwoColumns) {
@@ -185,7 +219,9 @@ TEST(TerminalPicture, AmbiguousWidthCharactersKeepTheirTwoCells) {
   const Row rows[] = {
       // Drawn one cell wide: a joining stroke or a blank in the right cell.
       {false, "\u250C\u2500\x1b[3G\u2500\u2500\x1b[5G\u2510 \x1b[7G\u25CB \x1b[9G|"},
-      {true, "\u250C\x1b[3G\u2500\x1b[5G\u2510\x1b[7G\u25CB\x1b[9G|"},
+      // Drawn two cells wide: the right cell painted first, as a terminal
+      // with a narrow glyph for the character leaves it as it was.
+      {true, " \x1b[1G\u250C\x1b[4G \x1b[3G\u2500\x1b[6G \x1b[5G\u2510\x1b[8G \x1b[7G\u25CB\x1b[9G|"},
   };
   for (const Row& row : rows) {
     const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25), row.ambiguousWide);
@@ -228,7 +264,7 @@ TEST(TerminalPicture, UpdateWritesOnlyChangedCells) {
   Grid before(10, 2), now(10, 2);
   now.At(3, 1).glyph = "Z";
   const std::string update = GridUpdate(now, before, false);
-  EXPECT_EQ(update, "\x1b[2;4H\x1b[0mZ\x1b[0m");
+  EXPECT_EQ(update, "\x1b[2;4HZ");
   EXPECT_EQ(GridUpdate(now, now, false), "");
 }
 
@@ -242,6 +278,11 @@ TEST(TerminalPicture, HalfBlocksTakeUpperAndLowerPixels) {
   EXPECT_EQ(grid.At(0, 0).glyph, "\u2580");
   EXPECT_EQ(grid.At(0, 0).foreground, 0xAA0000u);
   EXPECT_EQ(grid.At(0, 0).background, 0x00BB00u);
+  // Where the half block is drawn two cells wide: a blank in the mean.
+  DrawHalfBlocks(pixels, layout, grid, true);
+  EXPECT_EQ(grid.At(0, 0).glyph, " ");
+  EXPECT_EQ(grid.At(0, 0).background, 0x555D00u);
+  EXPECT_TRUE(grid.At(0, 0).defaultForeground);
 }
 
 TEST(TerminalPicture, SixelImageHasOneRegisterAColourAndABandEverySixRows) {
@@ -376,6 +417,27 @@ TEST(TerminalCapabilities, ReadsTheWidthOfAnAmbiguousCharacter) {
   EXPECT_FALSE(ReadReplies("\x1b[2;2R\x1b[?62c").ambiguousWide);
   EXPECT_TRUE(ReadReplies("\x1b[2;3R\x1b[?62c").ambiguousWide);
   EXPECT_FALSE(ReadReplies("\x1b[1;3R\x1b[?62c").ambiguousWide);  // another report
+}
+
+TEST(TerminalCapabilities, ReadsTheLargestSixelImage) {
+  struct Row {
+    const char* replies;
+    int width, height;
+  };
+  const Row rows[] = {
+      {"\x1b[?2;0;1000;1000S\x1b[?63;4c", 1000, 1000},
+      {"\x1b[?2;0;4096;2160S\x1b[?63;4c", 4096, 2160},
+      // A failure status, another item, or no answer: xterm's default.
+      {"\x1b[?2;3;0S\x1b[?63;4c", 1000, 1000},
+      {"\x1b[?1;0;256S\x1b[?63;4c", 1000, 1000},
+      {"\x1b[?63;4c", 1000, 1000},
+  };
+  for (const Row& row : rows) {
+    const TerminalReplies replies = ReadReplies(row.replies);
+    EXPECT_EQ(SixelWidthLimit(replies), row.width) << row.replies + 1;
+    EXPECT_EQ(SixelHeightLimit(replies), row.height) << row.replies + 1;
+    EXPECT_TRUE(replies.sixel);
+  }
 }
 
 }  // namespace

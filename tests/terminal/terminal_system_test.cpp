@@ -60,12 +60,10 @@ TEST_F(TmuxTest, RedrawsForTheNewSizeOnResize) {
   Start("ZEDEZO_TERMINAL=blocks");
   ASSERT_TRUE(ScreenHas("PIC.MAG")) << Screen();
   EXPECT_EQ(Screen().find("PIC.MAG"), 0u);
-  // 120 x 30 cells take a picture of 96 x 30 half-block cells from column
-  // 12, and the 80 text columns centred on it, from column 20.
+  // 120 x 30 cells take a picture of the text's 80 x 25 cells, centred:
+  // from column 20 of row 2, the rows above it blank.
   Tmux("resize-window -t viewer -x 120 -y 30");
-  std::string want(12, ' ');
-  for (int i = 0; i < 8; ++i) want += "\u2580";
-  want += "PIC.MAG  : resize";
+  const std::string want = "\n\n" + std::string(20, ' ') + "PIC.MAG  : resize";
   EXPECT_TRUE(WaitFor([&] { return Screen().starts_with(want); })) << Screen();
   SendKeys("Escape");
   EXPECT_EQ(ExitStatus(), "EXIT=1\n");

@@ -21,10 +21,11 @@ using tmux_test::WaitFor;
 
 // A terminal size and where the text's cells go in it: text column c at
 // terminal column textLeft + c (for c below the terminal's width), text row
-// r at r * rowSpan / 25 (for r below textRows).
+// r at terminal row textTop + r (for r below textRows): the rows stand
+// together, as on the screen, whatever the terminal's height.
 struct Size {
   int columns, rows;
-  int textLeft, textRows, rowSpan;
+  int textLeft, textTop, textRows;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -78,7 +79,7 @@ std::string Mismatch(const std::string& dump, const std::string& screen, const S
   if (dumpLines.size() < 51 || dumpLines[25] != "--") return "no whole dump";
   const int textColumns = std::min(80, size.columns);
   for (int row = 0; row < size.textRows; ++row) {
-    const size_t screenRow = static_cast<size_t>(row * size.rowSpan / 25);
+    const size_t screenRow = static_cast<size_t>(size.textTop + row);
     const std::vector<std::string> cells =
         ScreenCells(screenRow < screenLines.size() ? screenLines[screenRow] : std::string());
     const auto cellAt = [&](int column) {
@@ -133,10 +134,11 @@ class TextLayoutTest : public TmuxTest {
 };
 
 const Size kSizes[] = {
-    {80, 24, 0, 24, 25},
-    {80, 25, 0, 25, 25},
-    {100, 30, 10, 25, 30},  // the picture 96 cells wide from column 2, the text centred on it
-    {60, 20, 0, 20, 25},
+    {80, 24, 0, 0, 24},
+    {80, 25, 0, 0, 25},
+    {100, 30, 10, 2, 25},  // the picture on the text's 80 x 25 cells, centred
+    {60, 20, 0, 0, 20},
+    {132, 43, 26, 9, 25},
 };
 
 class TextLayoutAtSize : public TextLayoutTest, public ::testing::WithParamInterface<Size> {};

@@ -49,6 +49,12 @@ TerminalReplies ReadReplies(std::string_view bytes) {
         // The cursor report after the line drawn from column 1 of row 2.
         const std::vector<int> numbers = Numbers(parameters);
         if (numbers.size() == 2 && numbers[0] == 2) replies.ambiguousWide = numbers[1] == 3;
+      } else if (bytes[j] == 'S' && parameters.starts_with("?")) {
+        // CSI ? 2 ; 0 ; width ; height S: the graphics geometry, status 0 (success).
+        const std::vector<int> numbers = Numbers(parameters.substr(1));
+        if (numbers.size() == 4 && numbers[0] == 2 && numbers[1] == 0 && numbers[2] > 0 && numbers[3] > 0) {
+          replies.sixelMaxWidth = numbers[2], replies.sixelMaxHeight = numbers[3];
+        }
       } else if (bytes[j] == 't') {
         const std::vector<int> numbers = Numbers(parameters);
         if (numbers.size() == 3 && numbers[0] == 6) replies.cellHeight = numbers[1], replies.cellWidth = numbers[2];
@@ -57,6 +63,14 @@ TerminalReplies ReadReplies(std::string_view bytes) {
     }
   }
   return replies;
+}
+
+int SixelWidthLimit(const TerminalReplies& replies) {
+  return replies.sixelMaxWidth > 0 ? replies.sixelMaxWidth : kAssumedSixelLimit;
+}
+
+int SixelHeightLimit(const TerminalReplies& replies) {
+  return replies.sixelMaxHeight > 0 ? replies.sixelMaxHeight : kAssumedSixelLimit;
 }
 
 PictureMode ChoosePictureMode(TerminalChoice asked, const TerminalReplies& replies) {

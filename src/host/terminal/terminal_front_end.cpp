@@ -19,6 +19,7 @@
 #include "front_end_clock.h"
 #include "machine.h"
 #include "pc98_facts.h"
+#include "screen_state.h"
 #include "terminal_capabilities.h"
 #include "terminal_input.h"
 #include "terminal_mode.h"
@@ -61,13 +62,21 @@ class TerminalFrontEnd final : public FrontEnd {
     if (clock_.IsVirtual()) {
       clock_.JumpTo(ms);
       ReadInput(0);
-    } else {
-      for (double now = Now(); now < ms; now = Now()) ReadInput(ms - now);
+      Present(false);
+      return;
     }
-    Present(false);
+    // What the screen shows when the wait begins is what shows through it;
+    // the emulated time runs on, and the sleep comes before what is shown
+    // next.
+    PresentBefore(ms);
+    if (clock_.FarAhead()) CatchUpTo(clock_.AheadTo());
+    clock_.RunTo(ms);
   }
 
+  void ScreenChanging() override { CatchUpTo(clock_.AheadTo()); }
+
   platform::KeyPress WaitKey(platform::Machine& machine) override {
+    CatchUpTo(clock_.AheadTo());
     session_.Snapshot(machine, Now());
     Open();
     Present(true);
@@ -94,11 +103,19 @@ class TerminalFrontEnd final : public FrontEnd {
   void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, false); }
 
   void Beep() override {
+    CatchUpTo(clock_.AheadTo());
     if (bellPace_.Allows(clock_.RealNow())) WriteToTerminal("\a");
   }
 
   void Ending(platform::Machine& machine, int status) override {
-    if (status != kInterruptedStatus) HoldLastSlide(machine);
+    if (status != kInterruptedStatus) {
+      // The last screen shows first (a refused file's message too), then
+      // stays its time.
+      Open();
+      Present(true);
+      HoldLastSlide(machine);
+      CatchUpTo(clock_.AheadTo());
+    }
     session_.Snapshot(machine, Now());
     GiveBackTerminal();
     session_.FlushTranscript();
@@ -124,6 +141,7 @@ class TerminalFrontEnd final : public FrontEnd {
     if (mode_ == PictureMode::kKitty) ShowingKittyImages();
     ambiguousWide_ = replies.ambiguousWide;
     cellWidth_ = replies.cellWidth, cellHeight_ = replies.cellHeight;
+    if (mode_ == PictureMode::kSixel) imageMaxWidth_ = SixelWidthLimit(replies), imageMaxHeight_ = SixelHeightLimit(replies);
     Relayout();
   }
 
@@ -133,7 +151,7 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalReplies QueryTerminal(bool cellSize, bool kittyGraphics) {
     std::string queries;
     if (kittyGraphics) queries += kKittyGraphicsQuery;
-    if (cellSize) queries += kCellSizeQuery;
+    if (cellSize) queries += std::string(kCellSizeQuery) + std::string(kSixelLimitQuery);
     queries += kWidthAndEndQueries;
     WriteToTerminal(queries);
     std::string received;
@@ -172,7 +190,8 @@ class TerminalFrontEnd final : public FrontEnd {
       int cellHeight = size.ws_ypixel > 0 ? size.ws_ypixel / size.ws_row : cellHeight_;
       if (cellWidth <= 0 || cellHeight <= 0) cellWidth = kGuessedCellWidth, cellHeight = kGuessedCellHeight;
       // A sixel image that reaches the last row would scroll the screen.
-      layout_ = FitPicture(columns_, rows_, cellWidth, cellHeight, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_);
+      layout_ = FitPicture(columns_, rows_, cellWidth, cellHeight, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_,
+                           imageMaxWidth_, imageMaxHeight_);
     }
     std::string clear = "\x1b[0m\x1b[2J";
     if (mode_ == PictureMode::kKitty) clear += "\x1b_Ga=d,d=A,q=2\x1b\\";
@@ -181,7 +200,27 @@ class TerminalFrontEnd final : public FrontEnd {
     shownFrame_.reset();
     shownPixels_.clear();
     shownCursor_.reset();
+    shownState_ = ScreenState{};
   }
+
+  // Draws a changed screen at the start of a wait that ends at ms, once the
+  // frame gap since the last frame drawn has passed, when that is within
+  // the wait; else a later wait draws it.
+  void PresentBefore(double ms) {
+    if (shownState_.Matches(platform::TheMachine())) return;
+    const double at = std::max(Now(), lastPresentedAt_ + FrameGap());
+    if (at > ms) return;
+    CatchUpTo(at);
+    Present(true);
+  }
+
+  // Lets real time reach ms of the clock, taking keys and resizes meanwhile.
+  void CatchUpTo(double ms) {
+    if (clock_.IsVirtual()) return;
+    for (double now = clock_.RealNow(); now < ms; now = clock_.RealNow()) ReadInput(ms - now);
+  }
+
+  double FrameGap() const { return mode_ == PictureMode::kBlocks ? kBlocksFrameGapMs : kImageFrameGapMs; }
 
   // The picture changes with time alone only where the frame itself shows
   // blink and cursor; half blocks and reduced pictures leave both to the
@@ -191,10 +230,10 @@ class TerminalFrontEnd final : public FrontEnd {
   // Draws what changed since the last frame drawn, and nothing when nothing
   // did.
   void Present(bool now) {
-    const double gap = mode_ == PictureMode::kBlocks ? kBlocksFrameGapMs : kImageFrameGapMs;
-    if (!now && Now() - lastPresentedAt_ < gap) return;
+    if (!now && Now() - lastPresentedAt_ < FrameGap()) return;
     lastPresentedAt_ = Now();
     const platform::Machine& machine = platform::TheMachine();
+    shownState_.Take(machine);
     const bool textAsCharacters = layout_.reduced || mode_ == PictureMode::kBlocks;
     if (textAsCharacters) {
       // The text layer goes out as characters: composite the graphics alone.
@@ -210,7 +249,7 @@ class TerminalFrontEnd final : public FrontEnd {
     switch (mode_) {
       case PictureMode::kBlocks: {
         const std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, true);
-        DrawHalfBlocks(pixels, layout_, grid);
+        DrawHalfBlocks(pixels, layout_, grid, ambiguousWide_);
         DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
         out = GridUpdate(grid, shownGrid_, ambiguousWide_);
         break;
@@ -301,7 +340,9 @@ class TerminalFrontEnd final : public FrontEnd {
       const auto nanoseconds = static_cast<int64_t>(timeoutMs * 1e6);
       timeout.tv_sec = nanoseconds / 1000000000, timeout.tv_nsec = nanoseconds % 1000000000;
     }
+    WaitingForInput();
     const int ready = ppoll(fds, 2, timeoutMs < 0 ? nullptr : &timeout, nullptr);
+    if (const int signalNumber = WaitIsOver()) EndBySignal(signalNumber);
     if (ready <= 0) return false;
     if (fds[1].revents & POLLIN) {
       DrainRedrawNotifier();
@@ -316,6 +357,16 @@ class TerminalFrontEnd final : public FrontEnd {
       if (count > 0) TakeInputs(decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count))));
     }
     return true;
+  }
+
+  // Ended by a signal while waiting: the terminal given back, the lines the
+  // program printed follow, as after any other end.
+  [[noreturn]] void EndBySignal(int signalNumber) {
+    GiveBackTerminal();
+    platform::TheMachine().trace.Flush();
+    session_.FlushTranscript();
+    std::fflush(nullptr);
+    EndAsSignalled(signalNumber);
   }
 
   void TakeInputs(const std::vector<TerminalInput>& inputs) {
@@ -340,6 +391,8 @@ class TerminalFrontEnd final : public FrontEnd {
   PictureMode mode_ = PictureMode::kBlocks;
   bool ambiguousWide_ = false;
   int cellWidth_ = 0, cellHeight_ = 0;
+  // The largest image the terminal draws (sixel images only).
+  int imageMaxWidth_ = kNoImageLimit, imageMaxHeight_ = kNoImageLimit;
   int columns_ = 80, rows_ = 24;
   PictureLayout layout_;
   double lastPresentedAt_ = -1e9;
@@ -350,6 +403,7 @@ class TerminalFrontEnd final : public FrontEnd {
   std::vector<uint32_t> shownPixels_;
   Grid shownGrid_;
   std::optional<CursorPlace> shownCursor_;
+  ScreenState shownState_;  // the machine's state that the last frame drawn showed
   InputDecoder decoder_;
   std::deque<platform::KeyPress> keys_;
 };

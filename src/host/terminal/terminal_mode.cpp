@@ -15,11 +15,13 @@ namespace {
 // What taking the terminal changes, and the sequences that undo it: the
 // alternate screen with the cursor hidden, autowrap off (a picture's last
 // column must not scroll), the keypad in application mode (so its keys are
-// told from the main keyboard's).
-constexpr char kTakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b=\x1b[2J";
-// Reset colours, the keypad, autowrap and the cursor, and leave the
-// alternate screen.
-constexpr char kGiveBackSequence[] = "\x1b[0m\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l";
+// told from the main keyboard's). xterm sends the keypad's digits with
+// NumLock on even in application mode while its NumLock modifier mode
+// (1035) is set: that mode is saved (XTSAVE), turned off, and restored.
+constexpr char kTakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1035s\x1b[?1035l\x1b=\x1b[2J";
+// Reset colours, the keypad and its NumLock mode, autowrap and the cursor,
+// and leave the alternate screen.
+constexpr char kGiveBackSequence[] = "\x1b[0m\x1b>\x1b[?1035r\x1b[?7h\x1b[?25h\x1b[?1049l";
 // Deletes every kitty image, before the screen is given back.
 constexpr char kDeleteKittyImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
@@ -33,6 +35,10 @@ int gOutputFd = -1;
 struct termios gSaved;
 struct termios gRaw;
 int gRedrawPipe[2] = {-1, -1};
+// Set while the front-end waits for input; the polite ending signal that
+// came meanwhile.
+volatile sig_atomic_t gWaiting = 0;
+volatile sig_atomic_t gKeptSignal = 0;
 
 // The signals whose default action ends the process (SIGKILL aside, which
 // no handler sees), and those whose default action stops it. The real-time
@@ -83,8 +89,16 @@ void OnContinue(int) {
 }
 
 // Gives the terminal back, then lets the signal end the process as it would
-// have, so the parent sees the right cause.
+// have, so the parent sees the right cause; a polite one that comes while
+// the front-end waits is kept for it.
 void OnEndingSignal(int signalNumber) {
+  if (gWaiting && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP)) {
+    const int saved = errno;
+    if (gKeptSignal == 0) gKeptSignal = signalNumber;
+    NotifyRedraw();
+    errno = saved;
+    return;
+  }
   GiveBackTerminal();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
@@ -190,6 +204,24 @@ void DrainRedrawNotifier() {
   char bytes[64];
   while (read(gRedrawPipe[0], bytes, sizeof bytes) > 0) {
   }
+}
+
+void WaitingForInput() { gWaiting = 1; }
+
+int WaitIsOver() {
+  gWaiting = 0;
+  return gKeptSignal;
+}
+
+void EndAsSignalled(int signalNumber) {
+  GiveBackTerminal();
+  signal(signalNumber, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signalNumber);
+  _exit(128 + signalNumber);
 }
 
 void WriteToTerminal(std::string_view bytes) {

@@ -45,14 +45,42 @@ void AppendColour(std::string& out, const char* prefix, uint32_t rgb) {
   AppendNumber(out, rgb & 0xFF);
 }
 
-std::string StyleOf(const Cell& cell) {
-  std::string style = "\x1b[0";
-  if (!cell.defaultForeground) AppendColour(style, ";38;2;", cell.foreground);
-  if (!cell.defaultBackground) AppendColour(style, ";48;2;", cell.background);
-  if (cell.underline) style += ";4";
-  if (cell.blink) style += ";5";
-  style += 'm';
+// The look a cell is drawn with: its cell without the glyph.
+Cell StyleOf(const Cell& cell) {
+  Cell style = cell;
+  style.glyph.clear();
   return style;
+}
+
+// Turns the terminal's style from `from` into `to`. A reset stands in a
+// sequence of its own and colours follow it in their own: some terminals
+// (mlterm) misread a reset joined to 24-bit colours in one sequence. The
+// reset is sent only where `to` takes something away: a default colour,
+// underline or blink.
+void AppendStyleChange(std::string& out, const Cell& from, const Cell& to) {
+  const bool reset = (to.defaultForeground && !from.defaultForeground) ||
+                     (to.defaultBackground && !from.defaultBackground) || (from.underline && !to.underline) ||
+                     (from.blink && !to.blink);
+  const Cell& now = reset ? Cell{} : from;
+  if (reset) out += "\x1b[0m";
+  std::string parameters;
+  const auto add = [&](std::string_view parameter) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += parameter;
+  };
+  if (!to.defaultForeground && (now.defaultForeground || now.foreground != to.foreground)) {
+    std::string colour;
+    AppendColour(colour, "38;2;", to.foreground);
+    add(colour);
+  }
+  if (!to.defaultBackground && (now.defaultBackground || now.background != to.background)) {
+    std::string colour;
+    AppendColour(colour, "48;2;", to.background);
+    add(colour);
+  }
+  if (to.underline && !now.underline) add("4");
+  if (to.blink && !now.blink) add("5");
+  if (!parameters.empty()) out += "\x1b[" + parameters + 'm';
 }
 
 void AppendCursorMove(std::string& out, int column, int row) {
@@ -84,19 +112,13 @@ void AppendBase64(std::string& out, const uint8_t* bytes, size_t length) {
 
 // Places the text layer's characters in the layout's cells: the 80 columns
 // side by side, centred on a picture wide enough, else from its left edge
-// and cut at the right; the 25 rows spread over a picture tall enough, else
-// one a row from its top, as many as the terminal has.
+// and cut at the right; the 25 rows one a row from the picture's top, as
+// many as the terminal has.
 void PlaceText(PictureLayout& layout, int terminalRows) {
   layout.textColumns = std::min(pc98::kTextColumns, layout.columns);
   layout.textLeft = layout.left + (layout.columns - layout.textColumns) / 2;
   layout.textTop = layout.top;
-  if (layout.rows >= pc98::kTextRows) {
-    layout.textRows = pc98::kTextRows;
-    layout.textRowSpan = layout.rows;
-  } else {
-    layout.textRows = std::min(pc98::kTextRows, terminalRows - layout.top);
-    layout.textRowSpan = pc98::kTextRows;
-  }
+  layout.textRows = std::min(pc98::kTextRows, terminalRows - layout.top);
 }
 
 // The colours of a sixel image, each a register, and each pixel's register.
@@ -137,27 +159,30 @@ libdeflate_compressor* KittyCompressor() {
 
 }  // namespace
 
-PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows) {
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows, int maxWidth,
+                         int maxHeight) {
   PictureLayout layout;
   layout.cellWidth = std::max(1, cellWidth);
   layout.cellHeight = std::max(1, cellHeight);
   imageRows = std::min(imageRows, rows);
-  const int availableWidth = columns * layout.cellWidth, availableHeight = imageRows * layout.cellHeight;
+  const int availableWidth = std::min(columns * layout.cellWidth, maxWidth);
+  const int availableHeight = std::min(imageRows * layout.cellHeight, maxHeight);
   const int whole = std::min(availableWidth / kScreenWidth, availableHeight / kScreenHeight);
   if (whole >= 1) {
     layout.width = kScreenWidth * whole, layout.height = kScreenHeight * whole;
   } else {
     layout.reduced = true;
-    // Whole cells down, so no cell is half picture and half blank.
-    const int fittingHeight = std::min(availableHeight, availableWidth * kScreenHeight / kScreenWidth);
-    layout.height = fittingHeight / layout.cellHeight * layout.cellHeight;
+    // The text's rows in whole cells, so that each text row has the 16
+    // lines of its band under it and no cell is half picture and half
+    // blank; fewer where the terminal or its image limit is lower.
+    const int textRows = std::min(pc98::kTextRows, imageRows);
+    layout.height = std::min(textRows * layout.cellHeight, availableHeight / layout.cellHeight * layout.cellHeight);
     layout.width = std::min(availableWidth, static_cast<int>(std::lround(layout.height * double{kScreenWidth} /
                                                                          kScreenHeight)));
-    // The picture takes at least the cells of the text it carries, a little
-    // out of shape where the terminal's shape differs from the screen's.
-    const int textColumns = std::min(pc98::kTextColumns, columns), textRows = std::min(pc98::kTextRows, imageRows);
-    layout.width = std::max(layout.width, textColumns * layout.cellWidth);
-    layout.height = std::max(layout.height, textRows * layout.cellHeight);
+    // At least the cells of the text's columns, a little out of shape where
+    // the terminal's cells are narrower than the screen's.
+    const int textColumns = std::min(pc98::kTextColumns, columns);
+    layout.width = std::max(layout.width, std::min(availableWidth, textColumns * layout.cellWidth));
   }
   if (layout.width < 1 || layout.height < 1) return PictureLayout{};
   layout.columns = (layout.width + layout.cellWidth - 1) / layout.cellWidth;
@@ -171,7 +196,7 @@ PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, i
 bool TerminalCellOfText(const PictureLayout& layout, int column, int row, int& terminalColumn, int& terminalRow) {
   if (column < 0 || column >= layout.textColumns || row < 0 || row >= layout.textRows) return false;
   terminalColumn = layout.textLeft + column;
-  terminalRow = layout.textTop + row * layout.textRowSpan / pc98::kTextRows;
+  terminalRow = layout.textTop + row;
   return true;
 }
 
@@ -195,15 +220,24 @@ std::vector<uint32_t> Resample(const uint32_t* frame, int width, int height, boo
   return out;
 }
 
-void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid) {
+void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid,
+                    bool ambiguousWide) {
   for (int row = 0; row < layout.rows; ++row) {
     for (int column = 0; column < layout.columns; ++column) {
       const int x = column, upper = 2 * row, lower = std::min(2 * row + 1, layout.height - 1);
       Cell& cell = grid.At(layout.left + column, layout.top + row);
       cell = Cell{};
+      const uint32_t upperRgb = pixels[static_cast<size_t>(upper) * layout.width + x];
+      const uint32_t lowerRgb = pixels[static_cast<size_t>(lower) * layout.width + x];
+      if (ambiguousWide) {
+        const uint32_t both[2] = {upperRgb, lowerRgb};
+        cell.background = Mean(both, 1, 0, 0, 1, 2);
+        cell.defaultBackground = false;
+        continue;
+      }
       cell.glyph = kUpperHalfBlock;
-      cell.foreground = pixels[static_cast<size_t>(upper) * layout.width + x];
-      cell.background = pixels[static_cast<size_t>(lower) * layout.width + x];
+      cell.foreground = upperRgb;
+      cell.background = lowerRgb;
       cell.defaultForeground = cell.defaultBackground = false;
     }
   }
@@ -286,7 +320,10 @@ CursorPlace TextCursorPlace(const platform::TextScreen& text, const PictureLayou
 std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide) {
   const bool compare = before.columns == now.columns && before.rows == now.rows;
   std::string out;
-  std::string style;
+  // Every update, and the clearing of the screen before the first, leaves
+  // the terminal's style plain.
+  const Cell plain = StyleOf(Cell{});
+  Cell style = plain;
   // Where the terminal's cursor is; -1 where it is not known.
   int cursorColumn = -1, cursorRow = -1;
   for (int row = 0; row < now.rows; ++row) {
@@ -297,13 +334,23 @@ std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide) 
       if (compare && cell == before.At(column, row) && (!wide || now.At(column + 1, row) == before.At(column + 1, row))) {
         continue;
       }
+      // A terminal that draws ambiguous characters wide may paint only the
+      // glyph's own cell with the narrow glyph a font has for them (xterm
+      // -cjk_width): the right cell is painted first, with a blank.
+      const bool paintRightFirst = wide && ambiguousWide && !DrawnWideEverywhere(cell.glyph);
+      const int firstColumn = paintRightFirst ? column + 1 : column;
       if (cursorRow != row) {
-        AppendCursorMove(out, column, row);
-      } else if (cursorColumn != column) {
+        AppendCursorMove(out, firstColumn, row);
+      } else if (cursorColumn != firstColumn) {
+        AppendColumnMove(out, firstColumn);
+      }
+      const Cell cellStyle = StyleOf(cell);
+      AppendStyleChange(out, style, cellStyle);
+      style = cellStyle;
+      if (paintRightFirst) {
+        out += ' ';
         AppendColumnMove(out, column);
       }
-      const std::string cellStyle = StyleOf(cell);
-      if (cellStyle != style) out += cellStyle, style = cellStyle;
       out += cell.glyph;
       cursorRow = row, cursorColumn = column + 1;
       if (wide) {
@@ -314,7 +361,7 @@ std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide) 
       }
     }
   }
-  if (!style.empty()) out += "\x1b[0m";
+  if (style != plain) out += "\x1b[0m";
   return out;
 }
 

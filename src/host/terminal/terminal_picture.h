@@ -14,6 +14,9 @@ namespace host::terminal {
 
 enum class PictureMode { kKitty, kSixel, kBlocks };
 
+// An image size that no terminal limits.
+inline constexpr int kNoImageLimit = 1 << 20;
+
 // Where the 640 x 400 picture goes, in cells of the terminal and in its own
 // pixels (half blocks: one a column, two a row; else the image's dots), and
 // where the text layer's characters go when they are drawn as terminal
@@ -28,22 +31,25 @@ struct PictureLayout {
   bool reduced = false;
 
   // Text column c shows in terminal column textLeft + c, for c below
-  // textColumns; text row r in terminal row textTop + r * textRowSpan / 25,
-  // for r below textRows. Each character has a cell of its own: a narrow
-  // terminal cuts the rows at the right, a low one shows the rows from the
-  // top, and a tall picture spreads the 25 rows over its height.
+  // textColumns; text row r in terminal row textTop + r, for r below
+  // textRows. Each character has a cell of its own and the rows stand
+  // together, as on the screen: a narrow terminal cuts the rows at the
+  // right, a low one shows the rows from the top.
   int textLeft = 0, textColumns = 0;
-  int textTop = 0, textRows = 0, textRowSpan = 0;
+  int textTop = 0, textRows = 0;
 };
 
 // Fits the picture, keeping its shape, into a terminal of columns x rows
 // cells of cellWidth x cellHeight pixels, of which the image may take
-// imageRows (a sixel image on the last row would scroll the screen): whole
-// scales when it fits at least once, else reduced, and then never smaller
-// than the cells the text takes (80 x 25, or what the terminal has of them),
-// so that every character has a cell under it. Half blocks have cells of
-// 1 x 2 pixels.
-PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows);
+// imageRows (a sixel image on the last row would scroll the screen) and at
+// most maxWidth x maxHeight pixels (what the terminal draws of one image):
+// whole scales when it fits at least once, the text inside the image; else
+// reduced, the text then drawn as characters, so the picture takes exactly
+// the cells of the text's 25 rows (or what the terminal has of them), each
+// row of cells over its own 16-dot band of the screen, and at least the
+// text's 80 columns. Half blocks have cells of 1 x 2 pixels.
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows,
+                         int maxWidth = kNoImageLimit, int maxHeight = kNoImageLimit);
 
 // The terminal cell of text cell (column, row); false when the terminal has
 // no room for it.
@@ -81,7 +87,11 @@ struct Grid {
 
 // Draws the picture (layout.width x layout.height pixels) as upper half
 // blocks: each cell's foreground the upper pixel, its background the lower.
-void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid);
+// The half block is an East Asian ambiguous character: a terminal that
+// draws those two cells wide (ambiguousWide) gets blank cells in the mean
+// of the two pixels instead, which every terminal draws one cell wide.
+void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid,
+                    bool ambiguousWide = false);
 
 // The picture's colour under each cell of the layout, row by row.
 std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout);

@@ -60,4 +60,14 @@ std::string PicturesDirectory() {
   return ".";
 }
 
+std::vector<std::string> PicturesDirectories() {
+  std::vector<std::string> directories{PicturesDirectory()};
+  const char* home = Variable("HOME");
+  std::error_code failure;
+  if (directories[0] == "." && home != nullptr && !std::filesystem::equivalent(".", home, failure)) {
+    directories.emplace_back(home);
+  }
+  return directories;
+}
+
 }  // namespace host::window

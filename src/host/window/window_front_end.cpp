@@ -45,6 +45,8 @@ constexpr double kPresentCostDecay = 0.9;
 constexpr double kPresentMarginMs = 1;
 // The longest a changed screen goes unshown for want of a long enough wait.
 constexpr double kLongestUnshownMs = 100;
+// How long a message stays in the title.
+constexpr double kTitleMessageMs = 4000;
 // Room left on the desktop for the window's frame and title.
 constexpr int kDecorationMargin = 48;
 
@@ -69,24 +71,21 @@ class WindowFrontEnd final : public FrontEnd {
       if (PresentDue(Now())) Present();
       return;
     }
-    for (;;) {
-      HandlePendingEvents();
-      const double now = Now();
-      if (now >= ms) break;
-      PresentWithin(now, ms);
-      // Whole milliseconds in the event loop, the rest in one exact sleep.
-      const double until = std::min(ms, NextBlinkStepAt(now));
-      if (until - now >= 1) {
-        SleepInEventLoop(std::floor(until - now));
-      } else {
-        clock_.SleepUntil(until);
-      }
-    }
+    HandlePendingEvents();
+    // What the screen shows when the wait begins is what shows through it;
+    // the emulated time runs on, and the sleep comes before what is shown
+    // next.
+    PresentBefore(ms);
+    if (clock_.FarAhead()) CatchUp();
+    clock_.RunTo(ms);
   }
+
+  void ScreenChanging() override { CatchUp(); }
 
   platform::KeyPress WaitKey(platform::Machine& machine) override {
     Open();
     NameThePicture();
+    CatchUp();
     session_.Snapshot(machine, Now());
     HandlePendingEvents();
     Present();
@@ -100,24 +99,33 @@ class WindowFrontEnd final : public FrontEnd {
       }
       const double now = Now();
       PresentIfStale(now);
-      SleepInEventLoop(NextBlinkStepAt(now) - now);
+      SleepInEventLoop(std::min(NextBlinkStepAt(now), NextTitleChangeAt()) - now);
     }
   }
 
   void Beep() override {
+    CatchUp();
     if (bellPace_.Allows(clock_.RealNow())) beeper_.Sound();
   }
 
   // The transcript goes out as the program runs, even into a pipe or file.
   void StandardOutput(std::string_view dosBytes) override {
+    CatchUp();
     session_.StandardOutput(dosBytes, true);
     std::fflush(stdout);
   }
 
   void Ending(platform::Machine& machine, int status) override {
     (void)status;
-    HoldLastSlide(machine);
-    if (window_ != nullptr) Present();
+    ending_ = true;
+    // The last screen shows first (a refused file's message too), then
+    // stays its time; a closed window ends it at once.
+    if (window_ != nullptr && !quitRequested_) {
+      Present();
+      HoldLastSlide(machine);
+      CatchUp();
+      if (!quitRequested_) Present();
+    }
     session_.Snapshot(machine, Now());
     session_.FlushTranscript();
     Close();
@@ -133,8 +141,24 @@ class WindowFrontEnd final : public FrontEnd {
     const std::string& path = platform::TheMachine().dos.LastOpened(platform::DosOpenMode::kBinary);
     if (path == titledPath_) return;
     titledPath_ = path;
-    SetTitle(WindowTitle(sjis::ToUtf8(path)));
+    if (!titleMessageUntil_) SetTitle(WindowTitle(sjis::ToUtf8(path)));
   }
+
+  // Says something in the title, where the user looks, for a few seconds;
+  // then the title names the picture again.
+  void ShowInTitle(const std::string& message) {
+    SetTitle(message + " \u2014 ZEDEZO");
+    titleMessageUntil_ = clock_.RealNow() + kTitleMessageMs;
+  }
+
+  void RestoreTitleWhenDue() {
+    if (!titleMessageUntil_ || clock_.RealNow() < *titleMessageUntil_) return;
+    titleMessageUntil_.reset();
+    SetTitle(WindowTitle(sjis::ToUtf8(titledPath_)));
+  }
+
+  // The real moment the title changes back, far away when it shows no message.
+  double NextTitleChangeAt() const { return titleMessageUntil_ ? *titleMessageUntil_ : 1e300; }
 
   // X11 takes a title beyond ASCII only in a UTF-8 character locale, and
   // the process runs in the C locale: switch for the call, then back, so
@@ -182,15 +206,38 @@ class WindowFrontEnd final : public FrontEnd {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  // Shows a changed screen during a wait that ends at ms, when the present
-  // fits before that end: a retrace wait passes through here twice a frame,
-  // the second time for the 1.6 ms to the retrace's end, and a present
-  // there would make the program miss its moment. A change that finds no
-  // such room is shown once it has waited kLongestUnshownMs.
-  void PresentWithin(double now, double ms) {
-    if (!ScreenChanged(now)) return;
+  // Shows a changed screen at the start of a wait that ends at ms, when the
+  // present fits before that end: a retrace wait passes through here twice
+  // a frame, the second time for the 1.6 ms to the retrace's end, and a
+  // present there would make the program miss its moment. A change that
+  // finds no such room is shown once it has waited kLongestUnshownMs.
+  void PresentBefore(double ms) {
+    const double now = Now();
+    if (!needsPresent_ && shownState_.Matches(platform::TheMachine())) return;
     if (!changeSeenAt_) changeSeenAt_ = now;
-    if (ms - now >= presentCostMs_ + kPresentMarginMs || now - *changeSeenAt_ >= kLongestUnshownMs) Present();
+    if (ms - now >= presentCostMs_ + kPresentMarginMs || now - *changeSeenAt_ >= kLongestUnshownMs) {
+      CatchUp();
+      Present();
+    }
+  }
+
+  // Lets real time reach the emulated time in one sleep to that absolute
+  // deadline, the window's events served before and after (they queue
+  // meanwhile; the lead is short, see FarAhead): the event loop would wake
+  // for each event the display server sends, and each wake-up can be late
+  // on a loaded machine. While the screen is still the one shown, its
+  // blink goes on; a screen the program has changed meanwhile belongs to
+  // the time caught up to, and waits for it.
+  void CatchUp() {
+    if (clock_.IsVirtual()) return;
+    for (;;) {
+      HandlePendingEvents();
+      const double now = clock_.RealNow(), until = clock_.AheadTo();
+      if (now >= until || quitRequested_) return;
+      const bool unchanged = !needsPresent_ && shownState_.Matches(platform::TheMachine());
+      if (unchanged && BlinkStep(now) != lastPresentedBlinkStep_) PresentAt(now);
+      clock_.SleepUntil(std::min(until, unchanged ? NextBlinkStepAt(now) : until));
+    }
   }
 
   // Whether the screen may look different from what the window shows.
@@ -198,9 +245,11 @@ class WindowFrontEnd final : public FrontEnd {
     return needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_ || !shownState_.Matches(platform::TheMachine());
   }
 
-  void Present() {
+  void Present() { PresentAt(Now()); }
+
+  // Presents the screen as it shows at emulated moment now (its blink phase).
+  void PresentAt(double now) {
     const double began = clock_.RealNow();
-    const double now = Now();
     const platform::Machine& machine = platform::TheMachine();
     const bool changed = ScreenChanged(now);
     lastPresentedAt_ = now;
@@ -276,9 +325,11 @@ class WindowFrontEnd final : public FrontEnd {
   void HandlePendingEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+    RestoreTitleWhenDue();
     // Closing the window ends the program at once, wherever it waits; its
     // own screen restore does not run, as when a PC-98 is switched off.
-    if (quitRequested_) platform::TheMachine().Exit(1);
+    // While it ends, the waits left stop short instead.
+    if (quitRequested_ && !ending_) platform::TheMachine().Exit(1);
   }
 
   void HandleEvent(const SDL_Event& event) {
@@ -354,9 +405,24 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
   // Saves the screen as shown (640 x 400, whatever the window's size) to the
-  // first free zedezo-NNNN.png of the pictures directory, and says where.
+  // first free zedezo-NNNN.png of the first pictures directory that takes
+  // it, and says where (or why not) in the title and on standard error.
   void SaveScreen() {
-    const std::string directory = PicturesDirectory();
+    std::string message;
+    for (const std::string& directory : PicturesDirectories()) {
+      std::string error;
+      if (const std::optional<std::string> saved = SaveScreenIn(directory, error)) {
+        message = "saved the screen as " + *saved;
+        break;
+      }
+      message = "cannot save the screen: " + error;
+    }
+    std::fprintf(stderr, "zedezo: %s\n", message.c_str());
+    ShowInTitle(message);
+  }
+
+  // The path saved to, or nothing with the reason in error.
+  std::optional<std::string> SaveScreenIn(const std::string& directory, std::string& error) {
     for (int number = 1; number <= 9999; ++number) {
       char name[32];
       std::snprintf(name, sizeof name, "zedezo-%04d.png", number);
@@ -365,19 +431,16 @@ class WindowFrontEnd final : public FrontEnd {
         std::fclose(existing);
         continue;
       }
-      std::string error;
-      if (WritePng(path, shownFrame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) {
-        std::fprintf(stderr, "zedezo: saved the screen as %s\n", path.c_str());
-      } else {
-        std::fprintf(stderr, "zedezo: cannot save the screen: %s\n", error.c_str());
-      }
-      return;
+      if (WritePng(path, shownFrame_.pixels.data(), kScreenWidth, kScreenHeight, &error)) return path;
+      return std::nullopt;
     }
-    std::fprintf(stderr, "zedezo: no free name for a screen picture in %s\n", directory.c_str());
+    error = "no free name for a screen picture in " + directory;
+    return std::nullopt;
   }
 
   FrontEndClock clock_;
   std::string titledPath_;
+  std::optional<double> titleMessageUntil_;  // real time at which the title names the picture again
   BellPace bellPace_;
   Beeper beeper_;
 
@@ -396,6 +459,7 @@ class WindowFrontEnd final : public FrontEnd {
   int64_t lastPresentedBlinkStep_ = -1;
   bool needsPresent_ = false;
   bool quitRequested_ = false;
+  bool ending_ = false;
   bool textOfLastKeyTaken_ = false;
   std::deque<platform::KeyPress> keys_;
 };

@@ -1,0 +1,413 @@
+// The viewer in the terminal emulators people use, under Xvfb: xterm (plain,
+// as a VT340 with sixels, drawing ambiguous characters wide) and mlterm, at
+// the sizes their windows have. The screenshot of the terminal is compared
+// with the viewer's own snapshot of the same screen (the document page of
+// LANDSCAP over the dimmed picture): the picture's cells in their colours,
+// within the terminal's colour rounding, and ink in every text cell the
+// text dump has a character in, on 25 adjacent rows.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "compositor.h"
+#include "terminal_capabilities.h"
+#include "terminal_picture.h"
+#include "tmux_test.h"
+
+namespace {
+
+using host::terminal::FitPicture;
+using host::terminal::PictureLayout;
+using tmux_test::Exists;
+using tmux_test::Output;
+using tmux_test::ReadFile;
+using tmux_test::WaitFor;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
+  }
+};
+
+// A PNG's pixels, through ImageMagick's stream.
+Image ReadPicture(const std::string& path, int width, int height) {
+  Image image{width, height, {}};
+  const std::string raw = path + ".rgb";
+  if (std::system(("stream -map rgb -storage-type char '" + path + "' '" + raw + "' 2>/dev/null").c_str()) != 0) {
+    return {};
+  }
+  const std::string bytes = ReadFile(raw);
+  if (bytes.size() != static_cast<size_t>(width) * height * 3) return {};
+  image.rgb.assign(bytes.begin(), bytes.end());
+  return image;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+// Whether a text cell with a character lies over the snapshot's dots
+// x0..x1 x y0..y1 (ends excluded).
+bool InkUnder(const struct TextCells& text, int x0, int y0, int x1, int y1);
+
+constexpr uint32_t kNoMean = 0xFFFFFFFF;
+
+// The mean colour of the image's dots in the rectangle that are not near
+// the ink colour; kNoMean when all are.
+uint32_t MeanOf(const Image& image, int x0, int y0, int width, int height, uint32_t ink) {
+  uint64_t sum[3] = {0, 0, 0}, count = 0;
+  for (int y = y0; y < y0 + height && y < image.height; ++y) {
+    for (int x = x0; x < x0 + width && x < image.width; ++x) {
+      const uint32_t pixel = image.At(x, y);
+      if (Near(pixel, ink, 60)) continue;
+      sum[0] += pixel >> 16, sum[1] += (pixel >> 8) & 0xFF, sum[2] += pixel & 0xFF;
+      ++count;
+    }
+  }
+  if (count == 0) return kNoMean;
+  return static_cast<uint32_t>(((sum[0] / count) << 16) | ((sum[1] / count) << 8) | (sum[2] / count));
+}
+
+struct Client {
+  const char* name;
+  const char* command;  // before -geometry; the cell size comes from the window
+  const char* variables;
+};
+
+const Client kXterm{"xterm", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
+const Client kXtermSixel{"xterm_vt340", "xterm -b 0 -bw 0 +sb -ti vt340 -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
+const Client kXtermCjk{"xterm_cjk_width", "xterm -b 0 -bw 0 +sb -cjk_width -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
+const Client kMlterm{"mlterm", "mlterm -s false --fontsize=16", "ZEDEZO_TERMINAL=blocks"};
+
+struct Case {
+  Client client;
+  int columns, rows;
+};
+
+// The text dump's rows and the cells with a visible character.
+struct TextCells {
+  std::vector<std::vector<bool>> ink;  // [row][column]
+  std::vector<std::vector<uint32_t>> colour;
+  // The right cell of a two-column character: a font may draw it narrow,
+  // leaving that cell without ink.
+  std::vector<std::vector<bool>> rightHalf;
+};
+
+TextCells ReadTextCells(const std::string& dump) {
+  TextCells cells;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = dump.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(dump.substr(start, end - start));
+  }
+  if (lines.size() < 51) return cells;
+  for (int row = 0; row < 25; ++row) {
+    cells.ink.emplace_back(80, false);
+    cells.colour.emplace_back(80, 0);
+    cells.rightHalf.emplace_back(80, false);
+    // Walk the UTF-8 row: a character beyond ASCII and half-width katakana
+    // takes two columns.
+    const std::string& text = lines[static_cast<size_t>(row)];
+    int column = 0;
+    for (size_t i = 0; i < text.size() && column < 80;) {
+      const auto lead = static_cast<uint8_t>(text[i]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t code = lead < 0x80 ? lead : 0;
+      if (length == 3) code = ((lead & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3Fu);
+      const int width = code >= 0x80 && !(code >= 0xFF61 && code <= 0xFF9F) ? 2 : 1;
+      const int attribute = std::stoi(lines[26 + static_cast<size_t>(row)].substr(static_cast<size_t>(column) * 3, 2),
+                                      nullptr, 16);
+      if ((attribute & 1) && text.compare(i, length, " ") != 0 && code != 0x3000) {
+        const uint32_t ink = ((attribute & 0x40) ? 0xFF0000u : 0) | ((attribute & 0x80) ? 0x00FF00u : 0) |
+                             ((attribute & 0x20) ? 0x0000FFu : 0);
+        for (int k = 0; k < width && column + k < 80; ++k) {
+          cells.ink[row][column + k] = true;
+          cells.colour[row][column + k] = ink;
+          cells.rightHalf[row][column + k] = k == 1;
+        }
+      }
+      column += width, i += length;
+    }
+  }
+  return cells;
+}
+
+bool InkUnder(const TextCells& text, int x0, int y0, int x1, int y1) {
+  for (int row = y0 / 16; row <= (y1 - 1) / 16 && row < 25; ++row) {
+    for (int column = x0 / 8; column <= (x1 - 1) / 8 && column < 80; ++column) {
+      if (text.ink[static_cast<size_t>(row)][static_cast<size_t>(column)]) return true;
+    }
+  }
+  return false;
+}
+
+class RealTerminalTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    const std::string program = std::string(GetParam().client.command).substr(0, std::string(GetParam().client.command).find(' '));
+    for (const std::string tool : {"Xvfb", "xdotool", "import", "stream", program.c_str()}) {
+      if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
+    }
+    for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
+      std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir_.path() + "/" + name);
+    }
+    std::filesystem::create_directory(dir_.path() + "/snap");
+    const std::string numberFile = dir_.path() + "/xvfb.display";
+    xvfb_ = Start("exec Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp > '" + numberFile + "' 2>/dev/null");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(numberFile).find('\n') != std::string::npos; }));
+    display_ = ":" + ReadFile(numberFile).substr(0, ReadFile(numberFile).find('\n'));
+  }
+
+  void TearDown() override {
+    for (pid_t pid : {client_, xvfb_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  pid_t Start(const std::string& command) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  std::string Display(const std::string& command) { return Output("DISPLAY=" + display_ + " " + command + " 2>/dev/null"); }
+
+  mag_fixture::FixtureDir dir_;
+  pid_t xvfb_ = -1, client_ = -1;
+  std::string display_;
+};
+
+TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
+  const Case& c = GetParam();
+  const std::string script = dir_.path() + "/run.sh";
+  std::ofstream(script) << "cd '" << dir_.path() << "'\n"
+                        << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME " << c.client.variables
+                        << " '" << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                        << "exec sleep 600\n";
+  client_ = Start("DISPLAY=" + display_ + " exec " + c.client.command + " -geometry " + std::to_string(c.columns) + "x" +
+                  std::to_string(c.rows) + "+0+0 -e sh '" + script + "' >/dev/null 2>&1");
+  // The document page over the dimmed picture is the second key wait.
+  // Both files are whole once they read whole.
+  Image snapshot;
+  TextCells text;
+  ASSERT_TRUE(WaitFor([&] {
+    snapshot = ReadPicture(dir_.path() + "/snap/0002.png", 640, 400);
+    text = ReadTextCells(ReadFile(dir_.path() + "/snap/0002.txt"));
+    return !snapshot.rgb.empty() && text.ink.size() == 25;
+  })) << c.client.name;
+
+  // The cell size from the window: its cells plus equal margins.
+  int windowWidth = 0, windowHeight = 0;
+  const std::string program = std::string(c.client.command).substr(0, std::string(c.client.command).find(' '));
+  const std::string geometry = Display("xdotool search --sync --onlyvisible --class " + program + " getwindowgeometry");
+  const size_t at = geometry.find("Geometry: ");
+  ASSERT_NE(at, std::string::npos) << geometry;
+  std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &windowWidth, &windowHeight);
+  const int cellWidth = windowWidth / c.columns, cellHeight = windowHeight / c.rows;
+  const int marginX = (windowWidth - cellWidth * c.columns) / 2, marginY = (windowHeight - cellHeight * c.rows) / 2;
+
+  const bool sixel = std::string(c.client.name) == "xterm_vt340";
+  const bool ambiguousWide = std::string(c.client.name) == "xterm_cjk_width";
+  // mlterm rounds 24-bit colours to its 256-colour palette, and its glyphs
+  // may overhang into the next cell.
+  const bool mlterm = std::string(c.client.name) == "mlterm";
+  const int tolerance = mlterm ? 48 : 20;
+  const PictureLayout layout =
+      sixel ? FitPicture(c.columns, c.rows, cellWidth, cellHeight, c.rows - 1, host::terminal::kAssumedSixelLimit,
+                         host::terminal::kAssumedSixelLimit)
+            : FitPicture(c.columns, c.rows, 1, 2, c.rows);
+  const bool textAsCharacters = layout.reduced;
+  // What the picture's pixels should be: the snapshot sampled (sixel) or
+  // averaged (half blocks) to the picture's size.
+  std::vector<uint32_t> frame(640 * 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) frame[static_cast<size_t>(y) * 640 + x] = snapshot.At(x, y);
+  }
+  const std::vector<uint32_t> picture = host::terminal::Resample(frame.data(), layout.width, layout.height, !sixel);
+  // Which terminal cells hold a text character.
+  std::vector<bool> textCell(static_cast<size_t>(c.columns) * c.rows, false);
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      int terminalColumn = 0, terminalRow = 0;
+      if (text.ink[row][column] && host::terminal::TerminalCellOfText(layout, column, row, terminalColumn, terminalRow)) {
+        textCell[static_cast<size_t>(terminalRow) * c.columns + terminalColumn] = true;
+      }
+    }
+  }
+
+  std::string mismatch;
+  const auto compare = [&] {
+    const std::string shot = dir_.path() + "/shot.png";
+    if (std::system(("DISPLAY=" + display_ + " import -window root -crop " + std::to_string(windowWidth) + "x" +
+                     std::to_string(windowHeight) + "+0+0 '" + shot + "' 2>/dev/null")
+                        .c_str()) != 0) {
+      mismatch = "no screenshot";
+      return false;
+    }
+    const Image screen = ReadPicture(shot, windowWidth, windowHeight);
+    if (screen.rgb.empty()) {
+      mismatch = "cannot read the screenshot";
+      return false;
+    }
+    const auto pixel = [&](int x, int y) { return screen.At(marginX + x, marginY + y); };
+    int pictureChecked = 0, pictureWrong = 0;
+    std::string firstWrong;
+    // The picture, away from the text cells drawn as characters.
+    for (int row = 0; row < layout.rows; ++row) {
+      for (int column = 0; column < layout.columns; ++column) {
+        const int terminalColumn = layout.left + column, terminalRow = layout.top + row;
+        if (textAsCharacters && textCell[static_cast<size_t>(terminalRow) * c.columns + terminalColumn]) continue;
+        const size_t here = static_cast<size_t>(terminalRow) * c.columns + terminalColumn;
+        if (mlterm && ((terminalColumn > 0 && textCell[here - 1]) ||
+                       (terminalColumn + 1 < c.columns && textCell[here + 1]))) {
+          continue;
+        }
+        if (sixel) {
+          // Every dot of the cell.
+          for (int dy = 0; dy < cellHeight; dy += 2) {
+            for (int dx = 0; dx < cellWidth; dx += 2) {
+              const int x = column * cellWidth + dx, y = row * cellHeight + dy;
+              if (x >= layout.width || y >= layout.height) continue;
+              const int sourceX = (2 * x + 1) * 640 / (2 * layout.width), sourceY = (2 * y + 1) * 400 / (2 * layout.height);
+              if (textAsCharacters && InkUnder(text, sourceX, sourceY, sourceX + 1, sourceY + 1)) continue;
+              const uint32_t want = picture[static_cast<size_t>(y) * layout.width + x];
+              const uint32_t have = pixel(layout.left * cellWidth + x, layout.top * cellHeight + y);
+              ++pictureChecked;
+              if (!Near(have, want, 6)) {
+                ++pictureWrong;
+                if (firstWrong.empty()) {
+                  char line[128];
+                  std::snprintf(line, sizeof line, "dot %d,%d: have %06X, want %06X", x, y, have, want);
+                  firstWrong = line;
+                }
+              }
+            }
+          }
+        } else {
+          // A half block: the upper and lower halves' colours, where the
+          // snapshot's dots under them hold no text (the terminal's
+          // picture has none: its text is characters).
+          for (int half = 0; half < 2; ++half) {
+            const int y = std::min(2 * row + half, layout.height - 1);
+            if (InkUnder(text, column * 640 / layout.width, y * 400 / layout.height,
+                         (column + 1) * 640 / layout.width, (y + 1) * 400 / layout.height)) {
+              continue;
+            }
+            uint32_t want = picture[static_cast<size_t>(y) * layout.width + column];
+            if (ambiguousWide) {
+              // Blank cells in the mean of the two halves.
+              const uint32_t other = picture[static_cast<size_t>(std::min(2 * row + 1 - half, layout.height - 1)) *
+                                                 layout.width + column];
+              want = 0;
+              for (int shift : {16, 8, 0}) want |= ((((want >> shift) & 0) + ((picture[static_cast<size_t>(y) * layout.width + column] >> shift) & 0xFF) + ((other >> shift) & 0xFF)) / 2) << shift;
+            }
+            const uint32_t have = pixel(terminalColumn * cellWidth + cellWidth / 2,
+                                        terminalRow * cellHeight + (half == 0 ? cellHeight / 4 : 3 * cellHeight / 4));
+            ++pictureChecked;
+            if (!Near(have, want, tolerance)) {
+              ++pictureWrong;
+              if (firstWrong.empty()) {
+                char line[128];
+                std::snprintf(line, sizeof line, "cell %d,%d half %d: have %06X, want %06X", terminalColumn, terminalRow,
+                              half, have, want);
+                firstWrong = line;
+              }
+            }
+          }
+        }
+      }
+    }
+    // The text: ink of the character's colour in each of its cells.
+    int textChecked = 0, textMissing = 0, backgroundChecked = 0, backgroundWrong = 0;
+    std::string firstMissing, firstBackground;
+    if (textAsCharacters) {
+      for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+          int terminalColumn = 0, terminalRow = 0;
+          if (!text.ink[row][column] ||
+              !host::terminal::TerminalCellOfText(layout, column, row, terminalColumn, terminalRow)) {
+            continue;
+          }
+          int inkDots = 0;
+          for (int dy = 0; dy < cellHeight; ++dy) {
+            for (int dx = 0; dx < cellWidth; ++dx) {
+              inkDots += Near(pixel(terminalColumn * cellWidth + dx, terminalRow * cellHeight + dy),
+                              text.colour[row][column], 60);
+            }
+          }
+          // Behind the glyph, the picture of its cell: the snapshot's dots
+          // there that are not the glyph's.
+          if (layout.columns > 0 && terminalRow - layout.top < layout.rows) {
+            const uint32_t want = MeanOf(snapshot, column * 8, row * 16, 8, 16, text.colour[row][column]);
+            const uint32_t have = MeanOf(screen, marginX + terminalColumn * cellWidth, marginY + terminalRow * cellHeight,
+                                         cellWidth, cellHeight, text.colour[row][column]);
+            ++backgroundChecked;
+            if (want != kNoMean && have != kNoMean && !Near(have, want, 2 * tolerance)) {
+              ++backgroundWrong;
+              if (firstBackground.empty()) {
+                char line[128];
+                std::snprintf(line, sizeof line, "text %d,%d: have %06X, want %06X", column + 1, row + 1, have, want);
+                firstBackground = line;
+              }
+            }
+          }
+          if (text.rightHalf[row][column]) continue;
+          ++textChecked;
+          if (inkDots == 0) {
+            ++textMissing;
+            if (firstMissing.empty()) firstMissing = "text " + std::to_string(column + 1) + "," + std::to_string(row + 1);
+          }
+        }
+      }
+    }
+    // A wide character's right half may be blank in a font that draws it
+    // narrow: a few cells without ink, never a row of them.
+    // A reduced sixel image samples a dithered picture: its dots may fall
+    // on the other colour of a dither near the sampling point; a blank or
+    // misplaced image gets most of them wrong.
+    // The terminal's own cursor, where the text layer's stands, covers one
+    // cell's two halves.
+    const int allowedWrong = sixel && layout.reduced ? pictureChecked / 20 : 2;
+    const bool pictureShown = pictureChecked > 0 && pictureWrong <= allowedWrong;
+    const bool textShown = textMissing * 10 <= textChecked && backgroundWrong == 0;
+    mismatch = std::to_string(pictureWrong) + " of " + std::to_string(pictureChecked) + " picture points wrong (" +
+               firstWrong + "), " + std::to_string(textMissing) + " of " + std::to_string(textChecked) +
+               " text cells without ink (" + firstMissing + "), " + std::to_string(backgroundWrong) + " of " +
+               std::to_string(backgroundChecked) + " behind the text wrong (" + firstBackground + ")";
+    return pictureShown && textShown;
+  };
+  EXPECT_TRUE(WaitFor(compare)) << c.client.name << " " << c.columns << "x" << c.rows << " (cells of " << cellWidth
+                                << "x" << cellHeight << "): " << mismatch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, RealTerminalTest,
+                         ::testing::Values(Case{kXterm, 80, 24}, Case{kXtermCjk, 80, 25}, Case{kMlterm, 100, 30},
+                                           Case{kMlterm, 132, 43}, Case{kXtermSixel, 80, 25},
+                                           Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.client.name) + "_" + std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+}  // namespace
