@@ -132,10 +132,12 @@ void PrintUsage(std::ostream& out) {
          "Tell whether each MAG file is well formed and shown whole by the viewer,\n"
          "and each MAKI01 picture (.MKI) whole by its own decoder (the viewer shows\n"
          "MAG files only). Prints \"FILE: ok\" or \"FILE: fails\" with the reasons,\n"
-         "one a line.\n"
+         "one a line. A folder stands for the MAG and MKI files in it, an archive\n"
+         "or a disk image for those stored in it.\n"
          "\n"
-         "  -q, --quiet  print nothing; the exit status tells\n"
-         "  -h, --help   show this help and exit\n"
+         "  -q, --quiet      print nothing; the exit status tells\n"
+         "  -r, --recursive  also the pictures in a folder's subfolders\n"
+         "  -h, --help       show this help and exit\n"
          "\n"
          "Exit status: 0 when every file passes, 1 when some fail, 2 when all fail\n"
          "or the call is wrong.\n";
@@ -188,7 +190,8 @@ bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings,
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;
   std::string problem;
-  if (!ParseOptions(args, {{"quiet", 'q', false}, {"help", 'h', false}}, &options, &problem)) {
+  if (!ParseOptions(args, {{"quiet", 'q', false}, {"recursive", 'r', false}, {"help", 'h', false}}, &options,
+                    &problem)) {
     return WrongCall(err, "check", problem);
   }
   if (options.Has("help")) {
@@ -197,7 +200,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (options.operands.empty()) return WrongCall(err, "check", "no file given");
   const bool quiet = options.Has("quiet");
-  const std::vector<InputFile> inputs = ExpandArguments(options.operands);
+  const std::vector<InputFile> inputs = ExpandArguments(options.operands, options.Has("recursive"));
   int failed = 0;
   for (const InputFile& input : inputs) {
     std::vector<Finding> findings, faults;

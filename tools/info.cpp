@@ -268,10 +268,12 @@ void PrintUsage(std::ostream& out) {
          "screen mode, the picture's rectangle, the data areas, the palette, and\n"
          "anything odd about the file. For a MAKI01 picture (.MKI): its signature,\n"
          "the saver's text, the extension flags, the rectangle, the area sizes,\n"
-         "the areas, the palette and the findings.\n"
+         "the areas, the palette and the findings. A folder stands for the MAG\n"
+         "and MKI files in it, an archive or a disk image for those stored in it.\n"
          "\n"
-         "  -j, --json   print one JSON array with an object for each file\n"
-         "  -h, --help   show this help and exit\n"
+         "  -j, --json       print one JSON array with an object for each file\n"
+         "  -r, --recursive  also the pictures in a folder's subfolders\n"
+         "  -h, --help       show this help and exit\n"
          "\n"
          "Exit status: 0 when every file could be read, 1 when some could not,\n"
          "2 when none could or the call is wrong.\n";
@@ -282,7 +284,8 @@ void PrintUsage(std::ostream& out) {
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ParsedOptions options;
   std::string problem;
-  if (!ParseOptions(args, {{"json", 'j', false}, {"help", 'h', false}}, &options, &problem)) {
+  if (!ParseOptions(args, {{"json", 'j', false}, {"recursive", 'r', false}, {"help", 'h', false}}, &options,
+                    &problem)) {
     return WrongCall(err, "info", problem);
   }
   if (options.Has("help")) {
@@ -291,7 +294,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (options.operands.empty()) return WrongCall(err, "info", "no file given");
   const bool json = options.Has("json");
-  const std::vector<InputFile> inputs = ExpandArguments(options.operands);
+  const std::vector<InputFile> inputs = ExpandArguments(options.operands, options.Has("recursive"));
   int failed = 0;
   bool first = true;
   if (json) out << "[";

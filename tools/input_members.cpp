@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "mag_contents.h"
 #include "sjis.h"
@@ -49,31 +51,82 @@ InputFile LooseFile(const std::string& path) {
   return input;
 }
 
-// The MAG files under folder, each named by its path below it; the walk
-// does not follow links to other folders, so it always ends.
-void ExpandFolder(const std::string& folder, std::vector<InputFile>* inputs) {
-  std::vector<fs::path> found;
-  std::error_code failure;
-  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, failure);
-  for (; !failure && walk != fs::recursive_directory_iterator(); walk.increment(failure)) {
-    std::error_code kind;
-    if (!walk->is_directory(kind) && HasMagExtension(walk->path().filename().string())) found.push_back(walk->path());
+// The entries of a host folder by name; false with the reason when it
+// cannot be listed. A folder nobody may read is refused even to root, as
+// the viewer refuses it.
+bool ListFolder(const fs::path& folder, mode_t mode, std::vector<fs::directory_entry>* entries,
+                std::error_code* failure) {
+  if ((mode & 0444) == 0) {
+    *failure = std::make_error_code(std::errc::permission_denied);
+    return false;
   }
-  if (failure) {
-    inputs->push_back(Unreadable(folder, "cannot list the folder: " + failure.message()));
-    return;
+  for (fs::directory_iterator it(folder, *failure), end; !*failure && it != end; it.increment(*failure)) {
+    entries->push_back(*it);
   }
-  if (found.empty()) {
-    inputs->push_back(Unreadable(folder, "no MAG files in the folder"));
-    return;
+  if (*failure) return false;
+  std::sort(entries->begin(), entries->end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+  return true;
+}
+
+// Walks a host folder in path order: each folder's entries by name, with
+// the subfolders' files where their names fall when recursive. Links to
+// folders are followed, but a folder reached again (a link to a folder
+// above it, or one walked already) is walked once, so the walk always
+// ends; a subfolder that cannot be listed is reported where it stands and
+// the others still follow.
+struct FolderWalk {
+  const std::string& top;
+  bool recursive;
+  std::vector<InputFile>* inputs;
+  std::set<std::pair<dev_t, ino_t>> walked;
+  size_t found = 0;
+  bool anySubfolder = false;
+  bool anyUnreadable = false;
+
+  void Folder(const fs::path& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) {
+      Fail(folder, std::error_code(errno, std::generic_category()));
+      return;
+    }
+    if (!walked.insert({status.st_dev, status.st_ino}).second) return;
+    std::vector<fs::directory_entry> entries;
+    std::error_code failure;
+    if (!ListFolder(folder, status.st_mode, &entries, &failure)) {
+      Fail(folder, failure);
+      return;
+    }
+    for (const fs::directory_entry& entry : entries) {
+      std::error_code kind;
+      if (entry.is_directory(kind)) {
+        anySubfolder = true;
+        if (recursive) Folder(entry.path());
+      } else if (HasMagExtension(entry.path().filename().string())) {
+        InputFile input = LooseFile(entry.path().string());
+        input.outputDirectory = top;
+        input.outputStem = entry.path().lexically_relative(top).replace_extension().string();
+        inputs->push_back(std::move(input));
+        ++found;
+      }
+    }
   }
-  std::sort(found.begin(), found.end());
-  for (const fs::path& path : found) {
-    InputFile input = LooseFile(path.string());
-    input.outputDirectory = folder;
-    input.outputStem = path.lexically_relative(folder).replace_extension().string();
-    inputs->push_back(std::move(input));
+
+  void Fail(const fs::path& folder, const std::error_code& failure) {
+    inputs->push_back(Unreadable(folder.string(), "cannot list the folder: " + failure.message()));
+    anyUnreadable = true;
   }
+};
+
+// The MAG files in folder, and with recursive in its subfolders, each
+// named by its path below it.
+void ExpandFolder(const std::string& folder, bool recursive, std::vector<InputFile>* inputs) {
+  FolderWalk walk{folder, recursive, inputs, {}};
+  walk.Folder(folder);
+  if (walk.found > 0 || walk.anyUnreadable) return;
+  const bool hint = !recursive && walk.anySubfolder;
+  inputs->push_back(Unreadable(folder, hint ? "no MAG files in the folder (-r reads its subfolders)"
+                                            : "no MAG files in the folder"));
 }
 
 // A stored name as one part of a host path: UTF-8, and never a way out of
@@ -203,7 +256,7 @@ bool ReadStoredFile(platform::StoredTree& tree, uint32_t file, uint64_t size, st
 
 }  // namespace
 
-std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments) {
+std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments, bool recursive) {
   std::vector<InputFile> inputs;
   for (const std::string& argument : arguments) {
     struct stat status {};
@@ -212,11 +265,13 @@ std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments
       continue;
     }
     if (stat(argument.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-      ExpandFolder(argument, &inputs);
+      ExpandFolder(argument, recursive, &inputs);
       continue;
     }
     if (const std::optional<TreeSource> how = TreeSourceOf(argument)) {
       ExpandTree(argument, *how, &inputs);
+    } else if (platform::IsDosProgram(argument)) {
+      inputs.push_back(Unreadable(argument, platform::kProgramWithoutArchive));
     } else {
       inputs.push_back(LooseFile(argument));
     }

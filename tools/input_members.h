@@ -1,6 +1,6 @@
 // The files a subcommand's arguments stand for: a file is itself ("-" is
-// standard input); a folder stands for the MAG files in it and in its
-// subfolders, in name order; an archive or a PC-98 disk image ("disk.d88@2"
+// standard input); a folder stands for the MAG files in it (with -r, in its
+// subfolders too), in path order; an archive or a PC-98 disk image ("disk.d88@2"
 // for a later disk, "hd.hdi@p1" for a later partition) for the MAG files
 // stored in it, in their stored order, each shown as "pics.lzh:SUB/A.MAG".
 #pragma once
@@ -36,8 +36,10 @@ struct InputFile {
 // The arguments' files in argument order. An argument that stands for no
 // file at all (an empty folder, a damaged archive) gives one entry with its
 // error set, so it is reported where it stood; so does each damaged
-// directory of an archive or image, whose other members still follow.
-std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments);
+// directory of an archive or image, whose other members still follow, and
+// each host folder that cannot be listed. Recursive walks a folder's
+// subfolders.
+std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments, bool recursive);
 
 // The identities of the inputs, for refusing an output that is one of them.
 std::vector<FileIdentity> IdentitiesOf(const std::vector<InputFile>& inputs);

@@ -55,14 +55,16 @@ void PrintUsage(std::ostream& out) {
          "Convert MAG files to PNG: the pixels the viewer shows, the palette's\n"
          "4-bit levels scaled by 17. Also 256-colour and 8-colour files, and the\n"
          "older MAKI01 pictures (.MKI), which the viewer does not show.\n"
-         "Each FILE.MAG becomes FILE.png beside it, or in DIR with -o. A folder,\n"
-         "an archive (LZH, ZIP, ...) or a PC-98 disk image stands for the MAG and\n"
-         "MKI files in it, each written in the folders it is stored in. An existing PNG is\n"
-         "kept, and named as a failure, unless --force is given. \"-\" reads\n"
-         "standard input.\n"
+         "Each FILE.MAG becomes FILE.png beside it, or in DIR with -o. A folder\n"
+         "(with -r, and its subfolders), an archive (LZH, ZIP, ...) or a PC-98 disk\n"
+         "image stands for the MAG and MKI files in it, each written in the folders\n"
+         "it is stored in. An existing PNG is kept, and named as a failure, unless\n"
+         "--force is given. \"-\" reads standard input.\n"
          "\n"
          "  -o, --output=DIR       write the PNG files into DIR (made when missing);\n"
          "                         \"-o -\" writes the one PNG to standard output\n"
+         "  -r, --recursive        also the pictures in a folder's subfolders, each\n"
+         "                         PNG in the matching subfolder\n"
          "  -f, --force            replace existing PNG files\n"
          "      --palette=4bit     the colours the 16-colour display shows (default)\n"
          "      --palette=8bit     the file's full palette bytes\n"
@@ -325,7 +327,7 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string problem;
   const std::vector<OptionSpec> known = {{"output", 'o', true}, {"palette", 0, true}, {"lines", 0, true},
                                          {"screen", 0, false},  {"jobs", 'j', true},  {"quiet", 'q', false},
-                                         {"force", 'f', false}, {"help", 'h', false}};
+                                         {"force", 'f', false}, {"recursive", 'r', false}, {"help", 'h', false}};
   if (!ParseOptions(args, known, &options, &problem)) return WrongCall(err, "topng", problem);
   if (options.Has("help")) {
     PrintUsage(out);
@@ -340,7 +342,7 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (options.operands.empty()) return WrongCall(err, "topng", "no file given");
   const std::string outputDir = options.Value("output").value_or("");
   const ExistingOutput existing = options.Has("force") ? ExistingOutput::kReplace : ExistingOutput::kKeep;
-  std::vector<InputFile> inputs = ExpandArguments(options.operands);
+  std::vector<InputFile> inputs = ExpandArguments(options.operands, options.Has("recursive"));
   if (IsStandardStream(outputDir) && inputs.size() != 1) {
     return WrongCall(err, "topng", "-o - writes one picture to standard output, and " +
                                        std::to_string(inputs.size()) + " are given");

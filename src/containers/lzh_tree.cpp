@@ -7,15 +7,21 @@
 // level 1 adds extended headers, counted in the compressed size; levels 2
 // and 3 keep the whole header's length (16 and 32 bits), a Unix time and
 // extended headers only. A header of length 0 ends the archive.
+//
+// A self-extracting archive is an MS-DOS extractor program with the archive
+// behind it: its members are read here as those of any archive, and the
+// program is never run.
 #include "lzh_tree.h"
 
 #include <lha_decoder.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "archive_members.h"
+#include "dos_executable.h"
 #include "read_only_file.h"
 #include "sjis.h"
 
@@ -165,10 +171,57 @@ class LzhHeaders {
   const ReadOnlyFile& file_;
 };
 
+// A plain archive's first header: level 0 and 1 headers carry a checksum,
+// later levels are taken by their form.
+bool BeginsWithHeader(const ReadOnlyFile& file) {
+  uint8_t base[kBaseSize];
+  if (!file.ReadAt(0, base, kBaseSize) || !LooksLikeHeader(base)) return false;
+  if (base[kLevelAt] >= 2) return true;
+  std::vector<uint8_t> header(base[0] + 2u);
+  return file.ReadAt(0, header.data(), header.size()) && Checksum(header.data() + 2, header.size() - 2) == header[1];
+}
+
+// An extractor's code and data may hold bytes that look like a header, so
+// a place after it is taken for the archive's start only when a whole
+// member reads there and is followed by another member or the archive's end.
+bool ArchiveBeginsAt(const ReadOnlyFile& file, uint64_t offset) {
+  LzhHeaders headers(file);
+  LzhMember member;
+  uint64_t next = 0;
+  std::string error;
+  if (!headers.Next(offset, &member, &next, &error)) return false;
+  return headers.Next(next, &member, &next, &error) || error.empty();
+}
+
+// The extractors that PC-98 archivers put before an archive are a few
+// kilobytes; the archive follows the program's image, maybe after some
+// padding or data of the extractor's own.
+constexpr uint64_t kMostBytesAfterImage = 65536;
+
+std::optional<uint64_t> ArchiveAfterProgram(const ReadOnlyFile& file) {
+  const std::optional<uint64_t> imageEnd = DosImageEnd(file);
+  if (!imageEnd || *imageEnd >= file.Size()) return std::nullopt;
+  const size_t window = static_cast<size_t>(std::min(file.Size() - *imageEnd, kMostBytesAfterImage + kBaseSize));
+  std::vector<uint8_t> bytes(window);
+  if (!file.ReadAt(*imageEnd, bytes.data(), window)) return std::nullopt;
+  for (size_t at = 0; at + kBaseSize <= window; ++at) {
+    if (LooksLikeHeader(&bytes[at]) && ArchiveBeginsAt(file, *imageEnd + at)) return *imageEnd + at;
+  }
+  return std::nullopt;
+}
+
+// Where the archive's first member begins: at the start of the file, or
+// after the program of a self-extracting archive.
+std::optional<uint64_t> ArchiveStart(const ReadOnlyFile& file) {
+  if (BeginsWithHeader(file)) return 0;
+  return ArchiveAfterProgram(file);
+}
+
 // The archive file and its members as the scan found them, shared by every
 // reader of the archive (the file is read with pread, at no shared offset).
 struct LzhScan {
   ReadOnlyFile file;
+  bool selfExtracting = false;  // the archive follows an MS-DOS extractor program
   std::vector<LzhMember> members;
 };
 
@@ -181,7 +234,9 @@ class LzhTree : public ArchiveMembers {
   LzhTree(const LzhTree&) = delete;
   LzhTree& operator=(const LzhTree&) = delete;
 
-  std::string Kind() const override { return "LZH archive"; }
+  std::string Kind() const override {
+    return scan_->selfExtracting ? "self-extracting LZH archive" : "LZH archive";
+  }
 
   std::unique_ptr<StoredTree> Reopen(std::string*) const override {
     return std::make_unique<LzhTree>(listing_, scan_);
@@ -190,8 +245,14 @@ class LzhTree : public ArchiveMembers {
   bool Scan(const std::string& hostPath, std::string* error) {
     LzhScan& scan = *scan_;
     if (!scan.file.Open(hostPath, error)) return false;
+    const std::optional<uint64_t> start = ArchiveStart(scan.file);
+    if (!start) {
+      *error = "no LZH member header";
+      return false;
+    }
+    scan.selfExtracting = *start != 0;
     LzhHeaders headers(scan.file);
-    uint64_t offset = 0;
+    uint64_t offset = *start;
     LzhMember member;
     std::string reason;
     std::string lastName;
@@ -308,11 +369,7 @@ class LzhTree : public ArchiveMembers {
 bool IsLzhArchive(const std::string& hostPath) {
   ReadOnlyFile file;
   std::string error;
-  uint8_t base[kBaseSize];
-  if (!file.Open(hostPath, &error) || !file.ReadAt(0, base, kBaseSize) || !LooksLikeHeader(base)) return false;
-  if (base[kLevelAt] >= 2) return true;
-  std::vector<uint8_t> header(base[0] + 2u);
-  return file.ReadAt(0, header.data(), header.size()) && Checksum(header.data() + 2, header.size() - 2) == header[1];
+  return file.Open(hostPath, &error) && ArchiveStart(file).has_value();
 }
 
 std::unique_ptr<StoredTree> OpenLzhArchive(const std::string& hostPath, std::string* error) {

@@ -1,7 +1,8 @@
 // A read-only tree of files stored inside one host file: an archive (LZH,
-// ZIP and the other formats libarchive reads) or a PC-98 disk image (FAT12 or
-// FAT16 in an FDI, HDI, NHD, D88, NFD or raw container). The DOS layer shows
-// such a tree as a drive or a directory; the `mag` tool reads its members.
+// also self-extracting, ZIP and the other formats libarchive reads) or a
+// PC-98 disk image (FAT12 or FAT16 in an FDI, HDI, NHD, D88, NFD or raw
+// container). The DOS layer shows such a tree as a drive or a directory;
+// the `mag` tool reads its members.
 // Nothing is ever written back to the host file.
 #pragma once
 
@@ -69,6 +70,13 @@ DiskImageChoice SplitDiskImageChoice(const std::string& argument, std::string* h
 // before treating an argument as a tree.
 bool IsArchive(const std::string& hostPath);
 bool IsDiskImage(const std::string& hostPath);
+
+// True when the host file is an MS-DOS program (an "MZ" executable). A
+// self-extracting LZH archive is one, with the archive behind the program;
+// one that IsArchive refuses holds none, which callers say in these words
+// rather than read it as a picture.
+bool IsDosProgram(const std::string& hostPath);
+inline constexpr char kProgramWithoutArchive[] = "an MS-DOS program with no LZH archive after it";
 
 // Opens the tree, or nullptr with a reason ("not a FAT file system",
 // libarchive's own words for a damaged archive).

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,9 @@ constexpr size_t kMostProgramArguments = 4;
 constexpr char kPictures[] = "*.MAG";
 constexpr char kPictureExtension[] = ".MAG";
 constexpr char kDocumentExtension[] = ".DOC";
+// The host's option for the pictures of whole folder trees: a long option,
+// as "-r" is a DOS switch's form.
+constexpr char kRecursive[] = "--recursive";
 
 enum class Kind { kMissing, kFile, kFolder, kStoredTree, kOther };
 
@@ -126,9 +130,14 @@ std::filesystem::path Normal(const std::string& hostPath) {
   return path;
 }
 
+// A host folder's identity, so a folder reached twice through links is
+// walked once.
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
 class ViewBuilder {
  public:
-  ViewBuilder() : view_(std::make_shared<platform::PickedFilesVolume>()) {}
+  explicit ViewBuilder(bool recursive)
+      : view_(std::make_shared<platform::PickedFilesVolume>()), recursive_(recursive) {}
 
   void Add(const std::string& argument) {
     switch (KindOf(argument)) {
@@ -142,7 +151,11 @@ class ViewBuilder {
         AddHostFile(argument);
         break;
       case Kind::kFolder:
-        AddHostFolder(argument);
+        if (recursive_) {
+          AddHostTree(argument);
+        } else {
+          AddHostFolder(argument);
+        }
         break;
       case Kind::kStoredTree:
         AddStoredTree(argument);
@@ -175,6 +188,10 @@ class ViewBuilder {
   // A host file named on its own shows even when its extension is not MAG:
   // it is given ".MAG" in the view, which the program shows through "*.MAG".
   void AddHostFile(const std::string& argument) {
+    if (platform::IsDosProgram(argument)) {
+      Problem(argument, platform::kProgramWithoutArchive);
+      return;
+    }
     const std::filesystem::path path = Normal(argument);
     const Folder& folder = FolderAt(path.parent_path());
     const VolumeEntry* entry = folder.listing->Keyed(path.filename().string());
@@ -192,6 +209,44 @@ class ViewBuilder {
       return;
     }
     AddPicturesOf(*folder.listing, folder.volume, {});
+  }
+
+  // Every picture below a host folder in path order: each folder's entries
+  // by name, a subfolder's pictures where its name falls among them. Links
+  // to folders are followed, but a folder reached again (a link to a folder
+  // above it, or one walked already) is walked once; a folder that cannot be
+  // read is named and left out, and the others still show.
+  void AddHostTree(const std::string& argument) {
+    const auto volume = std::make_shared<platform::HostFolderVolume>(Normal(argument).string());
+    std::set<FolderIdentity> walked;
+    WalkHostFolder(argument, volume, {}, &walked);
+  }
+
+  void WalkHostFolder(const std::string& shown, const std::shared_ptr<Volume>& volume, const VolumePlace& place,
+                      std::set<FolderIdentity>* walked) {
+    struct stat status;
+    if (stat(volume->HostPathOf(place).c_str(), &status) != 0) {
+      Problem(shown, std::strerror(errno));
+      return;
+    }
+    if (!walked->insert({status.st_dev, status.st_ino}).second) return;
+    const Listing listing(*volume, place);
+    if (!listing.ok) {
+      Problem(shown, "the folder cannot be read");
+      return;
+    }
+    std::vector<const VolumeEntry*> byName;
+    for (const VolumeEntry& entry : listing.entries) byName.push_back(&entry);
+    std::sort(byName.begin(), byName.end(), [](const VolumeEntry* a, const VolumeEntry* b) { return a->key < b->key; });
+    for (const VolumeEntry* entry : byName) {
+      if (entry->directory) {
+        VolumePlace inner = place;
+        inner.push_back(entry->key);
+        WalkHostFolder(shown + (shown.back() == '/' ? "" : "/") + entry->key, volume, inner, walked);
+      } else if (IsPicture(entry->name)) {
+        AddPicture(*entry, entry->name, listing, volume, place);
+      }
+    }
   }
 
   // Every picture in the tree, folder by folder in stored order; a folder
@@ -259,38 +314,65 @@ class ViewBuilder {
     return !view_->Has(name) && !view_->Has(BaseOf(name) + kDocumentExtension);
   }
 
-  // The aliases of one name are tried on from the last one given, so many
-  // pictures of one name are named in linear time.
+  // A name once taken stays taken, so the search for an alias goes on from
+  // the last number given among the aliases that differ only in it ("PIC00~10"
+  // to "PIC00~99" for every name that begins "PIC00"): a tree whose folders
+  // all hold the same names costs a step a picture, not one for each alias
+  // before. Every search enters a run at its first number, so all the
+  // numbers up to the last one given there are taken.
   std::string FreeName(const std::string& wanted) {
     if (Free(wanted)) return wanted;
     const size_t dot = wanted.rfind('.');
     const platform::dosnames::AliasParts parts{wanted.substr(0, dot), wanted.substr(dot + 1)};
     std::string alias;
-    for (int& n = lastAlias_[wanted]; platform::dosnames::AliasOf(parts, ++n, &alias);) {
+    for (int n = 1; platform::dosnames::AliasOf(parts, n, &alias);) {
+      int& last = lastAliasNumber_[RunOf(alias, n)];
+      if (n <= last) {
+        n = last + 1;
+        continue;
+      }
+      last = n;
       if (Free(alias)) return alias;
+      ++n;
     }
     return {};
   }
 
+  // The alias without its number, and the number's length.
+  static std::string RunOf(const std::string& alias, int n) {
+    const std::string number = std::to_string(n);
+    const size_t at = alias.rfind("~" + number) + 1;
+    return alias.substr(0, at) + alias.substr(at + number.size()) + "#" + std::to_string(number.size());
+  }
+
   std::shared_ptr<platform::PickedFilesVolume> view_;
+  bool recursive_;
   std::vector<std::string> problems_;
   std::map<std::string, Folder> folders_;
-  std::map<std::string, int> lastAlias_;  // the last alias number tried for each wanted name
+  std::map<std::string, int> lastAliasNumber_;  // by RunOf
 };
 
 }  // namespace
 
 ProgramCommandLine ReadHostCommandLine(const std::vector<std::string>& arguments, platform::Dos& dos) {
   std::vector<std::string> switches, names;
+  bool recursive = false;
   for (const std::string& argument : arguments) {
-    (HasSwitchForm(argument) && !IsAbsoluteHostPath(argument) ? switches : names).push_back(argument);
+    if (argument == kRecursive) {
+      recursive = true;
+    } else {
+      (HasSwitchForm(argument) && !IsAbsoluteHostPath(argument) ? switches : names).push_back(argument);
+    }
   }
   ProgramCommandLine commandLine;
-  if (!IsHostForm(names, dos)) {
+  // No DOS command line holds the host's option: with it every name is a
+  // host one, and none stands for the current folder.
+  if (!recursive && !IsHostForm(names, dos)) {
     commandLine.arguments = arguments;
     return commandLine;
   }
-  ViewBuilder builder;
+  if (recursive && names.empty()) names.push_back(".");
+  ViewBuilder builder(recursive);
   for (const std::string& name : names) builder.Add(name);
   commandLine.view = builder.View();
   commandLine.problems = std::move(builder.Problems());

@@ -4,6 +4,8 @@
 // an archive, a disk image) becomes a view: one DOS directory whose entries
 // are the pictures meant, in argument order, each with its companion .DOC
 // where one lies beside it, which the program is shown through "*.MAG".
+// With the host's option --recursive, a folder stands for the pictures of
+// its whole tree.
 #pragma once
 
 #include <memory>

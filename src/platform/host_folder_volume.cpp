@@ -112,11 +112,17 @@ void StatEntries(int directory, bool full, std::vector<ListedEntry>& entries) {
 
 // Reads a host directory: every entry but the hidden ones (dot files), with
 // its creation time. Entries already named in skip are left out when it is
-// given; the others are stat'ed in full only when full is true.
+// given; the others are stat'ed in full only when full is true. A directory
+// nobody may read is refused even to root, as a file is (OpenRegularFile).
 bool ListDirectory(const std::string& hostDirectory, const DirectoryNames* skip, bool full,
                    std::vector<ListedEntry>* out) {
   DIR* directory = opendir(hostDirectory.c_str());
   if (directory == nullptr) return false;
+  struct stat status;
+  if (fstat(dirfd(directory), &status) != 0 || (status.st_mode & 0444) == 0) {
+    closedir(directory);
+    return false;
+  }
   while (const dirent* found = readdir(directory)) {
     if (found->d_name[0] == '.') continue;
     if (skip != nullptr && skip->Knows(found->d_name)) continue;

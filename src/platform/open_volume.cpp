@@ -48,7 +48,7 @@ std::shared_ptr<StoredTreeVolume> OpenStoredTree(const std::string& argument, st
       tree = OpenDiskImage(hostPath, choice, error);
       break;
     case TreeKind::kNone:
-      *error = "not an archive or a disk image";
+      *error = IsDosProgram(hostPath) ? kProgramWithoutArchive : "not an archive or a disk image";
       break;
   }
   if (!tree) return nullptr;
@@ -60,7 +60,11 @@ std::shared_ptr<Volume> OpenVolume(const std::string& argument, std::string* err
   const bool exists = stat(argument.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) return std::make_shared<HostFolderVolume>(argument);
   if (HoldsStoredTree(argument)) return OpenStoredTree(argument, error);
-  *error = exists ? "not a folder, an archive or a disk image" : std::strerror(ENOENT);
+  if (!exists) {
+    *error = std::strerror(ENOENT);
+  } else {
+    *error = IsDosProgram(argument) ? kProgramWithoutArchive : "not a folder, an archive or a disk image";
+  }
   return nullptr;
 }
 

@@ -3,12 +3,14 @@
 // the trace's open events. DOS-form command lines keep their meaning
 // beside them (command_line_test.cpp has the rest of those).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dos_stub.h"
 #include "image_writer.h"
 #include "mag_fixture.h"
 #include "run_zedezo.h"
@@ -80,6 +82,10 @@ class HostCommandLineTest : public ::testing::Test {
         image_writer::k2HD, inOrder);
     disks.insert(disks.end(), second.begin(), second.end());
     dir.Write("two.d88", disks);
+    // The archive again as a self-extracting program, and a program that
+    // holds no archive.
+    dir.Write("PICS.EXE", dos_stub::SelfExtracting(system_run::ReadBinary(Absolute("pics.lzh"))));
+    dir.Write("plain.exe", dos_stub::Program());
   }
 
   std::string Absolute(const std::string& name) const { return dir.path() + "/" + name; }
@@ -109,6 +115,10 @@ TEST_F(HostCommandLineTest, EachInvocationOpensThePicturesMeant) {
       // An archive in its stored order.
       {{"/K", "pics.lzh"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
       {{"@pics.lzh", "/V50", "/K"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
+      // A self-extracting archive as the archive it holds; a program that
+      // holds none is no picture.
+      {{"/K", "PICS.EXE"}, {"Q.MAG", "P.MAG"}, {"P.DOC"}},
+      {{"/K", "@plain.exe", "A.MAG"}, {"A.MAG"}, {"A.DOC"}},
       // A disk image with its folders, and a chosen disk of a D88 file.
       {{"/K", "disk.fdi"}, {"E.MAG", "D.MAG"}, {"D.DOC"}},
       {{"-K", "@two.d88"}, {"F.MAG"}, {}},
@@ -172,6 +182,100 @@ TEST_F(HostCommandLineTest, ArchivesAndImagesMapAsDrives) {
   EXPECT_EQ(fromImage.documents, std::vector<std::string>{"A:/PICS/D.DOC"});
   const system_run::Result missing = RunZedezo(dir.path(), {"/K"}, {{"ZEDEZO_DRIVE_R", Absolute("gone.lzh")}});
   EXPECT_EQ(missing.status, 2);
+  RunZedezo(dir.path(), {"/K", "S:"}, {{"ZEDEZO_TRACE", trace}, {"ZEDEZO_DRIVE_S", Absolute("PICS.EXE")}});
+  EXPECT_EQ(OpenedIn(ReadFile(trace)).pictures, (std::vector<std::string>{"S:Q.MAG", "S:P.MAG"}));
+}
+
+// A program that is no self-extracting archive is named as such, wherever
+// an archive may be given.
+TEST_F(HostCommandLineTest, ProgramWithoutArchiveIsNamed) {
+  const std::string plain = Absolute("plain.exe");
+  const std::string said = "an MS-DOS program with no LZH archive after it";
+  const system_run::Result picked = RunZedezo(dir.path(), {"/K", plain, "A.MAG"});
+  EXPECT_EQ(picked.status, 1);
+  EXPECT_NE(picked.errors.find("zedezo: " + plain + ": " + said + "\n"), std::string::npos) << picked.errors;
+  const system_run::Result mapped = RunZedezo(dir.path(), {"/K"}, {{"ZEDEZO_DRIVE_R", plain}});
+  EXPECT_EQ(mapped.status, 2);
+  EXPECT_EQ(mapped.errors, "zedezo: ZEDEZO_DRIVE_R: " + plain + ": " + said + "\n");
+}
+
+// Folders within folders: with --recursive a folder stands for the
+// pictures of its whole tree in path order, each with its document. A link
+// to a folder leads into no loop and shows nothing twice; a folder nobody
+// may read is named and the others still show.
+class RecursiveTest : public HostCommandLineTest {
+ protected:
+  RecursiveTest() {
+    const std::vector<uint8_t> picture = mag_fixture::EncodeMag(mag_fixture::Gradient(32, 8));
+    for (const char* name : {"tree/top.mag", "tree/1992/A.MAG", "tree/1991/A.MAG", "tree/1992/deep/C.MAG",
+                             "tree/locked/D.MAG"}) {
+      std::filesystem::create_directories(std::filesystem::path(Absolute(name)).parent_path());
+      dir.Write(name, picture);
+    }
+    dir.Write("tree/1991/a.doc", {'t', '\n'});
+    std::filesystem::create_directory_symlink("..", Absolute("tree/1992/up"));
+    std::filesystem::create_directory_symlink("1991", Absolute("tree/again"));
+    chmod(Absolute("tree/locked").c_str(), 0);
+  }
+  ~RecursiveTest() override { chmod(Absolute("tree/locked").c_str(), 0755); }
+
+  Opened Run(const std::string& directory, const std::vector<std::string>& arguments, std::string* errors) {
+    const std::string trace = dir.path() + "/trace";
+    const system_run::Result result = RunZedezo(directory, arguments, {{"ZEDEZO_TRACE", trace}});
+    EXPECT_EQ(result.status, 1) << Listed(arguments);
+    *errors = result.errors;
+    return OpenedIn(ReadFile(trace));
+  }
+};
+
+TEST_F(RecursiveTest, TheWholeTreeShowsInPathOrder) {
+  const std::vector<std::string> tree{"A.MAG", "A~1.MAG", "C.MAG", "TOP.MAG"};
+  struct Case {
+    std::string directory;
+    std::vector<std::string> arguments;
+    std::vector<std::string> wantPictures;
+    std::string wantErrors;
+  };
+  const Case cases[] = {
+      {dir.path(), {"--recursive", "/K", "tree"}, tree, "zedezo: tree/locked: the folder cannot be read\n"},
+      {dir.path(), {"/K", "tree/", "--recursive"}, tree, "zedezo: tree/locked: the folder cannot be read\n"},
+      // No name: the current folder's tree.
+      {Absolute("tree"), {"--recursive", "/K"}, tree, "zedezo: ./locked: the folder cannot be read\n"},
+      // With the other kinds of name, in argument order; the link up shows
+      // the folders around it once.
+      {dir.path(),
+       {"/K", "--recursive", "pics.lzh", "tree/1992"},
+       {"Q.MAG", "P.MAG", "A.MAG", "C.MAG", "A~1.MAG", "TOP.MAG"},
+       "zedezo: tree/1992/up/locked: the folder cannot be read\n"},
+      // Without the option a folder is its own pictures.
+      {dir.path(), {"/K", "tree"}, {"TOP.MAG"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string errors;
+    const Opened opened = Run(c.directory, c.arguments, &errors);
+    EXPECT_EQ(opened.pictures, c.wantPictures) << Listed(c.arguments) << "\nhave " << Listed(opened.pictures);
+    EXPECT_EQ(errors, c.wantErrors) << Listed(c.arguments);
+  }
+  std::string errors;
+  EXPECT_EQ(Run(dir.path(), {"/K", "--recursive", "tree"}, &errors).documents, std::vector<std::string>{"A.DOC"});
+}
+
+// Folders that all hold the same names: each picture gets the first alias
+// no other has taken, through the runs of one digit and of two.
+TEST_F(RecursiveTest, SameNamesInEveryFolderGetTheFirstFreeAliases) {
+  const std::vector<uint8_t> picture = mag_fixture::EncodeMag(mag_fixture::Gradient(8, 8));
+  for (int folder = 0; folder <= 10; ++folder) {
+    const std::string name = "same/f" + std::string(folder < 10 ? "0" : "") + std::to_string(folder);
+    std::filesystem::create_directories(Absolute(name));
+    dir.Write(name + "/PICTURES.MAG", picture);
+    dir.Write(name + "/PICTURE1.MAG", picture);
+  }
+  std::string errors;
+  const Opened opened = Run(dir.path(), {"--recursive", "/K", "same"}, &errors);
+  std::vector<std::string> want{"PICTURE1.MAG", "PICTURES.MAG"};
+  for (int n = 1; n <= 9; ++n) want.push_back("PICTUR~" + std::to_string(n) + ".MAG");
+  for (int n = 10; n <= 20; ++n) want.push_back("PICTU~" + std::to_string(n) + ".MAG");
+  EXPECT_EQ(opened.pictures, want) << Listed(opened.pictures);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,10 +31,17 @@ Result RunZedezo(const std::string& directory, const std::vector<std::string>& a
   for (std::string& text : environmentTexts) envp.push_back(text.data());
   envp.push_back(nullptr);
 
+  // Standard error goes to a file, read once the program has ended, so
+  // neither stream can fill while the other is read.
+  char errorsPath[] = "/tmp/zedezo-errors-XXXXXX";
+  const int errorsFile = mkstemp(errorsPath);
+  if (errorsFile < 0) return {};
+  unlink(errorsPath);
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
+    dup2(errorsFile, STDERR_FILENO);
     dup2(pipeEnds[1], STDOUT_FILENO);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
@@ -51,6 +59,12 @@ Result RunZedezo(const std::string& directory, const std::vector<std::string>& a
   int waitStatus = 0;
   waitpid(child, &waitStatus, 0);
   if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
+  for (ssize_t got; (got = pread(errorsFile, buffer, sizeof buffer, static_cast<off_t>(result.errors.size()))) > 0;) {
+    result.errors.append(buffer, got);
+  }
+  close(errorsFile);
+  // Shown as before too: a sanitizer's report lands in the test's log.
+  std::fputs(result.errors.c_str(), stderr);
   return result;
 }
 
@@ -68,6 +82,11 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::vector<uint8_t> ReadBinary(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace system_run

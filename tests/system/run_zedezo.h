@@ -1,7 +1,9 @@
 // Runs build/zedezo as a process, headless, in a directory of the test's
-// choosing, and gives back its exit status and standard output.
+// choosing, and gives back its exit status, standard output and standard
+// error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@ namespace system_run {
 struct Result {
   int status = -1;     // exit status, or -1 when it did not exit normally
   std::string output;  // standard output as the host received it
+  std::string errors;  // standard error
 };
 
 // Runs the program with the arguments after its name, in directory, with
@@ -23,5 +26,6 @@ Result RunZedezo(const std::string& directory, const std::vector<std::string>& a
 std::string DosText(const std::string& utf8);
 
 std::string ReadFile(const std::string& path);
+std::vector<uint8_t> ReadBinary(const std::string& path);
 
 }  // namespace system_run

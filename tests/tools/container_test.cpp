@@ -1,6 +1,7 @@
 // The tool over archives and PC-98 disk images: the same pictures stored in
 // a folder, an LZH and a ZIP archive and FAT disk images give the same PNG
-// files, members are named as "pics.lzh:A.MAG", and damage is reported by
+// files (a self-extracting LZH among them), members are named as
+// "pics.lzh:A.MAG", and damage is reported by
 // name while the other members still convert. The containers are made here
 // with Debian's archivers and FAT tools.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "dos_stub.h"
 #include "mag_fixture.h"
 #include "tool_run.h"
 
@@ -56,9 +58,10 @@ class ContainerTest : public ::testing::Test {
     return dir.Write(fs::path(raw).stem().string() + ".hdi", hdi);
   }
 
-  // The PNG files topng writes for an argument, by their path below out.
+  // The PNG files topng writes for an argument, by their path below out
+  // (a folder's subfolders too).
   std::map<std::string, std::vector<uint8_t>> Converted(const std::string& argument, const std::string& out) {
-    const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-o", out, argument});
+    const tool_test::Run run = tool_test::RunMag({"topng", "-q", "-r", "-o", out, argument});
     EXPECT_EQ(run.status, 0) << argument << ": " << run.err;
     std::map<std::string, std::vector<uint8_t>> files;
     if (!fs::is_directory(out)) return files;
@@ -72,9 +75,11 @@ class ContainerTest : public ::testing::Test {
 TEST_F(ContainerTest, FoldersArchivesAndImagesGiveTheSamePictures) {
   Shell("jlha a ../pics.lzh A.MAG B.MAG README.TXT SUB/C.MAG >/dev/null");
   Shell("zip -q -r ../pics.zip A.MAG B.MAG README.TXT SUB");
+  dir.Write("PICS.EXE", dos_stub::SelfExtracting(tool_test::ReadBytes(dir.path() + "/pics.lzh")));
   const std::string containers[] = {
       dir.path() + "/pics.lzh",
       dir.path() + "/pics.zip",
+      dir.path() + "/PICS.EXE",
       MakeImage("floppy.img", "-n PICS", 1440),                   // 1.44 MB, FAT12
       MakeImage("2hd.img", "-S 1024 -s 1 -r 192 -g 2/8", 1232),   // 1.23 MB 2HD, 1024-byte sectors
       MakeHdi(MakeImage("hard.img", "-F 16 -s 2", 8192)),       // an 8 MB FAT16 hard disk
@@ -101,6 +106,18 @@ TEST_F(ContainerTest, InfoAndCheckNameTheMembers) {
   const tool_test::Run info = tool_test::RunMag({"info", "--json", zip});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("{\"file\": \"" + zip + ":SUB/C.MAG\", \"readable\": true"), std::string::npos) << info.out;
+}
+
+TEST_F(ContainerTest, SelfExtractingArchiveNamesItsMembersAndAProgramWithoutOneIsRefused) {
+  Shell("lha a ../pics.lzh A.MAG SUB/C.MAG >/dev/null");
+  const std::string exe = dir.Write("PICS.EXE", dos_stub::SelfExtracting(tool_test::ReadBytes(dir.path() + "/pics.lzh")));
+  const tool_test::Run check = tool_test::RunMag({"check", exe});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out, exe + ":A.MAG: ok\n" + exe + ":SUB/C.MAG: ok\n");
+  const std::string plain = dir.Write("PLAIN.EXE", dos_stub::Program());
+  const tool_test::Run refused = tool_test::RunMag({"check", plain});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, plain + ": fails\n  an MS-DOS program with no LZH archive after it\n") << refused.err;
 }
 
 TEST_F(ContainerTest, DamageIsNamedAndTheOtherMembersStillConvert) {

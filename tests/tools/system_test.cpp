@@ -109,7 +109,7 @@ TEST_F(ToolSystemTest, TakesMakiPicturesThroughEveryCommand) {
   const std::string damaged = dir.Write("pics/CUT.MKI", maki_fixture::Serialise(cut));
 
   const std::string out = dir.path() + "/png";
-  tool_test::Run run = tool_test::RunMag({"topng", "-q", "-o", out, dir.path() + "/pics"});
+  tool_test::Run run = tool_test::RunMag({"topng", "-q", "-r", "-o", out, dir.path() + "/pics"});
   ASSERT_EQ(run.status, 0) << run.err;
   PngPicture png;
   std::string error;

@@ -1,4 +1,5 @@
-// Archives as stored trees: LZH of every method and header level, ZIP with
+// Archives as stored trees: LZH of every method and header level, plain and
+// self-extracting, ZIP with
 // Shift-JIS and UTF-8 names, and damaged archives whose other members still
 // read.
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_stub.h"
 #include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "stored_tree.h"
@@ -77,6 +79,76 @@ TEST_F(LzhMethods, EveryMethodAndLevelReads) {
       EXPECT_EQ(bytes, Contents(300));
     }
   }
+}
+
+// A self-extracting archive: the extractor program, maybe bytes that look
+// like a member header behind it, then the archive, found by its contents
+// whatever its name; each header level of the common -lh5- reads whole.
+TEST_F(LzhMethods, SelfExtractingArchiveReadsBehindTheProgram) {
+  mag_fixture::FixtureDir dir;
+  const struct Gap {
+    const char* what;
+    dos_stub::Bytes bytes;
+  } gaps[] = {
+      {"right behind the program", {}},
+      {"after padding", dos_stub::Bytes(3000, 0)},
+      {"after a header with a wrong checksum", dos_stub::BadChecksumHeader()},
+      {"after a header whose data runs past the end", dos_stub::HeaderPastTheEnd()},
+      {"after a level 2 header followed by no member", dos_stub::LoneLevel2Header()},
+  };
+  for (int level = 0; level <= 2; ++level) {
+    for (const Gap& gap : gaps) {
+      SCOPED_TRACE("level " + std::to_string(level) + ", " + gap.what);
+      const std::string path =
+          dir.Write("PICS.EXE", dos_stub::SelfExtracting(volume_fixture::ReadFile(Path("lh5", level)), gap.bytes));
+      EXPECT_TRUE(platform::IsArchive(path));
+      std::unique_ptr<StoredTree> tree = Open(path);
+      if (!tree) continue;
+      EXPECT_EQ(tree->Kind(), "self-extracting LZH archive");
+      const std::vector<StoredEntry> entries = List(*tree, tree->Root());
+      ASSERT_EQ(Names(entries), (std::vector<std::string>{"PIC.MAG", "NOTE.DOC"}));
+      std::vector<uint8_t> bytes;
+      std::string error;
+      EXPECT_TRUE(ReadWhole(*tree, entries[0].id, &bytes, &error)) << error;
+      EXPECT_EQ(bytes, Contents(20000));
+    }
+  }
+}
+
+// Only what follows the program's image is searched, and only a member
+// that reads whole counts: a program without an archive, or with false
+// headers alone behind it, is no archive, and is told from other files.
+TEST(SelfExtracting, ProgramWithoutArchiveIsNone) {
+  mag_fixture::FixtureDir dir;
+  const dos_stub::Bytes archive = lzh_writer::Archive({{1, "A.MAG", Contents(10)}});
+  dos_stub::Bytes falseHeaders = dos_stub::BadChecksumHeader();
+  for (const dos_stub::Bytes& more : {dos_stub::HeaderPastTheEnd(), dos_stub::LoneLevel2Header()}) {
+    falseHeaders.insert(falseHeaders.end(), more.begin(), more.end());
+  }
+  // The archive inside the image, as the header counts it, is the
+  // program's own data.
+  dos_stub::Bytes inside = dos_stub::SelfExtracting(archive);
+  inside[4] = static_cast<uint8_t>((inside.size() + 511) / 512);
+  inside[2] = static_cast<uint8_t>(inside.size() % 512);
+  inside[3] = static_cast<uint8_t>(inside.size() % 512 >> 8);
+  const struct Case {
+    const char* name;
+    dos_stub::Bytes bytes;
+  } cases[] = {
+      {"PLAIN.EXE", dos_stub::Program()},
+      {"FALSE.EXE", dos_stub::SelfExtracting({}, falseHeaders)},
+      {"INSIDE.EXE", inside},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Write(c.name, c.bytes);
+    EXPECT_FALSE(platform::IsArchive(path)) << c.name;
+    EXPECT_TRUE(platform::IsDosProgram(path)) << c.name;
+    std::string error;
+    EXPECT_FALSE(platform::OpenArchive(path, &error)) << c.name;
+  }
+  EXPECT_TRUE(platform::IsDosProgram(dir.Write("SFX.EXE", dos_stub::SelfExtracting(archive))));
+  EXPECT_FALSE(platform::IsDosProgram(dir.Write("A.LZH", archive)));
+  EXPECT_FALSE(platform::IsDosProgram(dir.Write("MZ.TXT", {'M', 'Z', '\r', '\n'})));
 }
 
 // No Debian library decodes the two methods that LHarc's successors only
