@@ -11,7 +11,6 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kTab = 0x09;
 // Of a control sequence longer than this only the first bytes are kept, for
 // showing it should it break off; the console swallows it whole.
 constexpr size_t kLongestSequence = 32;

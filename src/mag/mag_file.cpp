@@ -41,7 +41,8 @@ void CheckSignature(int file) {
 // true when the text ended. The end of the file ends the text too, which
 // keeps the unlimited stretch from running forever.
 bool CopyText(int file, int limit) {
-  for (int copied = 0; limit <= 0 || copied < limit; ++copied) {
+  // Counted wide: an unlimited comment may run past 2 GiB.
+  for (int64_t copied = 0; limit <= 0 || copied < limit; ++copied) {
     uint8_t byte = 0;
     if (!ReadByte(file, &byte) || byte == kTextEnd) return true;
     DosPutChar(byte);
