@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -36,12 +37,18 @@ inline uint8_t AttributeAt(const platform::Machine& machine, int column, int row
 class TraceFile {
  public:
   explicit TraceFile(platform::Machine& machine)
-      : machine_(machine),
-        path_(testing::TempDir() + "platform_trace_" +
-              testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl") {
+      : machine_(machine), path_(UniquePath()) {
     EXPECT_TRUE(machine_.trace.Open(path_.c_str()));
   }
   ~TraceFile() { std::remove(path_.c_str()); }
+
+  // Of this test and this process: the same test may run at once in another
+  // build or checkout, which shares the temporary folder.
+  static std::string UniquePath() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "platform_trace_" + test->test_suite_name() + "_" + test->name() + "_" +
+           std::to_string(getpid()) + ".jsonl";
+  }
 
   std::vector<std::string> Lines() {
     machine_.trace.Flush();

@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,7 +35,7 @@ TEST(Trace, EmitsOneObjectALineWhenOpen) {
   Trace trace;
   EXPECT_FALSE(trace.On());
   trace.Emit(1, "ignored");  // off: nothing happens
-  const std::string path = testing::TempDir() + "trace_emit.jsonl";
+  const std::string path = testing::TempDir() + "trace_emit_" + std::to_string(getpid()) + ".jsonl";
   ASSERT_TRUE(trace.Open(path.c_str()));
   EXPECT_TRUE(trace.On());
   trace.Emit(0, "analog");
