@@ -71,12 +71,28 @@ TEST(Font, HalfWidthSetHasLettersKatakanaYenAndGraphics) {
 
 TEST(Font, MissingFontFilesGivePlaceholdersNotNothing) {
   testing::internal::CaptureStderr();
-  const Font font({"/nonexistent/a.pcf.gz", "/nonexistent/b.pcf.gz", "/nonexistent/c.hex"});
+  const Font font({"/nonexistent/a.pcf.gz", "/nonexistent/b.pcf.gz", "/nonexistent/c.hex", "the font packages"});
   EXPECT_EQ(font.Full(0x3441), Font::FullPlaceholder());
   EXPECT_EQ(font.Half('A'), Font::HalfPlaceholder());
   EXPECT_EQ(DotCount(font.Half(0x87)), 8 * 16) << "graphic characters need no font file";
   const std::string warnings = testing::internal::GetCapturedStderr();
   EXPECT_NE(warnings.find("/nonexistent/a.pcf.gz"), std::string::npos) << warnings;
+  EXPECT_EQ(font.Problem(), "fonts missing, text shows as boxes (install the font packages)");
+}
+
+// Each file the text needs counts, Unifont too though it is read late; with
+// all of them there is nothing to say.
+TEST(Font, NamesAProblemWhenAnyFontFileIsMissing) {
+  const host::FontFiles installed = host::InstalledFontFiles();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Font(installed).Problem(), "");
+  host::FontFiles noUnifont = installed;
+  noUnifont.unicodeHex = "/nonexistent/unifont.hex";
+  EXPECT_NE(Font(noUnifont).Problem().find("install xfonts-shinonome and unifont"), std::string::npos);
+  host::FontFiles noHalfWidth = installed;
+  noHalfWidth.halfWidthPcf = "/nonexistent/half.pcf.gz";
+  EXPECT_NE(Font(noHalfWidth).Problem(), "");
+  testing::internal::GetCapturedStderr();
 }
 
 // Cut-off and damaged copies of a real font are refused with a reason, never
