@@ -173,19 +173,19 @@ Font::Font(const FontFiles& files) : impl_(std::make_unique<Impl>()) {
   std::string problem;
   impl_->full.resize(kJisCount * kJisCount);
   impl_->fullKnown.assign(kJisCount * kJisCount, 0);
-  bool allRead = true;
+  bool bitmapsRead = true;
   if (!ReadPcfFont(files.fullWidthPcf, &impl_->fullPcf, &problem)) {
     impl_->Warn(problem);
-    allRead = false;
+    bitmapsRead = false;
   }
   PcfFont halfPcf;
   if (!ReadPcfFont(files.halfWidthPcf, &halfPcf, &problem)) {
     impl_->Warn(problem);
-    allRead = false;
+    bitmapsRead = false;
   }
-  // Unifont is read on first need; whether it can be is known now.
-  if (access(files.unicodeHex.c_str(), R_OK) != 0) allRead = false;
-  if (!allRead) {
+  // Unifont, read on first need, draws what a missing bitmap font would
+  // have; only without both does the text turn to boxes.
+  if (!bitmapsRead && access(files.unicodeHex.c_str(), R_OK) != 0) {
     impl_->problem = "fonts missing, text shows as boxes";
     if (!files.packages.empty()) impl_->problem += " (install " + files.packages + ")";
   }

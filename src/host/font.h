@@ -38,7 +38,8 @@ class Font {
   static const Font& Shared();
 
   // Why text shows as boxes, for the places a user looks (the window's
-  // title), naming what to install; empty when every file can be read.
+  // title), naming what to install; empty while the text can be drawn
+  // (Unifont stands in for a missing bitmap font).
   const std::string& Problem() const;
 
   const HalfGlyph& Half(uint8_t code) const;

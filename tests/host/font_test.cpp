@@ -80,18 +80,38 @@ TEST(Font, MissingFontFilesGivePlaceholdersNotNothing) {
   EXPECT_EQ(font.Problem(), "fonts missing, text shows as boxes (install the font packages)");
 }
 
-// Each file the text needs counts, Unifont too though it is read late; with
-// all of them there is nothing to say.
-TEST(Font, NamesAProblemWhenAnyFontFileIsMissing) {
+// Unifont stands in for a missing bitmap font, so text turns to boxes, and
+// the viewer says so, only when a bitmap font and Unifont are both missing.
+TEST(Font, NamesAProblemOnlyWhenTextTurnsToBoxes) {
   const host::FontFiles installed = host::InstalledFontFiles();
+  struct Row {
+    const char* what;
+    bool full, half, unifont;  // which files are there
+    bool problem;
+  };
+  const Row rows[] = {
+      {"all", true, true, true, false},
+      {"no Unifont", true, true, false, false},
+      {"no half-width bitmaps", true, false, true, false},
+      {"no Shinonome", false, false, true, false},
+      {"no half-width bitmaps, no Unifont", true, false, false, true},
+      {"nothing", false, false, false, true},
+  };
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Font(installed).Problem(), "");
-  host::FontFiles noUnifont = installed;
-  noUnifont.unicodeHex = "/nonexistent/unifont.hex";
-  EXPECT_NE(Font(noUnifont).Problem().find("install xfonts-shinonome and unifont"), std::string::npos);
-  host::FontFiles noHalfWidth = installed;
-  noHalfWidth.halfWidthPcf = "/nonexistent/half.pcf.gz";
-  EXPECT_NE(Font(noHalfWidth).Problem(), "");
+  for (const Row& row : rows) {
+    host::FontFiles files = installed;
+    if (!row.full) files.fullWidthPcf = "/nonexistent/full.pcf.gz";
+    if (!row.half) files.halfWidthPcf = "/nonexistent/half.pcf.gz";
+    if (!row.unifont) files.unicodeHex = "/nonexistent/unifont.hex";
+    const Font font(files);
+    EXPECT_EQ(font.Problem().empty(), !row.problem) << row.what;
+    if (row.problem) {
+      EXPECT_NE(font.Problem().find("install xfonts-shinonome and unifont"), std::string::npos) << row.what;
+      EXPECT_EQ(font.Half('A'), Font::HalfPlaceholder()) << row.what;
+    } else {
+      EXPECT_NE(font.Half('A'), Font::HalfPlaceholder()) << row.what;
+    }
+  }
   testing::internal::GetCapturedStderr();
 }
 
