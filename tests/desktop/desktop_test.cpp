@@ -457,7 +457,7 @@ TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
   EXPECT_NE(run.out.find("libpng16"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("libarchive"), std::string::npos) << run.out;
   if (const std::string lintian = Which("lintian"); !lintian.empty()) {
-    const Process check = RunProgram(lintian, {"--fail-on", "error", deb});
+    const Process check = RunProgram(lintian, {"--fail-on", "error,warning", deb});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
   }
 
