@@ -431,6 +431,24 @@ TEST_F(Installed, TheViewerFindsItsWindowModuleInAMovedTree) {
   EXPECT_EQ(run.status, 2) << run.err;
 }
 
+// A window module that cannot be loaded (its libraries gone, the file
+// removed) leaves a desktop user a reason in auto mode too, and the viewer
+// goes on without a window.
+TEST_F(Installed, AutoModeSaysWhyTheWindowModuleDoesNotLoad) {
+  const std::string moved = files_->path() + "/no-module";
+  fs::copy(stage_, moved, fs::copy_options::recursive);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(moved)) {
+    if (entry.path().filename() == "zedezo-window.so") fs::remove(entry.path());
+  }
+  const Process run = RunProgram(moved + "/bin/zedezo", {},
+                                 {{"DISPLAY", ":0"}, {"ZEDEZO_KEYS", "ESC"}, {"ZEDEZO_CLOCK", "virtual"}},
+                                 kSource + "/samples");
+  EXPECT_NE(run.err.find("zedezo: no window: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("zedezo-window.so"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("LANDSCAP.MAG"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 1) << run.err;
+}
+
 TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
   const std::string dpkg = Which("dpkg"), cpack = Which("cpack");
   if (dpkg.empty() || cpack.empty() || Which("dpkg-shlibdeps").empty()) {
