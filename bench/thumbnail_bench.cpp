@@ -39,14 +39,17 @@ namespace fs = std::filesystem;
 const std::string kPicture = std::string(ZEDEZO_SOURCE_DIR) + "/samples/PLASMA.MAG";
 const std::string kMag = std::string(ZEDEZO_BINARY_DIR) + "/mag";
 
-// Runs the program to its end, standard output into outPath when given;
-// false when it did not exit with 0.
-bool RunProcess(const std::vector<std::string>& args, const std::string& outPath = "") {
+// Runs the program to its end in directory, standard output into outPath
+// when given; false when it did not exit with 0. Each run starts in the
+// benchmark's own folder, so whatever a converter writes beside it, under a
+// name it was not given, goes away with that folder.
+bool RunProcess(const std::vector<std::string>& args, const std::string& directory, const std::string& outPath = "") {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   if (!outPath.empty()) posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t child;
@@ -105,7 +108,7 @@ void BM_ThumbnailProcess(benchmark::State& state) {
   int count = 0;
   for (auto _ : state) {
     const std::string out = dir.path + "/" + std::to_string(count++) + ".png";
-    if (!RunProcess({kMag, "thumbnail", "--size", "256", kPicture, out})) state.SkipWithError("mag thumbnail failed");
+    if (!RunProcess({kMag, "thumbnail", "--size", "256", kPicture, out}, dir.path)) state.SkipWithError("mag thumbnail failed");
   }
 }
 BENCHMARK(BM_ThumbnailProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
@@ -121,7 +124,7 @@ void BM_ThousandThumbnails(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
       const std::string out = dir.path + "/" + std::to_string(i) + ".png";
-      if (!RunProcess({kMag, "thumbnail", "--size", "256", kPicture, out})) state.SkipWithError("mag thumbnail failed");
+      if (!RunProcess({kMag, "thumbnail", "--size", "256", kPicture, out}, dir.path)) state.SkipWithError("mag thumbnail failed");
     }
   }
   sched_setaffinity(0, sizeof before, &before);
@@ -142,9 +145,10 @@ bool WritePpm(const std::string& path) {
   return static_cast<bool>(out);
 }
 
-double Seconds(const std::vector<std::string>& args, const std::string& outPath, bool* ok) {
+double Seconds(const std::vector<std::string>& args, const std::string& directory, const std::string& outPath,
+               bool* ok) {
   const auto start = std::chrono::steady_clock::now();
-  *ok = RunProcess(args, outPath) && *ok;
+  *ok = RunProcess(args, directory, outPath) && *ok;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -169,8 +173,8 @@ void BM_TopngAgainst(benchmark::State& state, const std::vector<std::string>& co
   double ours = 0, others = 0;
   bool ok = true;
   for (auto _ : state) {
-    const double mine = Seconds({kMag, "topng", "-q", "-o", dir.path, kPicture}, "", &ok);
-    others += Seconds(command, toStandardOutput ? theirs : "", &ok);
+    const double mine = Seconds({kMag, "topng", "-q", "-f", "-o", dir.path, kPicture}, dir.path, "", &ok);
+    others += Seconds(command, dir.path, toStandardOutput ? theirs : "", &ok);
     ours += mine;
     state.SetIterationTime(mine);
   }

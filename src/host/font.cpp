@@ -1,5 +1,7 @@
 #include "font.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <unordered_map>
@@ -97,7 +99,7 @@ HalfGlyph Narrowed(const FullGlyph& full) {
 
 FontFiles InstalledFontFiles() {
   return {"/usr/share/fonts/X11/misc/shnmk16.pcf.gz", "/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz",
-          "/usr/share/unifont/unifont_jp.hex"};
+          "/usr/share/unifont/unifont_jp.hex", "xfonts-shinonome and unifont"};
 }
 
 struct Font::Impl {
@@ -110,6 +112,7 @@ struct Font::Impl {
   mutable std::vector<uint8_t> fullKnown;
   mutable bool unifontRead = false;
   mutable std::unordered_map<char32_t, UnifontGlyph> unifont;
+  std::string problem;
 
   void Warn(const std::string& problem) const { std::fprintf(stderr, "zedezo: font: %s\n", problem.c_str()); }
 
@@ -168,11 +171,24 @@ struct Font::Impl {
 Font::Font(const FontFiles& files) : impl_(std::make_unique<Impl>()) {
   impl_->files = files;
   std::string problem;
-  if (!ReadPcfFont(files.fullWidthPcf, &impl_->fullPcf, &problem)) impl_->Warn(problem);
   impl_->full.resize(kJisCount * kJisCount);
   impl_->fullKnown.assign(kJisCount * kJisCount, 0);
+  bool bitmapsRead = true;
+  if (!ReadPcfFont(files.fullWidthPcf, &impl_->fullPcf, &problem)) {
+    impl_->Warn(problem);
+    bitmapsRead = false;
+  }
   PcfFont halfPcf;
-  if (!ReadPcfFont(files.halfWidthPcf, &halfPcf, &problem)) impl_->Warn(problem);
+  if (!ReadPcfFont(files.halfWidthPcf, &halfPcf, &problem)) {
+    impl_->Warn(problem);
+    bitmapsRead = false;
+  }
+  // Unifont, read on first need, draws what a missing bitmap font would
+  // have; only without both does the text turn to boxes.
+  if (!bitmapsRead && access(files.unicodeHex.c_str(), R_OK) != 0) {
+    impl_->problem = "fonts missing, text shows as boxes";
+    if (!files.packages.empty()) impl_->problem += " (install " + files.packages + ")";
+  }
   for (int code = 0; code < 256; ++code) {
     impl_->half[static_cast<size_t>(code)] = impl_->LookUpHalf(static_cast<uint8_t>(code), halfPcf);
   }
@@ -184,6 +200,8 @@ const Font& Font::Shared() {
   static const Font* const font = new Font(InstalledFontFiles());
   return *font;
 }
+
+const std::string& Font::Problem() const { return impl_->problem; }
 
 const HalfGlyph& Font::Half(uint8_t code) const { return impl_->half[code]; }
 

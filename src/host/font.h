@@ -20,6 +20,7 @@ struct FontFiles {
   std::string fullWidthPcf;  // JIS X 0208 indexed
   std::string halfWidthPcf;  // JIS X 0201 indexed
   std::string unicodeHex;    // GNU Unifont .hex, Unicode indexed, for what the others lack
+  std::string packages;      // what installs them, named when one cannot be read
 };
 
 // The Debian packages' files: xfonts-shinonome and unifont.
@@ -35,6 +36,11 @@ class Font {
   // The font of the run, loaded from the installed files on first use. A
   // file that cannot be read is named once on standard error.
   static const Font& Shared();
+
+  // Why text shows as boxes, for the places a user looks (the window's
+  // title), naming what to install; empty while the text can be drawn
+  // (Unifont stands in for a missing bitmap font).
+  const std::string& Problem() const;
 
   const HalfGlyph& Half(uint8_t code) const;
   // jis: JIS X 0208 row byte << 8 | cell byte, 21h-7Eh each.

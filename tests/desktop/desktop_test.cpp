@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -298,13 +299,27 @@ TEST_F(Installed, TheDesktopEntryIsValidAndOpensItsFile) {
   EXPECT_EQ(run.out + run.err, "");
 }
 
+// The pages are installed compressed, as Debian has them.
+std::string Groff(const std::string& page, const std::string& options, std::string* warnings = nullptr) {
+  const Process run = Shell("zcat '" + page + "' | groff " + options, {{"PATH", "/usr/bin:/bin"}});
+  if (warnings != nullptr) *warnings = run.err;
+  return run.out;
+}
+
+std::string RenderedPage(const std::string& page) { return Groff(page, "-man -Tascii -P-cbou"); }
+
 TEST_F(Installed, TheManPagesRenderWithoutWarnings) {
   for (const std::string page : {"zedezo.1", "mag.1"}) {
-    const std::string path = Staged(page);
+    const std::string path = Staged(page + ".gz");
     ASSERT_FALSE(path.empty()) << page;
-    const Process run = RunProgram(Which("groff"), {"-ww", "-man", "-z", path});
-    EXPECT_EQ(run.status, 0) << page;
-    EXPECT_EQ(run.err, "") << page;
+    std::string warnings;
+    Groff(path, "-ww -man -z", &warnings);
+    EXPECT_EQ(warnings, "") << page;
+    // Markup the page's source meant as underlining, left as characters.
+    const std::string text = RenderedPage(path);
+    std::smatch leftover;
+    EXPECT_FALSE(std::regex_search(text, leftover, std::regex(R"((^|[^A-Za-z0-9])_[a-z][a-z0-9]*_)")))
+        << page << ": " << leftover.str();
   }
 }
 
@@ -318,13 +333,9 @@ std::set<std::string> OptionsIn(const std::string& text) {
   return found;
 }
 
-std::string RenderedPage(const std::string& path) {
-  return RunProgram(Which("groff"), {"-man", "-Tascii", "-P-cbou", path}).out;
-}
-
 TEST_F(Installed, HelpAndManPagesListTheSameOptions) {
   std::string viewerHelp = RunProgram(stage_ + "/bin/zedezo", {"--help"}).out;
-  EXPECT_EQ(OptionsIn(viewerHelp), OptionsIn(RenderedPage(Staged("zedezo.1"))));
+  EXPECT_EQ(OptionsIn(viewerHelp), OptionsIn(RenderedPage(Staged("zedezo.1.gz"))));
 
   std::string toolHelp = RunProgram(stage_ + "/bin/mag", {"--help"}).out;
   std::smatch commands;
@@ -334,7 +345,126 @@ TEST_F(Installed, HelpAndManPagesListTheSameOptions) {
        ++match) {
     toolHelp += RunProgram(stage_ + "/bin/mag", {(*match)[1], "--help"}).out;
   }
-  EXPECT_EQ(OptionsIn(toolHelp), OptionsIn(RenderedPage(Staged("mag.1"))));
+  EXPECT_EQ(OptionsIn(toolHelp), OptionsIn(RenderedPage(Staged("mag.1.gz"))));
+}
+
+// Each environment variable's entry: the text that describes it, and the
+// literal values it names (lower-case words and numbers; placeholders such
+// as DIR are upper case).
+struct VariableEntry {
+  std::string text;
+  std::set<std::string> values;
+};
+using VariableEntries = std::map<std::string, VariableEntry>;
+
+bool IsLiteralValue(const std::string& word) { return std::regex_match(word, std::regex("[a-z0-9:]+")); }
+
+// An entry's text and values go to every variable its names part names.
+void AddEntry(VariableEntries* entries, const std::string& names, const std::string& text,
+              const std::set<std::string>& values) {
+  static const std::regex kName("ZEDEZO_[A-Z_]+");
+  for (auto name = std::sregex_iterator(names.begin(), names.end(), kName); name != std::sregex_iterator(); ++name) {
+    VariableEntry& entry = (*entries)[name->str()];
+    entry.text += text + "\n";
+    entry.values.insert(values.begin(), values.end());
+  }
+}
+
+// --help: a line "  NAME=a|b|c, NAME2=..   meaning" each.
+VariableEntries HelpVariables(const std::string& help) {
+  VariableEntries entries;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  ZEDEZO_", 0) != 0) continue;
+    std::set<std::string> values;
+    static const std::regex kAssigned(R"(=([^ ,]+))");
+    for (auto match = std::sregex_iterator(line.begin(), line.end(), kAssigned); match != std::sregex_iterator();
+         ++match) {
+      std::istringstream alternatives((*match)[1].str());
+      for (std::string value; std::getline(alternatives, value, '|');) {
+        if (IsLiteralValue(value)) values.insert(value);
+      }
+    }
+    AddEntry(&entries, line.substr(0, line.find("   ")), line, values);
+  }
+  return entries;
+}
+
+// The man page's ENVIRONMENT section: a tag line of names, then its
+// paragraph; the values are the entry's words in bold, which the rendered
+// text does not show, so only the names and the text are taken here.
+VariableEntries ManPageVariables(const std::string& rendered) {
+  VariableEntries entries;
+  const std::string heading = "\nENVIRONMENT\n";
+  const size_t section = rendered.find(heading);
+  if (section == std::string::npos) return entries;
+  std::istringstream lines(rendered.substr(section + heading.size()));
+  std::string tag, entry;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != ' ') break;  // the next section
+    if (line.find_first_not_of(' ') == 7 && line.compare(7, 7, "ZEDEZO_") == 0) {
+      if (!tag.empty()) AddEntry(&entries, tag, entry, {});
+      tag = entry = line;
+    } else if (!tag.empty()) {
+      entry += "\n" + line;
+    }
+  }
+  if (!tag.empty()) AddEntry(&entries, tag, entry, {});
+  return entries;
+}
+
+// The README's table: "| `NAME`, `NAME2` | values | meaning |", the values
+// those in backquotes.
+VariableEntries ReadmeVariables(const std::string& readme) {
+  VariableEntries entries;
+  std::istringstream lines(readme);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| `ZEDEZO_", 0) != 0) continue;
+    const size_t names = line.find(" | ");
+    const size_t valuesEnd = line.find(" | ", names + 3);
+    const std::string valueColumn = line.substr(names + 3, valuesEnd - names - 3);
+    std::set<std::string> values;
+    static const std::regex kQuoted("`([^`]*)`");
+    for (auto match = std::sregex_iterator(valueColumn.begin(), valueColumn.end(), kQuoted);
+         match != std::sregex_iterator(); ++match) {
+      if (IsLiteralValue((*match)[1])) values.insert((*match)[1]);
+    }
+    AddEntry(&entries, line.substr(0, names), line, values);
+  }
+  return entries;
+}
+
+bool NamesWord(const std::string& text, const std::string& word) {
+  return std::regex_search(text, std::regex("(^|[^A-Za-z0-9_])" + word + "($|[^A-Za-z0-9_])"));
+}
+
+// The environment variables, and every value one of them takes, are the
+// same in --help, the man page and the README.
+TEST_F(Installed, HelpManPageAndReadmeListTheSameEnvironment) {
+  const VariableEntries help = HelpVariables(RunProgram(stage_ + "/bin/zedezo", {"--help"}).out);
+  const VariableEntries page = ManPageVariables(RenderedPage(Staged("zedezo.1.gz")));
+  const VariableEntries readme = ReadmeVariables(ReadText(kSource + "/README.md"));
+  const auto names = [](const VariableEntries& entries) {
+    std::set<std::string> found;
+    for (const auto& [name, entry] : entries) found.insert(name);
+    return found;
+  };
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(names(help), names(readme)) << "--help against the README";
+  EXPECT_EQ(names(page), names(readme)) << "the man page against the README";
+  const std::pair<const char*, const VariableEntries*> texts[] = {{"--help", &help}, {"the man page", &page},
+                                                                  {"the README", &readme}};
+  for (const auto& [name, entry] : readme) {
+    std::set<std::string> values = entry.values;
+    if (help.count(name) != 0) values.insert(help.at(name).values.begin(), help.at(name).values.end());
+    for (const std::string& value : values) {
+      for (const auto& [where, entries] : texts) {
+        if (entries->count(name) == 0) continue;
+        EXPECT_TRUE(NamesWord(entries->at(name).text, value))
+            << where << " does not name " << value << " for " << name << ":\n" << entries->at(name).text;
+      }
+    }
+  }
 }
 
 TEST_F(Installed, TheViewerFindsItsWindowModuleInAMovedTree) {
@@ -349,6 +479,24 @@ TEST_F(Installed, TheViewerFindsItsWindowModuleInAMovedTree) {
   EXPECT_EQ(run.err.find("no window:"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("cannot open a window"), std::string::npos) << run.err;
   EXPECT_EQ(run.status, 2) << run.err;
+}
+
+// A window module that cannot be loaded (its libraries gone, the file
+// removed) leaves a desktop user a reason in auto mode too, and the viewer
+// goes on without a window.
+TEST_F(Installed, AutoModeSaysWhyTheWindowModuleDoesNotLoad) {
+  const std::string moved = files_->path() + "/no-module";
+  fs::copy(stage_, moved, fs::copy_options::recursive);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(moved)) {
+    if (entry.path().filename() == "zedezo-window.so") fs::remove(entry.path());
+  }
+  const Process run = RunProgram(moved + "/bin/zedezo", {},
+                                 {{"DISPLAY", ":0"}, {"ZEDEZO_KEYS", "ESC"}, {"ZEDEZO_CLOCK", "virtual"}},
+                                 kSource + "/samples");
+  EXPECT_NE(run.err.find("zedezo: no window: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("zedezo-window.so"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("LANDSCAP.MAG"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 1) << run.err;
 }
 
 TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
@@ -370,6 +518,16 @@ TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
   EXPECT_NE(run.out.find("Version: " ZEDEZO_VERSION), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("libgdk-pixbuf"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("libqt5gui5"), std::string::npos) << run.out;
+  // The fonts every text of the viewer is drawn with come along.
+  EXPECT_NE(run.out.find("unifont"), std::string::npos) << run.out;
+  EXPECT_NE(RunProgram(Which("dpkg-deb"), {"-f", deb, "Recommends"}).out.find("xfonts-shinonome"), std::string::npos);
+  // The tool links the system's libraries, so it takes their security updates.
+  EXPECT_NE(run.out.find("libpng16"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("libarchive"), std::string::npos) << run.out;
+  if (const std::string lintian = Which("lintian"); !lintian.empty()) {
+    const Process check = RunProgram(lintian, {"--fail-on", "error,warning", deb});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+  }
 
   // A throw-away root holds only the dpkg database: the package's
   // dependencies (libc and the rest) are not in it, so they are not
@@ -385,7 +543,8 @@ TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
   run = RunProgram(dpkg, install);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const std::string file : {"/usr/bin/zedezo", "/usr/bin/mag", "/usr/share/mime/packages/zedezo.xml",
-                                 "/usr/share/applications/zedezo.desktop", "/usr/share/man/man1/mag.1"}) {
+                                 "/usr/share/applications/zedezo.desktop", "/usr/share/man/man1/mag.1.gz",
+                                 "/usr/share/doc/zedezo/copyright", "/usr/share/doc/zedezo/changelog.gz"}) {
     EXPECT_TRUE(fs::exists(root + file)) << file;
   }
   run = RunProgram(root + "/usr/bin/mag", {"--version"});

@@ -133,14 +133,16 @@ Bytes Nfd(const Bytes& raw, const Geometry& geometry) {
 }
 
 Bytes Nhd(const Bytes& raw, const Geometry& geometry) {
-  Bytes out(512, 0);
+  // Sized at once: GCC 12 mistakes an append to the 512-byte header for a
+  // write past its end.
+  Bytes out(512 + raw.size(), 0);
   std::memcpy(&out[0], "T98HDDIMAGE.R0", 15);
   Put32(&out[0x110], 512);
   Put32(&out[0x114], geometry.cylinders);
   Put16(&out[0x118], geometry.heads);
   Put16(&out[0x11A], geometry.sectorsPerTrack);
   Put16(&out[0x11C], geometry.sectorSize);
-  Append(&out, raw);
+  std::copy(raw.begin(), raw.end(), out.begin() + 512);
   return out;
 }
 

@@ -50,11 +50,11 @@ std::vector<uint8_t> Make256(int width, int height, const std::vector<uint8_t>& 
     }
   }
   if (flagB.empty()) flagB.push_back(0);
-  std::vector<uint8_t> out = {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 'T', 'E', 'S', 'T', 0x1A};
+  // The signature, a comment, and the header's first four bytes (mode 0x80: 256 colours).
+  std::vector<uint8_t> out = {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 'T', 'E', 'S', 'T', 0x1A, 0, 0, 0, 0x80};
   const uint32_t flagAOffset = 32 + 768;
   const uint32_t flagBOffset = flagAOffset + static_cast<uint32_t>(flagA.size());
   const uint32_t pixelOffset = flagBOffset + static_cast<uint32_t>(flagB.size());
-  out.insert(out.end(), {0, 0, 0, 0x80});
   for (uint32_t field : {uint32_t{x0}, uint32_t{y0}, static_cast<uint32_t>(x1), static_cast<uint32_t>(y0 + height - 1)}) {
     PutLittle(out, field, 2);
   }

@@ -96,6 +96,9 @@ TEST(WindowTitle, NamesTheFileOfThePicture) {
       {"", "ZEDEZO"},
   };
   for (const auto& [path, want] : rows) EXPECT_EQ(WindowTitle(path), want) << path;
+  // Without its fonts the viewer says so where a desktop user looks.
+  EXPECT_EQ(WindowTitle("A:NIGHT.MAG", "fonts missing"), "NIGHT.MAG — ZEDEZO — fonts missing");
+  EXPECT_EQ(WindowTitle("", "fonts missing"), "ZEDEZO — fonts missing");
 }
 
 }  // namespace

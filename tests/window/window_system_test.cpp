@@ -273,17 +273,21 @@ TEST_F(NoDisplayTest, AutoModeFallsBackToTheTerminal) {
                         << Zedezo() << " 2> err\n"
                         << "echo EXIT=$? > exit.status\n"
                         << "exec sleep 600\n";
-  Output(tmux + "-f /dev/null new-session -d -x 80 -y 25 -s viewer \"sh '" + script + "'\" 2>&1");
-  // The first key wait: the snapshot is written, then the terminal drawn.
+  // The whole 80 x 25 for the pane (no status line), as a terminal has it.
+  Output(tmux + "-f /dev/null new-session -d -x 80 -y 25 -s viewer \"sh '" + script + "'\" \\; " +
+         "set-option -t viewer status off 2>&1");
+  // The first key wait: the snapshot is written, then the terminal drawn,
+  // the name line and the picture each in its own turn.
   std::string screen;
   const bool shown = WaitFor([&] {
     screen = Output(tmux + "capture-pane -p -t viewer 2>&1");
-    return Exists(dir_.path() + "/snap/0001.png") && screen.find("PIC.MAG") != std::string::npos;
+    return Exists(dir_.path() + "/snap/0001.png") && screen.find("PIC.MAG") != std::string::npos &&
+           screen.find("\u2580") != std::string::npos;
   });
   Output(tmux + "send-keys -t viewer Escape 2>&1");
   const bool ended = WaitFor([&] { return Exists(dir_.path() + "/exit.status"); });
   Output(tmux + "kill-server 2>&1");
-  ASSERT_TRUE(shown) << ReadFile(dir_.path() + "/err");
+  ASSERT_TRUE(shown) << screen << ReadFile(dir_.path() + "/err");
   // The picture in half blocks under the name line.
   EXPECT_NE(screen.find("PIC.MAG"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u2580"), std::string::npos) << screen;

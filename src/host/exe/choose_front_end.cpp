@@ -90,8 +90,14 @@ std::unique_ptr<FrontEnd> ChooseFrontEnd(HostSession& session) {
     }
     case DisplayChoice::kAuto:
       // Only a desktop session makes loading the window module worth it.
-      if (DisplayMayBeReachable() && WindowModule::Get().DisplayReachable()) {
-        if (std::unique_ptr<FrontEnd> frontEnd = WindowModule::Get().Make(session)) return frontEnd;
+      // A module that cannot be loaded says why, as a display that does
+      // not answer does, before the viewer goes on without a window.
+      if (DisplayMayBeReachable()) {
+        if (WindowModule::Get().DisplayReachable()) {
+          if (std::unique_ptr<FrontEnd> frontEnd = WindowModule::Get().Make(session)) return frontEnd;
+        } else if (!WindowModule::Get().Problem().empty()) {
+          std::fprintf(stderr, "zedezo: no window: %s\n", WindowModule::Get().Problem().c_str());
+        }
       }
       if (terminal::StandardOutputIsTerminal()) {
         if (std::unique_ptr<FrontEnd> frontEnd = terminal::MakeTerminalFrontEnd(session)) return frontEnd;

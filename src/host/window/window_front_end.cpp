@@ -17,6 +17,7 @@
 #include "beeper.h"
 #include "bell_pace.h"
 #include "compositor.h"
+#include "font.h"
 #include "front_end_clock.h"
 #include "machine.h"
 #include "pc98_facts.h"
@@ -141,7 +142,7 @@ class WindowFrontEnd final : public FrontEnd {
     const std::string& path = platform::TheMachine().dos.LastOpened(platform::DosOpenMode::kBinary);
     if (path == titledPath_) return;
     titledPath_ = path;
-    if (!titleMessageUntil_) SetTitle(WindowTitle(sjis::ToUtf8(path)));
+    if (!titleMessageUntil_) SetTitle(WindowTitle(sjis::ToUtf8(path), Font::Shared().Problem()));
   }
 
   // Says something in the title, where the user looks, for a few seconds;
@@ -154,7 +155,7 @@ class WindowFrontEnd final : public FrontEnd {
   void RestoreTitleWhenDue() {
     if (!titleMessageUntil_ || clock_.RealNow() < *titleMessageUntil_) return;
     titleMessageUntil_.reset();
-    SetTitle(WindowTitle(sjis::ToUtf8(titledPath_)));
+    SetTitle(WindowTitle(sjis::ToUtf8(titledPath_), Font::Shared().Problem()));
   }
 
   // The real moment the title changes back, far away when it shows no message.
@@ -179,7 +180,7 @@ class WindowFrontEnd final : public FrontEnd {
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
     scale_ = StartingScale(session_.Settings().scale, desktop.w, desktop.h - kDecorationMargin, aspect);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow(WindowTitle("").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(WindowTitle("", Font::Shared().Problem()).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale_, LogicalHeight(aspect) * scale_,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -517,11 +518,12 @@ PictureRectangle PictureRect(int width, int height, AspectChoice aspect, bool fi
   return PictureRectangle{(width - w) / 2, (height - h) / 2, w, h};
 }
 
-std::string WindowTitle(std::string_view dosPathUtf8) {
+std::string WindowTitle(std::string_view dosPathUtf8, const std::string& fontProblem) {
   const size_t cut = dosPathUtf8.find_last_of("\\/:");
   const std::string_view name = cut == std::string_view::npos ? dosPathUtf8 : dosPathUtf8.substr(cut + 1);
-  if (name.empty()) return "ZEDEZO";
-  return std::string(name) + " — ZEDEZO";
+  std::string title = name.empty() ? "ZEDEZO" : std::string(name) + " — ZEDEZO";
+  if (!fontProblem.empty()) title += " — " + fontProblem;
+  return title;
 }
 
 int LargestScaleThatFits(int desktopWidth, int desktopHeight, AspectChoice aspect) {

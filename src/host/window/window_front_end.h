@@ -38,8 +38,9 @@ PictureRectangle PictureRect(int width, int height, AspectChoice aspect, bool fi
 int LargestScaleThatFits(int desktopWidth, int desktopHeight, AspectChoice aspect);
 
 // The window's title for the picture at this DOS path (as UTF-8): its file
-// name and the viewer's, "LANDSCAP.MAG — ZEDEZO"; "ZEDEZO" before any.
-std::string WindowTitle(std::string_view dosPathUtf8);
+// name and the viewer's, "LANDSCAP.MAG — ZEDEZO"; "ZEDEZO" before any. A
+// font problem follows, as a desktop launch shows no standard error.
+std::string WindowTitle(std::string_view dosPathUtf8, const std::string& fontProblem = "");
 
 // The window's starting scale: the one asked for, or else the largest that
 // fits.
