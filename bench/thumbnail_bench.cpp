@@ -225,8 +225,8 @@ void BM_TopngBatchAgainst(benchmark::State& state, const std::string& converter)
   double mine = 0, others = 0;
   bool ok = true;
   for (auto _ : state) {
-    const double once = Seconds(ours, "", &ok);
-    others += Seconds(theirs, "", &ok);
+    const double once = Seconds(ours, "", "", &ok);
+    others += Seconds(theirs, "", "", &ok);
     mine += once;
     state.SetIterationTime(once);
   }

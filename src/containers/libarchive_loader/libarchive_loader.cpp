@@ -55,6 +55,7 @@ ZEDEZO_FORWARD(la_ssize_t, archive_read_data, ARCHIVE_FATAL, (struct archive * a
 ZEDEZO_FORWARD(int, archive_format, 0, (struct archive * a), (a))
 ZEDEZO_FORWARD(int, archive_filter_count, 0, (struct archive * a), (a))
 ZEDEZO_FORWARD(const char*, archive_filter_name, "", (struct archive * a, int n), (a, n))
+ZEDEZO_FORWARD(la_int64_t, archive_filter_bytes, -1, (struct archive * a, int n), (a, n))
 ZEDEZO_FORWARD(const char*, archive_error_string, "libarchive (" ZEDEZO_LIBARCHIVE_SONAME ") cannot be loaded",
                (struct archive * a), (a))
 ZEDEZO_FORWARD(const char*, archive_entry_pathname, nullptr, (struct archive_entry * entry), (entry))
