@@ -333,45 +333,68 @@ async function WhatCannotShow(browser, server, archives) {
 }
 
 // With K each picture stays the slideshow's time (the control beside K, 3 s
-// at first) as in the window: on a clock the test moves, the canvas keeps
-// the first picture until that time has passed, then shows the next.
+// at first) as in the window. On a clock the test moves, 20 ms at a time
+// with a moment of real time after each step for the page's own work, the
+// canvas changes in bursts, one for each picture drawn; from the start of
+// one burst to the start of the next is about the picture's time.
 async function SlideshowPace(browser, server) {
   const page = await browser.context.newPage();
   try {
     await page.clock.install();
     await page.goto(`${server.url}?switches=${encodeURIComponent('/K')}`);
+    // From here the page's time moves only when the test moves it.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     const Signature = () => page.evaluate(() => {
       const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
       let hash = 0;
-      for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+      for (let i = 0; i < data.length; i += 32) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
       return hash;
     });
-    // The module loads in real time, which this clock does not hold back:
-    // the page's clock moves on in small steps until the picture shows or a
-    // minute of real time has passed.
-    const FirstPicture = async () => {
-      const blank = await Signature();
-      for (const giveUpAt = Date.now() + 60000; Date.now() < giveUpAt;) {
-        await page.clock.runFor(10);
+    const kStepMs = 20;
+    const kQuietMs = 300;  // a burst ends after this long without a change
+    // The clock's times at which the first `bursts` bursts of change began.
+    // The module loads in real time, which this clock does not hold back, so
+    // the wait for the first burst is bounded in real time only.
+    const BurstStarts = async (bursts, longestHoldMs) => {
+      const starts = [];
+      let last = await Signature();
+      let lastChange = -Infinity;
+      const giveUpAt = Date.now() + 60000;
+      for (let at = 0; starts.length < bursts; at += kStepMs) {
+        if (starts.length === 0 ? Date.now() > giveUpAt : at - lastChange > longestHoldMs + 2000) break;
+        await page.clock.runFor(kStepMs);
+        await new Promise((resolve) => setTimeout(resolve, 15));
         const now = await Signature();
-        if (now !== blank) {
-          // Let the picture finish drawing (a frame or two of this clock).
-          await page.clock.runFor(100);
-          return Signature();
+        if (now === last) continue;
+        if (at - lastChange > kQuietMs) starts.push(at);
+        last = now;
+        lastChange = at;
+      }
+      return starts;
+    };
+    for (const seconds of ['3', '1']) {
+      if (seconds !== '3') {
+        await page.locator('#slideshow-seconds').fill(seconds);
+        await page.locator('#slideshow-seconds').dispatchEvent('change');
+      } else {
+        await page.locator('#switch-k').dispatchEvent('change');
+      }
+      const holdMs = 1000 * Number(seconds);
+      // The first burst may be the page clearing the screen for the new
+      // run, which then loads in real time: only the times between later
+      // bursts are the pictures'.
+      const starts = await BurstStarts(4, holdMs);
+      if (starts.length < 4) return `${seconds} s: ${starts.length} change(s) of the screen, not 4`;
+      for (let i = 2; i < starts.length; ++i) {
+        const shownMs = starts[i] - starts[i - 1];
+        // The time runs from the open of one picture's file to the next's;
+        // a picture's first change of the screen comes a little after its
+        // open, more or less by how it is drawn, and is seen up to a step
+        // after it happened.
+        if (shownMs < holdMs - 300 || shownMs > holdMs + 600) {
+          return `${seconds} s: picture ${i} stayed ${shownMs} ms on the clock, not ${holdMs} ms and its drawing`;
         }
       }
-      return null;
-    };
-    for (const [seconds, before, after] of [['3', 2800, 400], ['1', 800, 400]]) {
-      await page.locator('#slideshow-seconds').fill(seconds);
-      await page.locator('#slideshow-seconds').dispatchEvent('change');
-      if (seconds === '3') await page.locator('#switch-k').dispatchEvent('change');
-      const first = await FirstPicture();
-      if (first === null) return `${seconds} s: the first picture never showed`;
-      await page.clock.runFor(before - 100);
-      if (await Signature() !== first) return `${seconds} s: the picture changed before ${before} ms`;
-      await page.clock.runFor(after);
-      if (await Signature() === first) return `${seconds} s: the picture did not change by ${before + after} ms`;
     }
     return null;
   } finally {
