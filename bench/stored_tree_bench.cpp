@@ -18,8 +18,8 @@
 
 namespace {
 
-using platform::StoredEntry;
-using platform::StoredTree;
+using containers::StoredEntry;
+using containers::StoredTree;
 
 std::string PictureName(int i) {
   char name[16];
@@ -53,7 +53,7 @@ void BM_OpenHdiAndListFolderOf500(benchmark::State& state) {
   static HardDiskImage image;
   for (auto _ : state) {
     std::string error;
-    std::unique_ptr<StoredTree> tree = platform::OpenDiskImage(image.path(), {}, &error);
+    std::unique_ptr<StoredTree> tree = containers::OpenDiskImage(image.path(), {}, &error);
     std::vector<StoredEntry> root, pics;
     tree->List(tree->Root(), &root, &error);
     tree->List(root.at(0).id, &pics, &error);
@@ -84,7 +84,7 @@ void BM_LzhOpenAndReadOneOf500(benchmark::State& state) {
   std::vector<uint8_t> buffer(2048);
   for (auto _ : state) {
     std::string error;
-    std::unique_ptr<StoredTree> tree = platform::OpenArchive(path, &error);
+    std::unique_ptr<StoredTree> tree = containers::OpenArchive(path, &error);
     std::vector<StoredEntry> root;
     tree->List(tree->Root(), &root, &error);
     ReadAll(*tree, root.at(250).id, &buffer);
@@ -98,7 +98,7 @@ void ReadInOrder(benchmark::State& state, const std::string& path, int members) 
   std::vector<uint8_t> buffer(2048);
   for (auto _ : state) {
     std::string error;
-    std::unique_ptr<StoredTree> tree = platform::OpenArchive(path, &error);
+    std::unique_ptr<StoredTree> tree = containers::OpenArchive(path, &error);
     std::vector<StoredEntry> root;
     tree->List(tree->Root(), &root, &error);
     for (const StoredEntry& entry : root) ReadAll(*tree, entry.id, &buffer);

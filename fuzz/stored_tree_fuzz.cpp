@@ -19,7 +19,7 @@ namespace {
 // Reads what a damaged tree may claim only up to this much a file.
 constexpr uint64_t kReadLimit = 1 << 20;
 
-void ReadToEnd(platform::StoredTree& tree, uint32_t file) {
+void ReadToEnd(containers::StoredTree& tree, uint32_t file) {
   std::vector<uint8_t> buffer(4096);
   std::string error;
   for (uint64_t offset = 0; offset < kReadLimit;) {
@@ -29,12 +29,12 @@ void ReadToEnd(platform::StoredTree& tree, uint32_t file) {
   }
 }
 
-void Walk(platform::StoredTree& tree, uint32_t directory, int depth) {
-  std::vector<platform::StoredEntry> entries;
+void Walk(containers::StoredTree& tree, uint32_t directory, int depth) {
+  std::vector<containers::StoredEntry> entries;
   std::string error;
-  if (depth > platform::kMostFolderDepth || !tree.List(directory, &entries, &error)) return;
-  std::unique_ptr<platform::StoredTree> other = tree.Reopen(&error);
-  for (const platform::StoredEntry& entry : entries) {
+  if (depth > containers::kMostFolderDepth || !tree.List(directory, &entries, &error)) return;
+  std::unique_ptr<containers::StoredTree> other = tree.Reopen(&error);
+  for (const containers::StoredEntry& entry : entries) {
     if (entry.directory) {
       Walk(tree, entry.id, depth + 1);
       continue;
@@ -50,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzing::WorkFile input("TREE", data, size);
   const std::string& path = input.HostPath();
   std::string error;
-  platform::IsDiskImage(path);
-  platform::IsArchive(path);
-  if (std::unique_ptr<platform::StoredTree> image = platform::OpenDiskImage(path, {}, &error)) {
+  containers::IsDiskImage(path);
+  containers::IsArchive(path);
+  if (std::unique_ptr<containers::StoredTree> image = containers::OpenDiskImage(path, {}, &error)) {
     Walk(*image, image->Root(), 0);
   }
-  if (std::unique_ptr<platform::StoredTree> archive = platform::OpenArchive(path, &error)) {
+  if (std::unique_ptr<containers::StoredTree> archive = containers::OpenArchive(path, &error)) {
     Walk(*archive, archive->Root(), 0);
   }
   return 0;

@@ -141,7 +141,7 @@ std::optional<std::string> HostNamePart(const std::string& sjisName) {
 // Walks a stored tree in its stored order, one folder level at a time.
 struct TreeWalk {
   const std::string& argument;
-  const std::shared_ptr<platform::StoredTree>& tree;
+  const std::shared_ptr<containers::StoredTree>& tree;
   InputFile member;  // what every member shares: the output directory, the identity
   std::vector<InputFile>* inputs;
   std::set<uint32_t> visited;
@@ -151,18 +151,18 @@ struct TreeWalk {
     if (!visited.insert(folder).second) return;
     const std::string shown = prefix.empty() ? argument : argument + ":" + prefix;
     // The readers' own bound; a disk image's folders can nest deeper.
-    if (depth > platform::kMostFolderDepth) {
+    if (depth > containers::kMostFolderDepth) {
       damage.push_back(Unreadable(shown, "left out, " + std::to_string(depth) + " folders deep (at most " +
-                                             std::to_string(platform::kMostFolderDepth) + " are read)"));
+                                             std::to_string(containers::kMostFolderDepth) + " are read)"));
       return;
     }
-    std::vector<platform::StoredEntry> entries;
+    std::vector<containers::StoredEntry> entries;
     std::string error;
     const bool listed = tree->List(folder, &entries, &error);
     // The damage is reported behind the members that could be listed, as
     // the reader names it by what comes before it.
     if (!error.empty() || !listed) damage.push_back(Unreadable(shown, error.empty() ? "cannot list the folder" : error));
-    for (const platform::StoredEntry& entry : entries) {
+    for (const containers::StoredEntry& entry : entries) {
       const std::optional<std::string> name = HostNamePart(entry.name);
       if (!name) {
         damage.push_back(Unreadable(shown, "an entry named \"" + sjis::ToUtf8(entry.name) +
@@ -198,10 +198,10 @@ bool BeginsWithMagSignature(const std::string& path) {
 struct TreeSource {
   std::string hostPath;
   bool diskImage = false;
-  platform::DiskImageChoice choice;
+  containers::DiskImageChoice choice;
 
-  std::unique_ptr<platform::StoredTree> Open(std::string* error) const {
-    return diskImage ? platform::OpenDiskImage(hostPath, choice, error) : platform::OpenArchive(hostPath, error);
+  std::unique_ptr<containers::StoredTree> Open(std::string* error) const {
+    return diskImage ? containers::OpenDiskImage(hostPath, choice, error) : containers::OpenArchive(hostPath, error);
   }
 };
 
@@ -211,19 +211,19 @@ struct TreeSource {
 // one of them).
 std::optional<TreeSource> TreeSourceOf(const std::string& argument) {
   TreeSource how;
-  how.choice = platform::SplitDiskImageChoice(argument, &how.hostPath);
+  how.choice = containers::SplitDiskImageChoice(argument, &how.hostPath);
   struct stat status {};
   if (stat(how.hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithMagSignature(how.hostPath)) {
     return std::nullopt;
   }
-  how.diskImage = platform::IsDiskImage(how.hostPath);
-  if (how.diskImage || (how.hostPath == argument && platform::IsArchive(argument))) return how;
+  how.diskImage = containers::IsDiskImage(how.hostPath);
+  if (how.diskImage || (how.hostPath == argument && containers::IsArchive(argument))) return how;
   return std::nullopt;
 }
 
 void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<InputFile>* inputs) {
   std::string error;
-  const std::shared_ptr<platform::StoredTree> tree = how.Open(&error);
+  const std::shared_ptr<containers::StoredTree> tree = how.Open(&error);
   if (!tree) {
     inputs->push_back(Unreadable(argument, error));
     return;
@@ -239,7 +239,7 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
 }
 
 // A stored file of size bytes, read to its end.
-bool ReadStoredFile(platform::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
+bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
                     std::string* error) {
   if (!WithinFileLimit(size, error)) return false;
   bytes->resize(size);
@@ -270,8 +270,8 @@ std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments
     }
     if (const std::optional<TreeSource> how = TreeSourceOf(argument)) {
       ExpandTree(argument, *how, &inputs);
-    } else if (platform::IsDosProgram(argument)) {
-      inputs.push_back(Unreadable(argument, platform::kProgramWithoutArchive));
+    } else if (containers::IsDosProgram(argument)) {
+      inputs.push_back(Unreadable(argument, containers::kProgramWithoutArchive));
     } else {
       inputs.push_back(LooseFile(argument));
     }
@@ -296,7 +296,7 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
   return ReadStoredFile(*input.tree, input.member, input.size, bytes, error);
 }
 
-bool ReadMemberThrough(platform::StoredTree& reader, const InputFile& input, std::vector<uint8_t>* bytes,
+bool ReadMemberThrough(containers::StoredTree& reader, const InputFile& input, std::vector<uint8_t>* bytes,
                        std::string* error) {
   return ReadStoredFile(reader, input.member, input.size, bytes, error);
 }

@@ -21,7 +21,7 @@ struct InputFile {
   std::string hostPath;  // a host file to read; empty for a stored member
   // A member of an archive or image: the tree it is listed in, the member's
   // id there (its place in the listing) and its stored size.
-  std::shared_ptr<platform::StoredTree> tree;
+  std::shared_ptr<containers::StoredTree> tree;
   uint32_t member = 0;
   uint64_t size = 0;
   // Where its output goes when no directory is given, and the output's name
@@ -51,7 +51,7 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
 // A stored input's bytes read through another reader of its tree (one that
 // StoredTree::Reopen gave, so that threads read members at once): the
 // member is addressed by its id, the same in every reader of the listing.
-bool ReadMemberThrough(platform::StoredTree& reader, const InputFile& input, std::vector<uint8_t>* bytes,
+bool ReadMemberThrough(containers::StoredTree& reader, const InputFile& input, std::vector<uint8_t>* bytes,
                        std::string* error);
 
 }  // namespace magtool

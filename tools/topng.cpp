@@ -170,13 +170,13 @@ class OrderedReport {
 class WorkerTrees {
  public:
   bool Read(const InputFile& input, std::vector<uint8_t>* bytes, std::string* error) {
-    std::unique_ptr<platform::StoredTree>& reader = own_[input.tree.get()];
+    std::unique_ptr<containers::StoredTree>& reader = own_[input.tree.get()];
     if (!reader && !(reader = input.tree->Reopen(error))) return false;
     return ReadMemberThrough(*reader, input, bytes, error);
   }
 
  private:
-  std::map<const platform::StoredTree*, std::unique_ptr<platform::StoredTree>> own_;
+  std::map<const containers::StoredTree*, std::unique_ptr<containers::StoredTree>> own_;
 };
 
 // Reads the job's input, a stored member through the worker's own tree, and

@@ -6,7 +6,7 @@
 
 #include "sjis.h"
 
-namespace platform {
+namespace containers {
 
 namespace {
 
@@ -269,4 +269,4 @@ void ToDosTime(int64_t unixTime, uint16_t* dosDate, uint16_t* dosTime) {
   *dosTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-}  // namespace platform
+}  // namespace containers

@@ -13,7 +13,7 @@
 
 #include "stored_tree.h"
 
-namespace platform {
+namespace containers {
 
 // The entries of an archive, stored compactly: an archive may list a hundred
 // thousand members, so each costs a node of some 40 bytes and its name's
@@ -130,4 +130,4 @@ std::vector<std::string> SplitStoredPath(const std::string& path, const std::str
 // A host time as DOS stores it, in the local time zone: date and time words.
 void ToDosTime(int64_t unixTime, uint16_t* dosDate, uint16_t* dosTime);
 
-}  // namespace platform
+}  // namespace containers

@@ -19,7 +19,7 @@
 #include "sjis.h"
 #include "stored_tree.h"
 
-namespace platform {
+namespace containers {
 
 namespace {
 
@@ -402,4 +402,4 @@ std::unique_ptr<StoredTree> OpenArchive(const std::string& hostPath, std::string
   return tree;
 }
 
-}  // namespace platform
+}  // namespace containers

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace containers {
 
 bool MappedDisk::Read(uint64_t offset, void* buffer, size_t count) const {
   const uint64_t sectorSize = geometry.sectorSize;
@@ -29,4 +29,4 @@ bool MappedDisk::Holds(uint64_t offset, uint64_t count) const {
   return true;
 }
 
-}  // namespace platform
+}  // namespace containers

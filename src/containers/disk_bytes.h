@@ -11,7 +11,7 @@
 
 #include "read_only_file.h"
 
-namespace platform {
+namespace containers {
 
 struct DiskGeometry {
   uint32_t sectorSize = 512;
@@ -76,4 +76,4 @@ class MappedDisk : public DiskBytes {
   std::vector<uint64_t> sectors_;  // file offset of each sector's data, or kMissing
 };
 
-}  // namespace platform
+}  // namespace containers

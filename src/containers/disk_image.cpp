@@ -24,7 +24,7 @@
 #include "read_only_file.h"
 #include "stored_tree.h"
 
-namespace platform {
+namespace containers {
 
 namespace {
 
@@ -402,4 +402,4 @@ std::unique_ptr<StoredTree> OpenDiskImage(const std::string& hostPath, const Dis
   return OpenFatVolume(disk, 0, disk->Size(), disk->kind, error);
 }
 
-}  // namespace platform
+}  // namespace containers

@@ -6,7 +6,7 @@
 
 #include "stored_tree.h"
 
-namespace platform {
+namespace containers {
 
 namespace {
 
@@ -42,4 +42,4 @@ bool IsDosProgram(const std::string& hostPath) {
   return file.Open(hostPath, &error) && DosImageEnd(file).has_value();
 }
 
-}  // namespace platform
+}  // namespace containers

@@ -9,11 +9,11 @@
 
 #include "read_only_file.h"
 
-namespace platform {
+namespace containers {
 
 // Where the program's image ends in the file, as its header gives it; none
 // when the file is no MS-DOS executable (no "MZ" header, or a header whose
 // sizes contradict each other).
 std::optional<uint64_t> DosImageEnd(const ReadOnlyFile& file);
 
-}  // namespace platform
+}  // namespace containers

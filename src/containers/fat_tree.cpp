@@ -13,7 +13,7 @@
 
 #include "sjis.h"
 
-namespace platform {
+namespace containers {
 
 namespace {
 
@@ -394,4 +394,4 @@ std::unique_ptr<StoredTree> OpenFatVolume(std::shared_ptr<const DiskBytes> disk,
   return tree;
 }
 
-}  // namespace platform
+}  // namespace containers

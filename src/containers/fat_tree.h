@@ -8,7 +8,7 @@
 #include "disk_bytes.h"
 #include "stored_tree.h"
 
-namespace platform {
+namespace containers {
 
 // True when the bytes at offset begin a FAT volume: a usable boot sector,
 // or a floppy whose zeroed boot sector DOS would read with the standard one
@@ -23,4 +23,4 @@ uint64_t DeclaredVolumeBytes(const DiskBytes& disk, uint64_t offset);
 std::unique_ptr<StoredTree> OpenFatVolume(std::shared_ptr<const DiskBytes> disk, uint64_t offset, uint64_t size,
                                           const std::string& kind, std::string* error);
 
-}  // namespace platform
+}  // namespace containers

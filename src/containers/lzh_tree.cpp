@@ -25,7 +25,7 @@
 #include "read_only_file.h"
 #include "sjis.h"
 
-namespace platform {
+namespace containers {
 
 namespace {
 
@@ -378,4 +378,4 @@ std::unique_ptr<StoredTree> OpenLzhArchive(const std::string& hostPath, std::str
   return tree;
 }
 
-}  // namespace platform
+}  // namespace containers

@@ -8,11 +8,11 @@
 
 #include "stored_tree.h"
 
-namespace platform {
+namespace containers {
 
 // True when the file begins with an LZH member header, or is an MS-DOS
 // program with an LZH archive behind its image (a self-extracting archive).
 bool IsLzhArchive(const std::string& hostPath);
 std::unique_ptr<StoredTree> OpenLzhArchive(const std::string& hostPath, std::string* error);
 
-}  // namespace platform
+}  // namespace containers

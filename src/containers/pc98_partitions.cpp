@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace containers {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool ReadPc98Partitions(const DiskBytes& disk, std::vector<Pc98Partition>* parti
   return !partitions->empty();
 }
 
-}  // namespace platform
+}  // namespace containers

@@ -8,7 +8,7 @@
 
 #include "disk_bytes.h"
 
-namespace platform {
+namespace containers {
 
 struct Pc98Partition {
   int number = 0;       // the place among the used entries, from 0
@@ -27,4 +27,4 @@ struct Pc98Partition {
 // has no PC-98 partition table.
 bool ReadPc98Partitions(const DiskBytes& disk, std::vector<Pc98Partition>* partitions);
 
-}  // namespace platform
+}  // namespace containers

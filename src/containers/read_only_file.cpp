@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace containers {
 
 ReadOnlyFile::~ReadOnlyFile() {
   if (descriptor_ >= 0) close(descriptor_);
@@ -44,4 +44,4 @@ bool ReadOnlyFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
   return offset <= size_ && count <= size_ - offset && ReadSome(offset, buffer, count) == count;
 }
 
-}  // namespace platform
+}  // namespace containers

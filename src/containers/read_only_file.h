@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace containers {
 
 class ReadOnlyFile {
  public:
@@ -29,4 +29,4 @@ class ReadOnlyFile {
   uint64_t size_ = 0;
 };
 
-}  // namespace platform
+}  // namespace containers

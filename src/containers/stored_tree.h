@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace containers {
 
 // Bounds that hold for every stored tree, so that a hostile archive or image
 // costs at most so much. DOS paths hold at most 64 bytes, so no DOS program
@@ -84,4 +84,4 @@ std::unique_ptr<StoredTree> OpenArchive(const std::string& hostPath, std::string
 std::unique_ptr<StoredTree> OpenDiskImage(const std::string& hostPath, const DiskImageChoice& choice,
                                           std::string* error);
 
-}  // namespace platform
+}  // namespace containers

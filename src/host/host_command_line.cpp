@@ -188,8 +188,8 @@ class ViewBuilder {
   // A host file named on its own shows even when its extension is not MAG:
   // it is given ".MAG" in the view, which the program shows through "*.MAG".
   void AddHostFile(const std::string& argument) {
-    if (platform::IsDosProgram(argument)) {
-      Problem(argument, platform::kProgramWithoutArchive);
+    if (containers::IsDosProgram(argument)) {
+      Problem(argument, containers::kProgramWithoutArchive);
       return;
     }
     const std::filesystem::path path = Normal(argument);
@@ -268,8 +268,8 @@ class ViewBuilder {
   void WalkTree(const std::string& argument, const std::shared_ptr<Volume>& tree, const VolumePlace& place,
                 std::set<VolumePlace>* walked) {
     if (!walked->insert(place).second) return;
-    if (place.size() > static_cast<size_t>(platform::kMostFolderDepth)) {
-      Problem(argument, "folders deeper than " + std::to_string(platform::kMostFolderDepth) + " are not read");
+    if (place.size() > static_cast<size_t>(containers::kMostFolderDepth)) {
+      Problem(argument, "folders deeper than " + std::to_string(containers::kMostFolderDepth) + " are not read");
       return;
     }
     const Listing listing(*tree, place);

@@ -21,34 +21,34 @@ enum class TreeKind { kNone, kArchive, kDiskImage };
 
 // What the host file behind an argument holds. Only a disk image takes a
 // choice written after its name ("disk.d88@1", "hd.hdi@p2").
-TreeKind TreeKindOf(const std::string& argument, std::string* hostPath, DiskImageChoice* choice) {
-  *choice = SplitDiskImageChoice(argument, hostPath);
+TreeKind TreeKindOf(const std::string& argument, std::string* hostPath, containers::DiskImageChoice* choice) {
+  *choice = containers::SplitDiskImageChoice(argument, hostPath);
   if (!IsRegularFile(*hostPath)) return TreeKind::kNone;
-  if (*hostPath == argument && IsArchive(*hostPath)) return TreeKind::kArchive;
-  return IsDiskImage(*hostPath) ? TreeKind::kDiskImage : TreeKind::kNone;
+  if (*hostPath == argument && containers::IsArchive(*hostPath)) return TreeKind::kArchive;
+  return containers::IsDiskImage(*hostPath) ? TreeKind::kDiskImage : TreeKind::kNone;
 }
 
 }  // namespace
 
 bool HoldsStoredTree(const std::string& argument) {
   std::string hostPath;
-  DiskImageChoice choice;
+  containers::DiskImageChoice choice;
   return TreeKindOf(argument, &hostPath, &choice) != TreeKind::kNone;
 }
 
 std::shared_ptr<StoredTreeVolume> OpenStoredTree(const std::string& argument, std::string* error) {
   std::string hostPath;
-  DiskImageChoice choice;
-  std::unique_ptr<StoredTree> tree;
+  containers::DiskImageChoice choice;
+  std::unique_ptr<containers::StoredTree> tree;
   switch (TreeKindOf(argument, &hostPath, &choice)) {
     case TreeKind::kArchive:
-      tree = OpenArchive(hostPath, error);
+      tree = containers::OpenArchive(hostPath, error);
       break;
     case TreeKind::kDiskImage:
-      tree = OpenDiskImage(hostPath, choice, error);
+      tree = containers::OpenDiskImage(hostPath, choice, error);
       break;
     case TreeKind::kNone:
-      *error = IsDosProgram(hostPath) ? kProgramWithoutArchive : "not an archive or a disk image";
+      *error = containers::IsDosProgram(hostPath) ? containers::kProgramWithoutArchive : "not an archive or a disk image";
       break;
   }
   if (!tree) return nullptr;
@@ -63,7 +63,7 @@ std::shared_ptr<Volume> OpenVolume(const std::string& argument, std::string* err
   if (!exists) {
     *error = std::strerror(ENOENT);
   } else {
-    *error = IsDosProgram(argument) ? kProgramWithoutArchive : "not a folder, an archive or a disk image";
+    *error = containers::IsDosProgram(argument) ? containers::kProgramWithoutArchive : "not a folder, an archive or a disk image";
   }
   return nullptr;
 }

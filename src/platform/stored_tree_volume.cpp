@@ -27,7 +27,7 @@ constexpr uint8_t kCommentEnd = 0x1A;
 // A member read from its start through the tree.
 class StoredFile : public VolumeFile {
  public:
-  StoredFile(std::shared_ptr<StoredTree> tree, uint32_t id) : tree_(std::move(tree)), id_(id) {}
+  StoredFile(std::shared_ptr<containers::StoredTree> tree, uint32_t id) : tree_(std::move(tree)), id_(id) {}
   int64_t Read(void* buffer, size_t count) override {
     if (state_ == State::kInComment) count = static_cast<size_t>(std::min<uint64_t>(count, kMostCommentBytes - offset_));
     if (count == 0) return 0;
@@ -48,7 +48,7 @@ class StoredFile : public VolumeFile {
 
  private:
   enum class State { kStart, kInComment, kPast };
-  std::shared_ptr<StoredTree> tree_;
+  std::shared_ptr<containers::StoredTree> tree_;
   uint32_t id_;
   uint64_t offset_ = 0;
   State state_ = State::kStart;
@@ -64,7 +64,7 @@ struct StoredTreeVolume::Directory {
   std::unordered_map<std::string, size_t> entryOfName;  // DOS name to its index in entries
 };
 
-StoredTreeVolume::StoredTreeVolume(std::unique_ptr<StoredTree> tree) : tree_(std::move(tree)) {}
+StoredTreeVolume::StoredTreeVolume(std::unique_ptr<containers::StoredTree> tree) : tree_(std::move(tree)) {}
 
 StoredTreeVolume::~StoredTreeVolume() = default;
 
@@ -86,7 +86,7 @@ const StoredTreeVolume::Directory* StoredTreeVolume::DirectoryAt(const VolumePla
   }
   if (const auto read = directories_.find(id); read != directories_.end()) return read->second.get();
 
-  std::vector<StoredEntry> stored;
+  std::vector<containers::StoredEntry> stored;
   std::string error;
   const bool listed = tree_->List(id, &stored, &error);
   if (!error.empty()) problems_.push_back(error);
@@ -96,10 +96,10 @@ const StoredTreeVolume::Directory* StoredTreeVolume::DirectoryAt(const VolumePla
   auto directory = std::make_unique<Directory>();
   std::vector<std::string> utf8Names;
   utf8Names.reserve(stored.size());
-  for (const StoredEntry& entry : stored) utf8Names.push_back(sjis::ToUtf8(entry.name));
+  for (const containers::StoredEntry& entry : stored) utf8Names.push_back(sjis::ToUtf8(entry.name));
   directory->names.Name(std::vector<std::string_view>(utf8Names.begin(), utf8Names.end()));
   for (size_t i = 0; i < stored.size(); ++i) {
-    const StoredEntry& entry = stored[i];
+    const containers::StoredEntry& entry = stored[i];
     const std::string* dosName = directory->names.DosNameOf(utf8Names[i]);
     if (dosName == nullptr) continue;
     entries_[entry.id] = entry;

@@ -16,7 +16,7 @@ namespace platform {
 
 class StoredTreeVolume : public Volume {
  public:
-  explicit StoredTreeVolume(std::unique_ptr<StoredTree> tree);
+  explicit StoredTreeVolume(std::unique_ptr<containers::StoredTree> tree);
   ~StoredTreeVolume() override;
 
   bool Find(const VolumePlace& directory, const std::string& dosName, std::string* key) override;
@@ -35,9 +35,9 @@ class StoredTreeVolume : public Volume {
   const Directory* DirectoryAt(const VolumePlace& place);
   bool IdOf(const VolumePlace& place, uint32_t* id) const;
 
-  std::shared_ptr<StoredTree> tree_;
+  std::shared_ptr<containers::StoredTree> tree_;
   std::map<uint32_t, std::unique_ptr<Directory>> directories_;
-  std::map<uint32_t, StoredEntry> entries_;  // every entry listed so far, by id
+  std::map<uint32_t, containers::StoredEntry> entries_;  // every entry listed so far, by id
   std::vector<std::string> problems_;
 };
 

@@ -15,20 +15,20 @@
 
 namespace dos_test {
 
-class FakeStoredTree : public platform::StoredTree {
+class FakeStoredTree : public containers::StoredTree {
  public:
   static constexpr uint32_t kRoot = 1;
 
   std::string Kind() const override { return "test tree"; }
   uint32_t Root() const override { return kRoot; }
-  std::unique_ptr<platform::StoredTree> Reopen(std::string*) const override {
+  std::unique_ptr<containers::StoredTree> Reopen(std::string*) const override {
     return std::make_unique<FakeStoredTree>(*this);
   }
 
   // Adds an entry to a directory (kRoot or an id this gave) and gives its id.
   uint32_t AddFile(uint32_t directory, const std::string& sjisName, const std::string& bytes,
                    uint16_t dosDate = 0, uint16_t dosTime = 0) {
-    platform::StoredEntry entry;
+    containers::StoredEntry entry;
     entry.name = sjisName;
     entry.size = bytes.size();
     entry.dosDate = dosDate;
@@ -38,7 +38,7 @@ class FakeStoredTree : public platform::StoredTree {
     return id;
   }
   uint32_t AddDirectory(uint32_t directory, const std::string& sjisName) {
-    platform::StoredEntry entry;
+    containers::StoredEntry entry;
     entry.name = sjisName;
     entry.directory = true;
     return Add(directory, entry);
@@ -50,7 +50,7 @@ class FakeStoredTree : public platform::StoredTree {
   int Listings() const { return listings_; }
   int Reads() const { return reads_; }
 
-  bool List(uint32_t directory, std::vector<platform::StoredEntry>* entries, std::string* error) override {
+  bool List(uint32_t directory, std::vector<containers::StoredEntry>* entries, std::string* error) override {
     ++listings_;
     const auto found = children_.find(directory);
     if (found == children_.end()) {
@@ -84,7 +84,7 @@ class FakeStoredTree : public platform::StoredTree {
   }
 
  private:
-  uint32_t Add(uint32_t directory, platform::StoredEntry entry) {
+  uint32_t Add(uint32_t directory, containers::StoredEntry entry) {
     entry.id = nextId_++;
     children_[directory].push_back(entry);
     if (entry.directory) children_[entry.id];
@@ -92,7 +92,7 @@ class FakeStoredTree : public platform::StoredTree {
   }
 
   uint32_t nextId_ = kRoot + 1;
-  std::map<uint32_t, std::vector<platform::StoredEntry>> children_{{kRoot, {}}};
+  std::map<uint32_t, std::vector<containers::StoredEntry>> children_{{kRoot, {}}};
   std::map<uint32_t, std::string> contents_;
   std::map<uint32_t, uint64_t> failAt_;
   std::map<uint32_t, std::string> damage_;

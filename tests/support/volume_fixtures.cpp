@@ -31,7 +31,7 @@ void WriteFile(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool ReadWhole(platform::StoredTree& tree, uint32_t file, std::vector<uint8_t>* bytes, std::string* error,
+bool ReadWhole(containers::StoredTree& tree, uint32_t file, std::vector<uint8_t>* bytes, std::string* error,
                size_t step) {
   bytes->clear();
   std::vector<uint8_t> chunk(step);
@@ -43,22 +43,22 @@ bool ReadWhole(platform::StoredTree& tree, uint32_t file, std::vector<uint8_t>* 
   }
 }
 
-std::vector<platform::StoredEntry> List(platform::StoredTree& tree, uint32_t directory) {
-  std::vector<platform::StoredEntry> entries;
+std::vector<containers::StoredEntry> List(containers::StoredTree& tree, uint32_t directory) {
+  std::vector<containers::StoredEntry> entries;
   std::string error;
   EXPECT_TRUE(tree.List(directory, &entries, &error)) << error;
   EXPECT_EQ(error, "");
   return entries;
 }
 
-std::vector<std::string> Names(const std::vector<platform::StoredEntry>& entries) {
+std::vector<std::string> Names(const std::vector<containers::StoredEntry>& entries) {
   std::vector<std::string> names;
-  for (const platform::StoredEntry& entry : entries) names.push_back(entry.name);
+  for (const containers::StoredEntry& entry : entries) names.push_back(entry.name);
   return names;
 }
 
-platform::StoredEntry Find(const std::vector<platform::StoredEntry>& entries, const std::string& name) {
-  for (const platform::StoredEntry& entry : entries) {
+containers::StoredEntry Find(const std::vector<containers::StoredEntry>& entries, const std::string& name) {
+  for (const containers::StoredEntry& entry : entries) {
     if (entry.name == name) return entry;
   }
   ADD_FAILURE() << "no entry " << name;

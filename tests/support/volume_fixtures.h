@@ -20,13 +20,13 @@ void WriteFile(const std::string& hostPath, const std::vector<uint8_t>& bytes);
 
 // Reads a whole file of the tree in reads of `step` bytes; false with the
 // tree's reason.
-bool ReadWhole(platform::StoredTree& tree, uint32_t file, std::vector<uint8_t>* bytes, std::string* error,
+bool ReadWhole(containers::StoredTree& tree, uint32_t file, std::vector<uint8_t>* bytes, std::string* error,
                size_t step = 1000);
 // The entries of a directory; the test fails when it cannot be listed.
-std::vector<platform::StoredEntry> List(platform::StoredTree& tree, uint32_t directory);
-std::vector<std::string> Names(const std::vector<platform::StoredEntry>& entries);
+std::vector<containers::StoredEntry> List(containers::StoredTree& tree, uint32_t directory);
+std::vector<std::string> Names(const std::vector<containers::StoredEntry>& entries);
 // The entry of that name; the test fails when there is none.
-platform::StoredEntry Find(const std::vector<platform::StoredEntry>& entries, const std::string& name);
+containers::StoredEntry Find(const std::vector<containers::StoredEntry>& entries, const std::string& name);
 
 // Bytes with repeats, as MakeLzh.java writes them.
 std::vector<uint8_t> Contents(size_t size);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using platform::StoredEntry;
-using platform::StoredTree;
+using containers::StoredEntry;
+using containers::StoredTree;
 using volume_fixture::Contents;
 using volume_fixture::Find;
 using volume_fixture::List;
@@ -31,7 +31,7 @@ constexpr uint16_t kDosTime = (6 << 11) | (13 << 5) | 10;
 
 std::unique_ptr<StoredTree> Open(const std::string& path) {
   std::string error;
-  std::unique_ptr<StoredTree> tree = platform::OpenArchive(path, &error);
+  std::unique_ptr<StoredTree> tree = containers::OpenArchive(path, &error);
   EXPECT_TRUE(tree) << path << ": " << error;
   return tree;
 }
@@ -62,7 +62,7 @@ TEST_F(LzhMethods, EveryMethodAndLevelReads) {
     for (int level = 0; level <= 2; ++level) {
       SCOPED_TRACE(std::string(method) + " level " + std::to_string(level));
       const std::string path = Path(method, level);
-      EXPECT_TRUE(platform::IsArchive(path));
+      EXPECT_TRUE(containers::IsArchive(path));
       std::unique_ptr<StoredTree> tree = Open(path);
       if (!tree) continue;
       EXPECT_EQ(tree->Kind(), "LZH archive");
@@ -101,7 +101,7 @@ TEST_F(LzhMethods, SelfExtractingArchiveReadsBehindTheProgram) {
       SCOPED_TRACE("level " + std::to_string(level) + ", " + gap.what);
       const std::string path =
           dir.Write("PICS.EXE", dos_stub::SelfExtracting(volume_fixture::ReadFile(Path("lh5", level)), gap.bytes));
-      EXPECT_TRUE(platform::IsArchive(path));
+      EXPECT_TRUE(containers::IsArchive(path));
       std::unique_ptr<StoredTree> tree = Open(path);
       if (!tree) continue;
       EXPECT_EQ(tree->Kind(), "self-extracting LZH archive");
@@ -141,14 +141,14 @@ TEST(SelfExtracting, ProgramWithoutArchiveIsNone) {
   };
   for (const Case& c : cases) {
     const std::string path = dir.Write(c.name, c.bytes);
-    EXPECT_FALSE(platform::IsArchive(path)) << c.name;
-    EXPECT_TRUE(platform::IsDosProgram(path)) << c.name;
+    EXPECT_FALSE(containers::IsArchive(path)) << c.name;
+    EXPECT_TRUE(containers::IsDosProgram(path)) << c.name;
     std::string error;
-    EXPECT_FALSE(platform::OpenArchive(path, &error)) << c.name;
+    EXPECT_FALSE(containers::OpenArchive(path, &error)) << c.name;
   }
-  EXPECT_TRUE(platform::IsDosProgram(dir.Write("SFX.EXE", dos_stub::SelfExtracting(archive))));
-  EXPECT_FALSE(platform::IsDosProgram(dir.Write("A.LZH", archive)));
-  EXPECT_FALSE(platform::IsDosProgram(dir.Write("MZ.TXT", {'M', 'Z', '\r', '\n'})));
+  EXPECT_TRUE(containers::IsDosProgram(dir.Write("SFX.EXE", dos_stub::SelfExtracting(archive))));
+  EXPECT_FALSE(containers::IsDosProgram(dir.Write("A.LZH", archive)));
+  EXPECT_FALSE(containers::IsDosProgram(dir.Write("MZ.TXT", {'M', 'Z', '\r', '\n'})));
 }
 
 // No Debian library decodes the two methods that LHarc's successors only
@@ -302,12 +302,12 @@ TEST(ArchiveDetection, ByContentsNotByName) {
       {"PIC.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 0x1A, 0, 0, 0}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::IsArchive(dir.Write(c.name, c.bytes)), c.archive) << c.name;
+    EXPECT_EQ(containers::IsArchive(dir.Write(c.name, c.bytes)), c.archive) << c.name;
   }
   std::string error;
-  EXPECT_FALSE(platform::OpenArchive(dir.path() + "/TEXT.ZIP", &error));
+  EXPECT_FALSE(containers::OpenArchive(dir.path() + "/TEXT.ZIP", &error));
   EXPECT_NE(error, "");
-  EXPECT_FALSE(platform::OpenArchive(dir.path() + "/MISSING.ZIP", &error));
+  EXPECT_FALSE(containers::OpenArchive(dir.path() + "/MISSING.ZIP", &error));
   EXPECT_NE(error, "");
 }
 
@@ -338,7 +338,7 @@ class ZipArchives : public testing::Test {
 
 TEST_F(ZipArchives, NamesFoldersOrderAndTime) {
   const std::string path = Zip({{"Z.MAG", Contents(40000)}, {"PICS/\x8A\x47.MAG", Contents(10)}, {"A.DOC", Contents(3)}});
-  EXPECT_TRUE(platform::IsArchive(path));
+  EXPECT_TRUE(containers::IsArchive(path));
   std::unique_ptr<StoredTree> tree = Open(path);
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->Kind(), "ZIP archive");

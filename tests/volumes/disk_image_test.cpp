@@ -18,8 +18,8 @@ namespace {
 using image_writer::Bytes;
 using image_writer::FatEditor;
 using image_writer::VolumeFile;
-using platform::StoredEntry;
-using platform::StoredTree;
+using containers::StoredEntry;
+using containers::StoredTree;
 using volume_fixture::Contents;
 using volume_fixture::List;
 using volume_fixture::Names;
@@ -46,8 +46,8 @@ class DiskImages : public testing::Test {
 
   std::unique_ptr<StoredTree> Open(const std::string& argument, std::string* error) {
     std::string path;
-    const platform::DiskImageChoice choice = platform::SplitDiskImageChoice(argument, &path);
-    return platform::OpenDiskImage(path, choice, error);
+    const containers::DiskImageChoice choice = containers::SplitDiskImageChoice(argument, &path);
+    return containers::OpenDiskImage(path, choice, error);
   }
 
   // The standard files read back from the tree, folders and all.
@@ -144,8 +144,8 @@ TEST_F(DiskImages, EveryContainerShowsItsVolume) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Write(c.name, c.bytes);
-    EXPECT_TRUE(platform::IsDiskImage(path));
-    EXPECT_FALSE(platform::IsArchive(path));
+    EXPECT_TRUE(containers::IsDiskImage(path));
+    EXPECT_FALSE(containers::IsArchive(path));
     std::string error;
     std::unique_ptr<StoredTree> tree = Open(path + c.choice, &error);
     ASSERT_TRUE(tree) << error;
@@ -227,7 +227,7 @@ TEST(DiskImageChoice, SuffixSplitsOffUnlessTheWholeNameExists) {
   };
   for (const Case& c : cases) {
     std::string path;
-    const platform::DiskImageChoice choice = platform::SplitDiskImageChoice(c.argument, &path);
+    const containers::DiskImageChoice choice = containers::SplitDiskImageChoice(c.argument, &path);
     EXPECT_EQ(path, c.path) << c.argument;
     EXPECT_EQ(choice.disk, c.disk) << c.argument;
     EXPECT_EQ(choice.partition, c.partition) << c.argument;
@@ -248,7 +248,7 @@ TEST_F(DiskImages, NamesAsStoredAndSkippedEntries) {
   editor.RootEntry("GONE    MAG")[0] = 0xE5;
   std::string error;
   std::unique_ptr<StoredTree> tree =
-      platform::OpenDiskImage(Write("N.FDI", image_writer::Fdi(volume, image_writer::k2HD, 0x90)), {}, &error);
+      containers::OpenDiskImage(Write("N.FDI", image_writer::Fdi(volume, image_writer::k2HD, 0x90)), {}, &error);
   ASSERT_TRUE(tree) << error;
   EXPECT_EQ(Names(List(*tree, tree->Root())),
             (std::vector<std::string>{"\x95\x5C\x8A\x47.MAG", "LONGPI~1.MAG", "\xE5\x41.MAG"}));
@@ -271,7 +271,7 @@ TEST_F(DiskImages, DamagedFatAndDirectoriesGiveMessages) {
   start[27] = 0x0F;
   std::string error;
   std::unique_ptr<StoredTree> tree =
-      platform::OpenDiskImage(Write("D.FDI", image_writer::Fdi(volume, image_writer::k2HD, 0x90)), {}, &error);
+      containers::OpenDiskImage(Write("D.FDI", image_writer::Fdi(volume, image_writer::k2HD, 0x90)), {}, &error);
   ASSERT_TRUE(tree) << error;
   std::vector<StoredEntry> root;
   ASSERT_TRUE(tree->List(tree->Root(), &root, &error));
@@ -315,9 +315,9 @@ TEST_F(DiskImages, NotAnImageIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Write(c.name, c.bytes);
-    EXPECT_EQ(platform::IsDiskImage(path), c.image);
+    EXPECT_EQ(containers::IsDiskImage(path), c.image);
     std::string error;
-    std::unique_ptr<StoredTree> tree = platform::OpenDiskImage(path, {}, &error);
+    std::unique_ptr<StoredTree> tree = containers::OpenDiskImage(path, {}, &error);
     EXPECT_EQ(tree != nullptr, c.image) << error;
     if (tree) ExpectStandardFiles(*tree);
     if (!c.image) {

@@ -22,8 +22,8 @@
 namespace {
 
 using image_writer::Bytes;
-using platform::StoredEntry;
-using platform::StoredTree;
+using containers::StoredEntry;
+using containers::StoredTree;
 using volume_fixture::Contents;
 using volume_fixture::Names;
 using volume_fixture::ReadWhole;
@@ -74,7 +74,7 @@ class HostileTrees : public testing::Test {
 
   std::unique_ptr<StoredTree> Archive(const std::string& name, const Bytes& bytes) {
     std::string error;
-    std::unique_ptr<StoredTree> tree = platform::OpenArchive(dir_.Write(name, bytes), &error);
+    std::unique_ptr<StoredTree> tree = containers::OpenArchive(dir_.Write(name, bytes), &error);
     EXPECT_TRUE(tree) << name << ": " << error;
     return tree;
   }
@@ -98,7 +98,7 @@ TEST_F(HostileTrees, FatFolderLoopsAreReadOnceAndNamed) {
     }
   }
   std::string error;
-  std::unique_ptr<StoredTree> tree = platform::OpenDiskImage(dir_.Write("loop.img", volume), {}, &error);
+  std::unique_ptr<StoredTree> tree = containers::OpenDiskImage(dir_.Write("loop.img", volume), {}, &error);
   ASSERT_TRUE(tree) << error;
   const Walked walked = WalkAll(*tree);
   EXPECT_EQ(walked.files, (std::vector<std::string>{"SUB/A.MAG", "B.MAG"}));
@@ -113,7 +113,7 @@ TEST_F(HostileTrees, FatFolderLoopsAreReadOnceAndNamed) {
 // those that climb out with ".." are left out, each named, a deep path by
 // its start and its name. A member 30 000 folders deep costs its path once.
 TEST_F(HostileTrees, DeepAndClimbingMembersAreLeftOutByName) {
-  ASSERT_EQ(platform::kMostFolderDepth, 32);
+  ASSERT_EQ(containers::kMostFolderDepth, 32);
   std::unique_ptr<StoredTree> tree = Archive(
       "deep.zip", zip_writer::Zip({{Deep(32, "OK.MAG"), Contents(10)},
                                    {Deep(33, "NO.MAG"), Contents(10)},
@@ -135,7 +135,7 @@ TEST_F(HostileTrees, DeepAndClimbingMembersAreLeftOutByName) {
 
 // At most kMostArchiveMembers (100 000) members; the listing says where it ended.
 TEST_F(HostileTrees, MembersPastTheCapAreNotListed) {
-  ASSERT_EQ(platform::kMostArchiveMembers, 100000u);
+  ASSERT_EQ(containers::kMostArchiveMembers, 100000u);
   std::vector<zip_writer::Member> members(100002);
   for (size_t i = 0; i < members.size(); ++i) {
     char name[32];
@@ -186,7 +186,7 @@ TEST_F(HostileTrees, PicturesPassedByTheScanAreNotDecodedTwice) {
   const std::string path =
       dir_.Write("pics.tar.gz", zip_writer::TarGz({{"BIG.BIN", uint64_t{8} << 20, {}}, {"PIC.MAG", 0, Contents(3000)}}));
   std::string error;
-  std::unique_ptr<StoredTree> tree = platform::OpenArchive(path, &error);
+  std::unique_ptr<StoredTree> tree = containers::OpenArchive(path, &error);
   ASSERT_TRUE(tree) << error;
   ASSERT_EQ(std::remove(path.c_str()), 0);
   const std::vector<StoredEntry> root = volume_fixture::List(*tree, tree->Root());
@@ -256,9 +256,9 @@ TEST_F(HostileTrees, CutShortImagesOpenAndNameWhatIsMissing) {
     SCOPED_TRACE(c.name);
     c.bytes.resize(c.bytes.size() - 5000);
     const std::string path = dir_.Write(c.name, c.bytes);
-    EXPECT_TRUE(platform::IsDiskImage(path));
+    EXPECT_TRUE(containers::IsDiskImage(path));
     std::string error;
-    std::unique_ptr<StoredTree> tree = platform::OpenDiskImage(path, {}, &error);
+    std::unique_ptr<StoredTree> tree = containers::OpenDiskImage(path, {}, &error);
     ASSERT_TRUE(tree) << error;
     EXPECT_EQ(tree->Kind(), c.kind);
     std::vector<StoredEntry> root;
