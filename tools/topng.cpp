@@ -266,14 +266,35 @@ class BatchOrder {
   std::condition_variable changed_;
 };
 
-// A batch spreads its files over the threads; a single file spreads the
-// compression of its PNG instead. This thread flushes the rounds.
 // Memory running out, or any other exception, fails that picture alone.
+void WriteJob(Job& job, WorkerTrees& trees, const RenderOptions& options, ExistingOutput existing,
+              int compressors) {
+  try {
+    RunJob(job, trees, options, existing, compressors);
+  } catch (const std::bad_alloc&) {
+    job.error = "out of memory";
+  } catch (const std::exception& failure) {
+    job.error = failure.what();
+  }
+}
+
+// A batch spreads its files over the threads; a single file spreads the
+// compression of its PNG instead, and is converted on this thread: a worker
+// of its own would cost the start of a thread and of its memory arena, a
+// tenth of a small picture's whole run. This thread flushes the rounds.
 void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutput existing, int threads,
              Progress& progress) {
   if (jobs.empty()) return;
-  const int compressors = jobs.size() == 1 ? threads : 1;
   OrderedReport report(jobs, progress);
+  if (jobs.size() == 1) {
+    WorkerTrees trees;
+    WriteJob(jobs[0], trees, options, existing, threads);
+    progress.Step();
+    FlushRound(jobs, 0, 1);
+    CommitJob(jobs[0]);
+    report.Done(0);
+    return;
+  }
   BatchOrder order(jobs.size(), RoundSize());
   auto work = [&] {
     WorkerTrees trees;
@@ -284,13 +305,7 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
         report.Done(task.job);
         continue;
       }
-      try {
-        RunJob(job, trees, options, existing, compressors);
-      } catch (const std::bad_alloc&) {
-        job.error = "out of memory";
-      } catch (const std::exception& failure) {
-        job.error = failure.what();
-      }
+      WriteJob(job, trees, options, existing, 1);
       progress.Step();
       order.Written(task.job);
     }
