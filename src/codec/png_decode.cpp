@@ -29,7 +29,6 @@ struct ReadJob {
   PngPicture* picture;
   std::vector<uint8_t> pixels;
   std::string message;
-  bool started = false;  // a reader was created: a failure is the file's
 };
 
 void TakeBytes(png_structp png, png_bytep out, png_size_t length) {
@@ -60,7 +59,6 @@ void ReadPalette(png_structp png, png_infop info, PngPicture* picture) {
 bool RunPngRead(ReadJob* job) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job->message, OnPngError, OnPngWarning);
   if (!png) return false;
-  job->started = true;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -95,12 +93,6 @@ bool RunPngRead(ReadJob* job) {
   return true;
 }
 
-// Compared here rather than by libpng, which is loaded only to decode.
-bool HasPngSignature(const std::vector<uint8_t>& png) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return png.size() >= 8 && std::memcmp(png.data(), kSignature, 8) == 0;
-}
-
 uint32_t Big32(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
          static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
@@ -127,7 +119,7 @@ bool ChunksFitTheFile(const std::vector<uint8_t>& png, std::string* error) {
 }  // namespace
 
 bool PngDeclaredSize(const std::vector<uint8_t>& png, uint32_t* width, uint32_t* height, std::string* error) {
-  if (!HasPngSignature(png)) {
+  if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) {
     *error = "not a PNG file";
     return false;
   }
@@ -143,15 +135,14 @@ bool PngDeclaredSize(const std::vector<uint8_t>& png, uint32_t* width, uint32_t*
 }
 
 bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string* error) {
-  if (!HasPngSignature(png)) {
+  if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) {
     *error = "not a PNG file";
     return false;
   }
   if (!ChunksFitTheFile(png, error)) return false;
-  ReadJob job{&png, 0, picture, {}, {}, false};
+  ReadJob job{&png, 0, picture, {}, {}};
   if (!RunPngRead(&job)) {
-    *error = job.started ? "broken PNG file: " + job.message
-                         : "cannot read PNG files: libpng is not installed, or memory ran out";
+    *error = "broken PNG file: " + job.message;
     return false;
   }
   const size_t count = static_cast<size_t>(picture->width) * picture->height;
