@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -146,8 +147,10 @@ TEST_F(HostileContainerTest, NamesFromInsideShowTheirControlsAsMarks) {
 // A comment the viewer copies from an archive member ends within 64 KiB; the
 // same file on the host's disk keeps its whole comment.
 TEST_F(HostileContainerTest, CommentsFromArchivesAreBounded) {
-  Bytes talkative(picture.begin(), picture.begin() + 8);
-  talkative.insert(talkative.end(), 300000, 'A');
+  // The signature, then text: sized whole first (GCC 12 misreads an append
+  // to an 8-byte vector in a release build).
+  Bytes talkative(8 + 300000, 'A');
+  std::copy_n(picture.begin(), 8, talkative.begin());
   const std::string zip = dir.Write("talk.zip", zip_writer::Zip({{"TALK.MAG", talkative, true}}));
   const std::string loose = dir.Write("TALK.MAG", talkative);
   const tool_test::Run fromArchive = Viewer({"/K", zip});
