@@ -80,8 +80,13 @@ class FrontEnd : public platform::HostPort {
   // The last picture of a slideshow stays its time too; a front-end's
   // Ending calls this first.
   void HoldLastSlide(const platform::Machine& machine) {
-    const double hold = slideshow_.HoldBeforeEnd(Now(), machine.KeyReads());
+    const double hold = LastSlideHold(machine);
     if (hold > 0) WaitUntil(Now() + hold);
+  }
+  // How long the last picture is still to stay, asked once at the end, for
+  // a front-end that prepares the screen before it holds.
+  double LastSlideHold(const platform::Machine& machine) {
+    return slideshow_.HoldBeforeEnd(Now(), machine.KeyReads());
   }
 
   HostSession& session_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "maki_fixture.h"
 #include "tmux_test.h"
 
 namespace {
@@ -183,5 +184,53 @@ TEST_F(TmuxTest, ExactDosBytesAreRefusedOnATerminal) {
   EXPECT_TRUE(ScreenHas("\u241B")) << Screen();
   EXPECT_EQ(PaneFormat("#{pane_title}").find("owned"), std::string::npos);
 }
+
+// Ended by a polite signal while it waits, the viewer gives the terminal
+// back, the lines the program printed follow on the main screen, and the
+// process ends by the signal. The waits: a key wait over a picture, and the
+// last slide's hold after a refused file, whose message is drawn before
+// the hold, not after it.
+struct WaitingCase {
+  const char* wait;
+  int signalNumber;
+};
+
+void PrintTo(const WaitingCase& c, std::ostream* out) { *out << c.wait << " wait, SIG" << sigabbrev_np(c.signalNumber); }
+
+class SignalWhileWaitingTest : public TmuxTest, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(SignalWhileWaitingTest, KeepsThePrintedLinesAndEndsByTheSignal) {
+  const WaitingCase& c = GetParam();
+  const bool hold = std::string(c.wait) == "hold";
+  std::string line;
+  if (hold) {
+    dir_.Write("TEST.MKI", maki_fixture::EncodeMaki(mag_fixture::Gradient(64, 16), maki_fixture::Kind::kA));
+    line = "TEST.MKI  : 知らないデータ形式です.";
+    Start("ZEDEZO_TERMINAL=blocks ZEDEZO_SLIDESHOW=600", 80, 25, "TEST.MKI");
+  } else {
+    WritePicture("PIC.MAG", "printed");
+    line = "PIC.MAG  : printed";
+    Start("ZEDEZO_TERMINAL=blocks");
+  }
+  // Drawn in the viewer's own screen, while it still runs.
+  ASSERT_TRUE(WaitFor([&] { return AlternateScreenOn() && Screen().find(line) != std::string::npos; })) << Screen();
+  EXPECT_FALSE(Exists(dir_.path() + "/exit.status"));
+  if (!hold) {
+    ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/snap/0001.png"); }));
+  }
+  ASSERT_GT(ViewerPid(), 0);
+  ASSERT_EQ(kill(ViewerPid(), c.signalNumber), 0);
+  EXPECT_EQ(ExitStatus(), "EXIT=" + std::to_string(128 + c.signalNumber) + "\n");
+  ExpectTerminalGivenBack();
+  EXPECT_TRUE(ScreenHas(line)) << Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(PoliteSignals, SignalWhileWaitingTest,
+                         ::testing::Values(WaitingCase{"key", SIGTERM}, WaitingCase{"key", SIGHUP},
+                                           WaitingCase{"key", SIGINT}, WaitingCase{"hold", SIGTERM},
+                                           WaitingCase{"hold", SIGHUP}, WaitingCase{"hold", SIGINT}),
+                         [](const ::testing::TestParamInfo<WaitingCase>& info) {
+                           return std::string(info.param.wait) + "_" + sigabbrev_np(info.param.signalNumber);
+                         });
 
 }  // namespace

@@ -68,21 +68,21 @@ class TmuxTest : public ::testing::Test {
     dir_.Write(name, mag_fixture::EncodeMag(picture));
   }
 
-  // The command that runs the viewer from the test's directory and records
-  // its process id.
-  std::string ViewerCommand(const std::string& variables) const {
+  // The command that runs the viewer from the test's directory with these
+  // variables and arguments (words without quotes), and records its process id.
+  std::string ViewerCommand(const std::string& variables, const std::string& arguments = "") const {
     return "sh -c 'echo $$ > viewer.pid; exec env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap " + variables + " " +
-           ZEDEZO_BINARY_DIR + "/zedezo'";
+           ZEDEZO_BINARY_DIR + "/zedezo " + arguments + "'";
   }
 
   // Runs the viewer in a pane of columns x rows; the shell around it
   // records the terminal's settings before and after, the viewer's process
   // id and its exit status, and stays.
-  void Start(const std::string& variables = "", int columns = 80, int rows = 25) {
+  void Start(const std::string& variables = "", int columns = 80, int rows = 25, const std::string& arguments = "") {
     const std::string script = dir_.path() + "/run.sh";
     std::ofstream(script) << "cd '" << dir_.path() << "'\n"
                           << "stty -g > stty.before\n"
-                          << ViewerCommand(variables) << "\n"
+                          << ViewerCommand(variables, arguments) << "\n"
                           << "echo EXIT=$? > exit.status\n"
                           << "stty -g > stty.now && mv stty.now stty.after\n"
                           << "exec sleep 600\n";

@@ -25,6 +25,7 @@
 
 #include "command_output.h"
 #include "mag_fixture.h"
+#include "maki_fixture.h"
 #include "window_close.h"
 
 namespace {
@@ -96,7 +97,7 @@ int WaitExit(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds
 class XvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import", "compare"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "compare", "convert"}) {
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     // Xvfb picks a display number nobody uses and writes it to its standard
@@ -130,16 +131,21 @@ class XvfbTest : public ::testing::Test {
   }
 
   // Runs the viewer headless with the key script and gives its snapshot folder.
-  std::string HeadlessSnapshots(const std::string& keys) {
+  std::string HeadlessSnapshots(const std::string& keys, const std::vector<std::string>& arguments = {}) {
     const std::string snapshots = dir_.path() + "/headless";
     mkdir(snapshots.c_str(), 0755);
-    const pid_t pid = Spawn({Zedezo()}, {{"ZEDEZO_DISPLAY", "none"}, {"ZEDEZO_KEYS", keys}, {"ZEDEZO_SNAPSHOT", snapshots}},
+    std::vector<std::string> command = {Zedezo()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t pid = Spawn(command, {{"ZEDEZO_DISPLAY", "none"}, {"ZEDEZO_KEYS", keys}, {"ZEDEZO_SNAPSHOT", snapshots}},
                             dir_.path(), dir_.path() + "/headless.out");
     EXPECT_EQ(WaitExit(pid), 1);
     return snapshots;
   }
 
-  void StartWindow(const Environment& more = {}, const std::vector<std::string>& arguments = {}) {
+  // Starts the viewer in a window, in the test's directory unless another
+  // is given, and through runner (such as setpriv) when one is given.
+  void StartWindow(const Environment& more = {}, const std::vector<std::string>& arguments = {},
+                   const std::string& directory = "", const std::vector<std::string>& runner = {}) {
     windowSnapshots_ = dir_.path() + "/window";
     mkdir(windowSnapshots_.c_str(), 0755);
     Environment environment = {{"DISPLAY", display_},
@@ -158,9 +164,17 @@ class XvfbTest : public ::testing::Test {
         environment.emplace_back(name, value);
       }
     }
-    std::vector<std::string> command = {Zedezo()};
+    std::vector<std::string> command = runner;
+    command.push_back(Zedezo());
     command.insert(command.end(), arguments.begin(), arguments.end());
-    viewer_ = Spawn(command, environment, dir_.path(), dir_.path() + "/window.out");
+    viewer_ = Spawn(command, environment, directory.empty() ? dir_.path() : directory, dir_.path() + "/window.out");
+  }
+
+  bool ViewerRuns() const { return waitpid(viewer_, nullptr, WNOHANG) == 0; }
+
+  std::string Title() {
+    const std::vector<std::string> titles = WindowTitles(display_);
+    return titles.size() == 1 ? titles[0] : "";
   }
 
   int Run(const std::string& command) {
@@ -431,6 +445,119 @@ TEST_F(XvfbTest, ControlQClosesTheWindow) {
   EXPECT_EQ(WaitExit(viewer_, std::chrono::seconds(5)), 1);
   // The window ended the program: no key reached it.
   EXPECT_EQ(ReadFile(dir_.path() + "/trace.jsonl").find("\"ev\":\"key\""), std::string::npos);
+}
+
+// A picture the program refuses (a MAKI01 file) ends it before its first
+// wait: the window still opens, and its message shows there through the
+// last slide's hold, not after it. Closing the window ends the hold.
+TEST_F(XvfbTest, ARefusedFileShowsItsMessageThroughTheLastHold) {
+  dir_.Write("TEST.MKI", maki_fixture::EncodeMaki(mag_fixture::Gradient(64, 16), maki_fixture::Kind::kA));
+  const std::string reference = HeadlessSnapshots("", {"TEST.MKI"});
+  ASSERT_TRUE(Exists(reference + "/0001.png"));
+  ASSERT_NE(ReadFile(dir_.path() + "/headless.out").find("TEST.MKI  : 知らないデータ形式です."), std::string::npos)
+      << ReadFile(dir_.path() + "/headless.out");
+
+  StartWindow({{"ZEDEZO_SLIDESHOW", "600"}}, {"TEST.MKI"});
+  ASSERT_TRUE(ScreenShows(reference + "/0001.png")) << ReadFile(dir_.path() + "/window.out.err");
+  EXPECT_TRUE(ViewerRuns());
+  EXPECT_EQ(Title(), "TEST.MKI — ZEDEZO");
+  // Made twice as large meanwhile, the window is drawn again at scale 2:
+  // the screen shows the top left quarter of the picture, each dot doubled.
+  const std::string doubled = dir_.path() + "/doubled.png";
+  ASSERT_EQ(std::system(("convert " + reference + "/0001.png -crop 320x200+0+0 +repage -scale 200% " + doubled).c_str()),
+            0);
+  ASSERT_EQ(Run("xdotool search --sync --onlyvisible --pid " + std::to_string(viewer_) + " . windowsize --sync 1280 800"), 0);
+  EXPECT_TRUE(ScreenShows(doubled));
+  EXPECT_TRUE(ViewerRuns());
+  Press("ctrl+q");
+  EXPECT_EQ(WaitExit(viewer_), 1);
+  EXPECT_NE(ReadFile(dir_.path() + "/window.out").find("TEST.MKI  : 知らないデータ形式です."), std::string::npos);
+}
+
+// Ended by a polite signal while it waits (for a key, or through the last
+// slide's hold), the window's viewer ends by that signal, and what the
+// program printed is in its standard output file.
+TEST_F(XvfbTest, ASignalWhileWaitingKeepsThePrintedLines) {
+  WritePicture();
+  dir_.Write("TEST.MKI", maki_fixture::EncodeMaki(mag_fixture::Gradient(64, 16), maki_fixture::Kind::kA));
+  struct Wait {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* line;
+  };
+  const Wait waits[] = {{"key wait", {}, "PIC.MAG  : window test"},
+                        {"last hold", {"TEST.MKI"}, "TEST.MKI  : 知らないデータ形式です."}};
+  for (const Wait& wait : waits) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+      const std::string what = std::string(wait.what) + ", " + sigabbrev_np(signalNumber);
+      StartWindow({{"ZEDEZO_SLIDESHOW", "600"}}, wait.arguments);
+      ASSERT_TRUE(WaitFor([&] { return !Title().empty(); })) << what << ": " << ReadFile(dir_.path() + "/window.out.err");
+      ASSERT_TRUE(ViewerRuns()) << what;
+      ASSERT_EQ(kill(viewer_, signalNumber), 0);
+      EXPECT_EQ(WaitExit(viewer_), 128 + signalNumber) << what;
+      EXPECT_NE(ReadFile(dir_.path() + "/window.out").find(wait.line), std::string::npos)
+          << what << ": " << ReadFile(dir_.path() + "/window.out");
+    }
+  }
+}
+
+// Started where it may not write (a desktop starts programs in /) and with
+// no pictures directory set, Alt+S saves into the home directory; the
+// title says where, or why nothing was saved, and then names the picture
+// again. Root may write anywhere: the viewer then runs as nobody.
+TEST_F(XvfbTest, SaveHotkeyFallsBackToTheHomeDirectoryAndSaysSoInTheTitle) {
+  if (geteuid() == 0 && !OnPath("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  const std::vector<std::string> asNobody =
+      geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
+                     : std::vector<std::string>{};
+  // Only the folders below are the viewer's to write in.
+  chmod(dir_.path().c_str(), 0755);
+  const std::string where = dir_.path() + "/readonly", output = dir_.path() + "/output";
+  mkdir(where.c_str(), 0755), mkdir(output.c_str(), 0777), chmod(output.c_str(), 0777);
+  mag_fixture::Picture picture = mag_fixture::Gradient(640, 400);
+  picture.comment = "window test";
+  dir_.Write("readonly/PIC.MAG", mag_fixture::EncodeMag(picture));
+  chmod(where.c_str(), 0555);
+  struct Row {
+    const char* home;
+    mode_t mode;
+    std::string title;  // what the title says, the home directory's path after it when saved
+    bool saved;
+  };
+  const Row rows[] = {{"home", 0777, "saved the screen as ", true},
+                      {"readonly-home", 0555, "cannot save the screen: ", false}};
+  for (const Row& row : rows) {
+    const std::string home = dir_.path() + "/" + row.home;
+    mkdir(home.c_str(), 0755), chmod(home.c_str(), row.mode);
+    const std::string snapshots = output + "/" + row.home;
+    mkdir(snapshots.c_str(), 0777), chmod(snapshots.c_str(), 0777);
+    StartWindow({{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}, {"ZEDEZO_SNAPSHOT", snapshots},
+                 {"ZEDEZO_TRACE", snapshots + ".trace"}},
+                {}, where, asNobody);
+    ASSERT_TRUE(WaitFor([&] { return Exists(snapshots + "/0001.png"); })) << ReadFile(dir_.path() + "/window.out.err");
+    ASSERT_TRUE(WaitFor([&] { return Title() == "PIC.MAG — ZEDEZO"; })) << Title();
+    Press("alt+s");
+    const std::string png = home + "/zedezo-0001.png";
+    const std::string title = row.title + (row.saved ? png : "");
+    ASSERT_TRUE(WaitFor([&] { return Title().starts_with(title); })) << row.home << ": " << Title();
+    if (row.saved) {
+      EXPECT_EQ(Title(), title + " — ZEDEZO");
+      EXPECT_EQ(std::system(("compare -metric AE " + png + " " + snapshots + "/0001.png null: >/dev/null 2>&1").c_str()),
+                0);
+    } else {
+      EXPECT_NE(Title().find("Permission denied"), std::string::npos) << Title();
+      EXPECT_FALSE(Exists(png));
+    }
+    EXPECT_FALSE(Exists(where + "/zedezo-0001.png"));
+    EXPECT_NE(ReadFile(dir_.path() + "/window.out.err").find(title), std::string::npos)
+        << ReadFile(dir_.path() + "/window.out.err");
+    // A few seconds later the title names the picture again.
+    EXPECT_TRUE(WaitFor([&] { return Title() == "PIC.MAG — ZEDEZO"; })) << Title();
+    Press("Escape");
+    EXPECT_EQ(WaitExit(viewer_), 1);
+    chmod(home.c_str(), 0755);
+  }
+  chmod(where.c_str(), 0755);
 }
 
 }  // namespace

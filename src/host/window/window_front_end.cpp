@@ -46,6 +46,9 @@ constexpr double kPresentCostDecay = 0.9;
 constexpr double kPresentMarginMs = 1;
 // The longest a changed screen goes unshown for want of a long enough wait.
 constexpr double kLongestUnshownMs = 100;
+// The longest the window sleeps without serving its events while the
+// emulated time is ahead; a fade step's lead is shorter.
+constexpr double kLongestDeafMs = 500;
 // How long a message stays in the title.
 constexpr double kTitleMessageMs = 4000;
 // Room left on the desktop for the window's frame and title.
@@ -120,12 +123,19 @@ class WindowFrontEnd final : public FrontEnd {
     (void)status;
     ending_ = true;
     // The last screen shows first (a refused file's message too), then
-    // stays its time; a closed window ends it at once.
-    if (window_ != nullptr && !quitRequested_) {
-      Present();
-      HoldLastSlide(machine);
-      CatchUp();
-      if (!quitRequested_) Present();
+    // stays its time; a closed window ends it at once. A program that ends
+    // before its first wait (a file it refuses at once) opens the window
+    // for a hold, so the message is seen where the picture would have been.
+    if (!quitRequested_) {
+      const double hold = LastSlideHold(machine);
+      if (hold > 0) Open();
+      if (window_ != nullptr) {
+        NameThePicture();
+        Present();
+        if (hold > 0) WaitUntil(Now() + hold);
+        CatchUp();
+        if (!quitRequested_) Present();
+      }
     }
     session_.Snapshot(machine, Now());
     session_.FlushTranscript();
@@ -224,20 +234,26 @@ class WindowFrontEnd final : public FrontEnd {
 
   // Lets real time reach the emulated time in one sleep to that absolute
   // deadline, the window's events served before and after (they queue
-  // meanwhile; the lead is short, see FarAhead): the event loop would wake
-  // for each event the display server sends, and each wake-up can be late
-  // on a loaded machine. While the screen is still the one shown, its
-  // blink goes on; a screen the program has changed meanwhile belongs to
-  // the time caught up to, and waits for it.
+  // meanwhile): the event loop would wake for each event the display server
+  // sends, and each wake-up can be late on a loaded machine. A long lead (a
+  // slideshow's hold) is slept in parts, the events served between them,
+  // so the window answers a close and redraws when the desktop asks. While
+  // the screen is still the one shown, its blink goes on; a screen the
+  // program has changed meanwhile belongs to the time caught up to, and
+  // waits for it: the window shows the frame it showed.
   void CatchUp() {
     if (clock_.IsVirtual()) return;
     for (;;) {
       HandlePendingEvents();
       const double now = clock_.RealNow(), until = clock_.AheadTo();
       if (now >= until || quitRequested_) return;
-      const bool unchanged = !needsPresent_ && shownState_.Matches(platform::TheMachine());
-      if (unchanged && BlinkStep(now) != lastPresentedBlinkStep_) PresentAt(now);
-      clock_.SleepUntil(std::min(until, unchanged ? NextBlinkStepAt(now) : until));
+      if (shownState_.Matches(platform::TheMachine())) {
+        if (needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_) PresentAt(now);
+        clock_.SleepUntil(std::min(until, NextBlinkStepAt(now)));
+      } else {
+        if (needsPresent_ && !frame_.pixels.empty()) Draw();
+        clock_.SleepUntil(std::min(until, now + kLongestDeafMs));
+      }
     }
   }
 
