@@ -5,8 +5,6 @@
 // LANDSCAP over the dimmed picture): the picture's cells in their colours,
 // within the terminal's colour rounding, and ink in every text cell the
 // text dump has a character in, on 25 adjacent rows.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +20,7 @@
 #include "terminal_capabilities.h"
 #include "terminal_picture.h"
 #include "tmux_test.h"
+#include "x_clients.h"
 
 namespace {
 
@@ -167,28 +166,13 @@ class RealTerminalTest : public ::testing::TestWithParam<Case> {
       std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir_.path() + "/" + name);
     }
     std::filesystem::create_directory(dir_.path() + "/snap");
-    const std::string numberFile = dir_.path() + "/xvfb.display";
-    xvfb_ = Start("exec Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp > '" + numberFile + "' 2>/dev/null");
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(numberFile).find('\n') != std::string::npos; }));
-    display_ = ":" + ReadFile(numberFile).substr(0, ReadFile(numberFile).find('\n'));
+    display_ = x_clients::StartXvfb("1920x1200x24", dir_.path(), &xvfb_);
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
   void TearDown() override {
-    for (pid_t pid : {client_, xvfb_}) {
-      if (pid <= 0) continue;
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
-  pid_t Start(const std::string& command) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    x_clients::Stop(client_);
+    x_clients::Stop(xvfb_);
   }
 
   std::string Display(const std::string& command) { return Output("DISPLAY=" + display_ + " " + command + " 2>/dev/null"); }
@@ -205,7 +189,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
                         << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME " << c.client.variables
                         << " '" << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
                         << "exec sleep 600\n";
-  client_ = Start("DISPLAY=" + display_ + " exec " + c.client.command + " -geometry " + std::to_string(c.columns) + "x" +
+  client_ = x_clients::StartShell("DISPLAY=" + display_ + " exec " + c.client.command + " -geometry " + std::to_string(c.columns) + "x" +
                   std::to_string(c.rows) + "+0+0 -e sh '" + script + "' >/dev/null 2>&1");
   // The document page over the dimmed picture is the second key wait.
   // Both files are whole once they read whole.

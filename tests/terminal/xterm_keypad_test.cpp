@@ -4,9 +4,7 @@
 // turns that mode off and the keypad to application mode while it runs, so
 // keypad 2 moves the file grid's cursor, and gives both back as they were.
 // xterm itself reports the modes (DECRQM) before and after each run.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "tmux_test.h"
+#include "x_clients.h"
 
 namespace {
 
@@ -35,28 +34,13 @@ class XtermKeypadTest : public ::testing::Test {
         GTEST_SKIP() << tool << " is not installed";
       }
     }
-    const std::string numberFile = dir_.path() + "/xvfb.display";
-    xvfb_ = Start("exec Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp > '" + numberFile + "' 2>/dev/null");
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(numberFile).find('\n') != std::string::npos; }));
-    display_ = ":" + ReadFile(numberFile).substr(0, ReadFile(numberFile).find('\n'));
+    display_ = x_clients::StartXvfb("800x600x24", dir_.path(), &xvfb_);
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
   void TearDown() override {
-    for (pid_t pid : {xterm_, xvfb_}) {
-      if (pid <= 0) continue;
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
-  pid_t Start(const std::string& command) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    x_clients::Stop(xterm_);
+    x_clients::Stop(xvfb_);
   }
 
   void Key(const std::string& keys) {
@@ -105,7 +89,7 @@ TEST_F(XtermKeypadTest, KeypadMovesTheGridWithNumLockOnAndTheModesComeBack) {
                         << "stty \"$(cat stty.before)\"\n"
                         << "exec sleep 600\n";
   mkdir(Path("snap.h").c_str(), 0755), mkdir(Path("snap.l").c_str(), 0755);
-  xterm_ = Start("DISPLAY=" + display_ + " exec xterm -geometry 80x25+0+0 -e sh '" + script + "' >/dev/null 2>&1");
+  xterm_ = x_clients::StartShell("DISPLAY=" + display_ + " exec xterm -geometry 80x25+0+0 -e sh '" + script + "' >/dev/null 2>&1");
 
   ASSERT_TRUE(WaitFor([&] { return Exists(Path("snap.h/0001.png")); })) << ReadFile(Path("modes.h.before"));
   Key("Num_Lock slash");
