@@ -189,7 +189,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
                         << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME " << c.client.variables
                         << " '" << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
                         << "exec sleep 600\n";
-  client_ = x_clients::StartShell("DISPLAY=" + display_ + " exec " + c.client.command + " -geometry " + std::to_string(c.columns) + "x" +
+  client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + x_clients::kUtf8Locale + " exec " + c.client.command + " -geometry " + std::to_string(c.columns) + "x" +
                   std::to_string(c.rows) + "+0+0 -e sh '" + script + "' >/dev/null 2>&1");
   // The document page over the dimmed picture is the second key wait.
   // Both files are whole once they read whole.

@@ -13,6 +13,11 @@
 
 namespace x_clients {
 
+// A terminal emulator reads what it is sent as UTF-8 only in a UTF-8
+// locale, as a person's desktop has; a machine without one (no LANG) still
+// has C.UTF-8.
+inline constexpr char kUtf8Locale[] = "LC_ALL=C.UTF-8";
+
 // Runs the shell command in a process group of its own: its pid.
 inline pid_t StartShell(const std::string& command) {
   const pid_t pid = fork();
@@ -32,10 +37,12 @@ inline void Stop(pid_t pid) {
 
 // Starts Xvfb with one screen of that size ("1920x1200x24"), which writes
 // the display number it chose into a file in folder: the display's name
-// (":7"), or "" when the server did not say one.
+// (":7"), or "" when the server did not say one. It does not reset when its
+// last client leaves, so the next one finds it answering.
 inline std::string StartXvfb(const std::string& screen, const std::string& folder, pid_t* pid) {
   const std::string numberFile = folder + "/xvfb.display";
-  *pid = StartShell("exec Xvfb -displayfd 1 -screen 0 " + screen + " -nolisten tcp > '" + numberFile + "' 2>/dev/null");
+  *pid = StartShell("exec Xvfb -displayfd 1 -screen 0 " + screen + " -nolisten tcp -noreset > '" + numberFile +
+                    "' 2>/dev/null");
   const auto said = [&] { return tmux_test::ReadFile(numberFile).find('\n') != std::string::npos; };
   if (!tmux_test::WaitFor(said)) return "";
   const std::string number = tmux_test::ReadFile(numberFile);

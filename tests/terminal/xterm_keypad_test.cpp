@@ -89,7 +89,7 @@ TEST_F(XtermKeypadTest, KeypadMovesTheGridWithNumLockOnAndTheModesComeBack) {
                         << "stty \"$(cat stty.before)\"\n"
                         << "exec sleep 600\n";
   mkdir(Path("snap.h").c_str(), 0755), mkdir(Path("snap.l").c_str(), 0755);
-  xterm_ = x_clients::StartShell("DISPLAY=" + display_ + " exec xterm -geometry 80x25+0+0 -e sh '" + script + "' >/dev/null 2>&1");
+  xterm_ = x_clients::StartShell("DISPLAY=" + display_ + " " + x_clients::kUtf8Locale + " exec xterm -geometry 80x25+0+0 -e sh '" + script + "' >/dev/null 2>&1");
 
   ASSERT_TRUE(WaitFor([&] { return Exists(Path("snap.h/0001.png")); })) << ReadFile(Path("modes.h.before"));
   Key("Num_Lock slash");

@@ -102,9 +102,10 @@ class XvfbTest : public ::testing::Test {
     }
     // Xvfb picks a display number nobody uses and writes it to its standard
     // output once it accepts clients. The screen is the window's size at
-    // scale 1, so the screenshot of the root window is the window.
+    // scale 1, so the screenshot of the root window is the window. It does
+    // not reset when a viewer leaves, so the next one finds it answering.
     const std::string numberFile = dir_.path() + "/xvfb.display";
-    xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "640x400x24", "-nolisten", "tcp"}, {},
+    xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "640x400x24", "-nolisten", "tcp", "-noreset"}, {},
                   dir_.path(), numberFile);
     ASSERT_TRUE(WaitFor([&] { return ReadFile(numberFile).find('\n') != std::string::npos; }, std::chrono::seconds(10)))
         << ReadFile(numberFile + ".err");
