@@ -100,7 +100,10 @@ class TerminalFrontEnd final : public FrontEnd {
     }
   }
 
-  void StandardOutput(std::string_view dosBytes) override { session_.StandardOutput(dosBytes, false); }
+  void StandardOutput(std::string_view dosBytes) override {
+    session_.StandardOutput(dosBytes, false);
+    EndIfSignalled();
+  }
 
   void Beep() override {
     CatchUpTo(clock_.AheadTo());
@@ -340,9 +343,8 @@ class TerminalFrontEnd final : public FrontEnd {
       const auto nanoseconds = static_cast<int64_t>(timeoutMs * 1e6);
       timeout.tv_sec = nanoseconds / 1000000000, timeout.tv_nsec = nanoseconds % 1000000000;
     }
-    WaitingForInput();
     const int ready = ppoll(fds, 2, timeoutMs < 0 ? nullptr : &timeout, nullptr);
-    if (const int signalNumber = WaitIsOver()) EndBySignal(signalNumber);
+    EndIfSignalled();
     if (ready <= 0) return false;
     if (fds[1].revents & POLLIN) {
       DrainRedrawNotifier();
@@ -359,8 +361,12 @@ class TerminalFrontEnd final : public FrontEnd {
     return true;
   }
 
-  // Ended by a signal while waiting: the terminal given back, the lines the
-  // program printed follow, as after any other end.
+  // Ended by a polite signal kept since it came: the terminal given back,
+  // the lines the program printed follow, as after any other end.
+  void EndIfSignalled() {
+    if (const int signalNumber = KeptSignal()) EndBySignal(signalNumber);
+  }
+
   [[noreturn]] void EndBySignal(int signalNumber) {
     GiveBackTerminal();
     platform::TheMachine().trace.Flush();

@@ -37,7 +37,6 @@ struct termios gRaw;
 int gRedrawPipe[2] = {-1, -1};
 // Set while the front-end waits for input; the polite ending signal that
 // came meanwhile.
-volatile sig_atomic_t gWaiting = 0;
 volatile sig_atomic_t gKeptSignal = 0;
 
 // The signals whose default action ends the process (SIGKILL aside, which
@@ -89,12 +88,13 @@ void OnContinue(int) {
 }
 
 // Gives the terminal back, then lets the signal end the process as it would
-// have, so the parent sees the right cause; a polite one that comes while
-// the front-end waits is kept for it.
+// have, so the parent sees the right cause. The first polite one is kept for
+// the front-end, which ends the process at its next wait or output; a
+// second one ends it at once.
 void OnEndingSignal(int signalNumber) {
-  if (gWaiting && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP)) {
+  if (gKeptSignal == 0 && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP)) {
     const int saved = errno;
-    if (gKeptSignal == 0) gKeptSignal = signalNumber;
+    gKeptSignal = signalNumber;
     NotifyRedraw();
     errno = saved;
     return;
@@ -206,12 +206,7 @@ void DrainRedrawNotifier() {
   }
 }
 
-void WaitingForInput() { gWaiting = 1; }
-
-int WaitIsOver() {
-  gWaiting = 0;
-  return gKeptSignal;
-}
+int KeptSignal() { return gKeptSignal; }
 
 void EndAsSignalled(int signalNumber) {
   GiveBackTerminal();

@@ -34,15 +34,14 @@ void SuspendProcess();
 int RedrawNotifier();
 void DrainRedrawNotifier();
 
-// While the front-end waits for input (between its calls of these two), a
-// polite ending signal (SIGTERM, SIGINT, SIGHUP) is kept for it instead of
-// ending the process at once, and wakes it through the redraw notifier: it
-// ends the process itself after writing what the program printed, which a
-// signal handler cannot safely do. Outside a wait such a signal ends the
-// process at once, the terminal given back.
-void WaitingForInput();
-// The kept signal, 0 when none came; the wait is over.
-int WaitIsOver();
+// The first polite ending signal (SIGTERM, SIGINT, SIGHUP) while the
+// terminal is taken is kept instead of ending the process at once, and wakes
+// the front-end through the redraw notifier: it ends the process itself at
+// its next wait or output, after writing what the program printed, which a
+// signal handler cannot safely do. A second such signal, or any other
+// ending signal, ends the process at once, the terminal given back.
+// The kept signal, 0 when none came.
+int KeptSignal();
 // Ends the process as the signal would have, so the parent sees the cause.
 [[noreturn]] void EndAsSignalled(int signalNumber);
 
