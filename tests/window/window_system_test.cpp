@@ -537,6 +537,8 @@ TEST_F(XvfbTest, SaveHotkeyFallsBackToTheHomeDirectoryAndSaysSoInTheTitle) {
                 {}, where, asNobody);
     ASSERT_TRUE(WaitFor([&] { return Exists(snapshots + "/0001.png"); })) << ReadFile(dir_.path() + "/window.out.err");
     ASSERT_TRUE(WaitFor([&] { return Title() == "PIC.MAG — ZEDEZO"; })) << Title();
+    // The screen saved is the one shown: the picture, once it is there.
+    ASSERT_TRUE(ScreenShows(snapshots + "/0001.png"));
     Press("alt+s");
     const std::string png = home + "/zedezo-0001.png";
     const std::string title = row.title + (row.saved ? png : "");
