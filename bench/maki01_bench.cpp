@@ -29,7 +29,7 @@ struct SamePicture {
   std::vector<uint8_t> maki, mag;
 };
 
-mag_fixture::Picture FixturePicture(const magtool::DecodedPicture& decoded) {
+mag_fixture::Picture FixturePicture(const codec::DecodedPicture& decoded) {
   mag_fixture::Picture picture;
   picture.width = decoded.width;
   picture.height = decoded.height;
@@ -42,8 +42,8 @@ mag_fixture::Picture FixturePicture(const magtool::DecodedPicture& decoded) {
   return picture;
 }
 
-magtool::EncodeInput EncoderInput(const magtool::DecodedPicture& decoded) {
-  magtool::EncodeInput input;
+codec::EncodeInput EncoderInput(const codec::DecodedPicture& decoded) {
+  codec::EncodeInput input;
   input.width = decoded.width;
   input.height = decoded.height;
   input.pixels = decoded.pixels;
@@ -59,12 +59,12 @@ SamePicture PictureOf(int which) {
                                                     std::string(ZEDEZO_SOURCE_DIR) + "/samples/LANDSCAP.MAG"};
   SamePicture same;
   const std::vector<uint8_t> bytes = ReadBytes(kFiles[which]);
-  magtool::DecodedPicture decoded;
+  codec::DecodedPicture decoded;
   std::string error;
-  if (bytes.empty() || !magtool::DecodePicture(bytes, false, &decoded, &error)) return same;
-  if (magtool::IsMakiPicture(bytes)) {
+  if (bytes.empty() || !codec::DecodePicture(bytes, false, &decoded, &error)) return same;
+  if (codec::IsMakiPicture(bytes)) {
     same.maki = bytes;
-    same.mag = magtool::EncodeMag(EncoderInput(decoded));
+    same.mag = codec::EncodeMag(EncoderInput(decoded));
   } else {
     same.mag = bytes;
     same.maki = maki_fixture::EncodeMaki(FixturePicture(decoded), maki_fixture::Kind::kA);
@@ -83,9 +83,9 @@ const std::vector<uint8_t>& Bytes(benchmark::State& state, bool maki) {
 void DecodeColours(benchmark::State& state, bool maki) {
   const std::vector<uint8_t>& bytes = Bytes(state, maki);
   for (auto _ : state) {
-    magtool::DecodedPicture picture;
+    codec::DecodedPicture picture;
     std::string error;
-    magtool::DecodePicture(bytes, false, &picture, &error);
+    codec::DecodePicture(bytes, false, &picture, &error);
     benchmark::DoNotOptimize(picture.pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * 640 * 400);
@@ -94,9 +94,9 @@ void DecodeColours(benchmark::State& state, bool maki) {
 void DecodeRgba(benchmark::State& state, bool maki) {
   const std::vector<uint8_t>& bytes = Bytes(state, maki);
   for (auto _ : state) {
-    magtool::RgbaImage image;
+    codec::RgbaImage image;
     std::string error;
-    magtool::DecodePictureToRgba(bytes, {}, &image, &error);
+    codec::DecodePictureToRgba(bytes, {}, &image, &error);
     benchmark::DoNotOptimize(image.bytes.get());
   }
   state.SetItemsProcessed(state.iterations() * 640 * 400);

@@ -75,27 +75,27 @@ struct WorkDir {
 // The stages of one thumbnail in process. Arg 0: decoding the file to
 // colour numbers; 1: scaling them; 2: the PNG of the scaled pixels.
 void BM_ThumbnailStages(benchmark::State& state) {
-  magtool::MagFile file;
-  magtool::DecodedPicture picture;
+  codec::MagFile file;
+  codec::DecodedPicture picture;
   std::string error;
-  if (!magtool::LoadMagFile(kPicture, &file, &error) || !magtool::DecodeMag(file, false, &picture, &error)) {
+  if (!codec::LoadMagFile(kPicture, &file, &error) || !codec::DecodeMag(file, false, &picture, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const magtool::IndexedImage shown = magtool::Render(picture, magtool::RenderOptions{.lines = magtool::LineMode::kNative});
-  magtool::IndexedImage scaled;
+  const codec::IndexedImage shown = codec::Render(picture, codec::RenderOptions{.lines = codec::LineMode::kNative});
+  codec::IndexedImage scaled;
   scaled.rgb = magtool::ScaleToFit(shown, 1, 256, &scaled.width, &scaled.height);
   for (auto _ : state) {
     if (state.range(0) == 0) {
-      magtool::DecodedPicture decoded;
-      magtool::DecodeMag(file, false, &decoded, &error);
+      codec::DecodedPicture decoded;
+      codec::DecodeMag(file, false, &decoded, &error);
       benchmark::DoNotOptimize(decoded.pixels.data());
     } else if (state.range(0) == 1) {
       int width = 0, height = 0;
       benchmark::DoNotOptimize(magtool::ScaleToFit(shown, 1, 256, &width, &height).data());
     } else {
       std::vector<uint8_t> png;
-      magtool::EncodePng(scaled, &png, &error);
+      codec::EncodePng(scaled, &png, &error);
       benchmark::DoNotOptimize(png.data());
     }
   }
@@ -133,10 +133,10 @@ BENCHMARK(BM_ThousandThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 // The picture's pixels as the PPM the converters read.
 bool WritePpm(const std::string& path) {
-  magtool::MagFile file;
-  magtool::RgbaImage image;
+  codec::MagFile file;
+  codec::RgbaImage image;
   std::string error;
-  if (!magtool::LoadMagFile(kPicture, &file, &error) || !magtool::DecodeToRgba(file, {}, &image, &error)) return false;
+  if (!codec::LoadMagFile(kPicture, &file, &error) || !codec::DecodeToRgba(file, {}, &image, &error)) return false;
   std::ofstream out(path, std::ios::binary);
   out << "P6\n" << image.width << " " << image.height << "\n255\n";
   for (size_t i = 0; i < static_cast<size_t>(image.width) * image.height; ++i) {

@@ -33,20 +33,20 @@ const std::string kPicture = std::string(ZEDEZO_SOURCE_DIR) + "/samples/PLASMA.M
 const std::string kTypical = std::string(ZEDEZO_SOURCE_DIR) + "/samples/LANDSCAP.MAG";
 const std::string kMag = std::string(ZEDEZO_BINARY_DIR) + "/mag";
 
-magtool::MagFile LoadPicture(benchmark::State& state, const std::string& path = kPicture) {
-  magtool::MagFile file;
+codec::MagFile LoadPicture(benchmark::State& state, const std::string& path = kPicture) {
+  codec::MagFile file;
   std::string error;
-  if (!magtool::LoadMagFile(path, &file, &error)) state.SkipWithError(error.c_str());
+  if (!codec::LoadMagFile(path, &file, &error)) state.SkipWithError(error.c_str());
   return file;
 }
 
 // Arg 0: the plasma; 1: the landscape.
 void BM_DecodeToRgba(benchmark::State& state) {
-  const magtool::MagFile file = LoadPicture(state, state.range(0) == 0 ? kPicture : kTypical);
+  const codec::MagFile file = LoadPicture(state, state.range(0) == 0 ? kPicture : kTypical);
   for (auto _ : state) {
-    magtool::RgbaImage rgba;
+    codec::RgbaImage rgba;
     std::string error;
-    magtool::DecodeToRgba(file, {}, &rgba, &error);
+    codec::DecodeToRgba(file, {}, &rgba, &error);
     benchmark::DoNotOptimize(rgba.bytes.get());
   }
   state.SetItemsProcessed(state.iterations() * 640 * 400);
@@ -55,12 +55,12 @@ BENCHMARK(BM_DecodeToRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same through the colour numbers, as topng renders before encoding.
 void BM_DecodeRenderToRgba(benchmark::State& state) {
-  const magtool::MagFile file = LoadPicture(state, state.range(0) == 0 ? kPicture : kTypical);
+  const codec::MagFile file = LoadPicture(state, state.range(0) == 0 ? kPicture : kTypical);
   for (auto _ : state) {
-    magtool::DecodedPicture picture;
+    codec::DecodedPicture picture;
     std::string error;
-    magtool::DecodeMag(file, false, &picture, &error);
-    std::vector<uint8_t> rgba = magtool::ToRgba(magtool::Render(std::move(picture), {}));
+    codec::DecodeMag(file, false, &picture, &error);
+    std::vector<uint8_t> rgba = codec::ToRgba(codec::Render(std::move(picture), {}));
     benchmark::DoNotOptimize(rgba.data());
   }
   state.SetItemsProcessed(state.iterations() * 640 * 400);
@@ -68,29 +68,29 @@ void BM_DecodeRenderToRgba(benchmark::State& state) {
 BENCHMARK(BM_DecodeRenderToRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodePng(benchmark::State& state) {
-  const magtool::MagFile file = LoadPicture(state);
-  magtool::DecodedPicture picture;
+  const codec::MagFile file = LoadPicture(state);
+  codec::DecodedPicture picture;
   std::string error;
-  magtool::DecodeMag(file, false, &picture, &error);
-  const magtool::IndexedImage image = magtool::Render(picture, {});
+  codec::DecodeMag(file, false, &picture, &error);
+  const codec::IndexedImage image = codec::Render(picture, {});
   for (auto _ : state) {
     std::vector<uint8_t> png;
-    magtool::EncodePng(image, &png, &error);
+    codec::EncodePng(image, &png, &error);
     benchmark::DoNotOptimize(png.data());
   }
 }
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeMag(benchmark::State& state) {
-  const magtool::MagFile file = LoadPicture(state);
-  magtool::DecodedPicture picture;
+  const codec::MagFile file = LoadPicture(state);
+  codec::DecodedPicture picture;
   std::string error;
-  magtool::DecodeMag(file, false, &picture, &error);
-  magtool::EncodeInput input;
+  codec::DecodeMag(file, false, &picture, &error);
+  codec::EncodeInput input;
   input.width = picture.width;
   input.height = picture.height;
   input.pixels = picture.pixels;
-  for (auto _ : state) benchmark::DoNotOptimize(magtool::EncodeMag(input).data());
+  for (auto _ : state) benchmark::DoNotOptimize(codec::EncodeMag(input).data());
 }
 BENCHMARK(BM_EncodeMag)->Unit(benchmark::kMillisecond);
 

@@ -20,15 +20,15 @@ namespace {
 constexpr const char* kNoSignature = "not a MAG file (no MAKI02 signature) nor a MAKI01 picture";
 
 bool HasMagSignature(const uint8_t* data, size_t size) {
-  return size >= magtool::kMagSignature.size() &&
-         std::memcmp(data, magtool::kMagSignature.data(), magtool::kMagSignature.size()) == 0;
+  return size >= codec::kMagSignature.size() &&
+         std::memcmp(data, codec::kMagSignature.data(), codec::kMagSignature.size()) == 0;
 }
 
 // The picture's size as Decode gives it, from a MAKI01 header.
 bool ReadMakiSize(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
-  magtool::MakiFile file;
-  if (!magtool::ParseMakiFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
-  *error = magtool::MakiRefusal(file);
+  codec::MakiFile file;
+  if (!codec::ParseMakiFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
+  *error = codec::MakiRefusal(file);
   if (!error->empty()) return false;
   *width = file.Width();
   *height = file.Lines200() ? 2 * file.Height() : file.Height();
@@ -39,9 +39,9 @@ bool ReadMakiSize(const uint8_t* data, size_t size, int* width, int* height, std
 // or a MAKI01 picture's machine and saver.
 std::string StoredText(const uint8_t* data, size_t size) {
   size_t end = size;
-  if (magtool::HasMakiSignature(data, size)) end = std::min(size, magtool::kMakiSaverAt + magtool::kMakiSaverBytes);
+  if (codec::HasMakiSignature(data, size)) end = std::min(size, codec::kMakiSaverAt + codec::kMakiSaverBytes);
   std::string text;
-  for (size_t i = magtool::kMagSignature.size(); i < end && data[i] != magtool::kCommentEnd; ++i) {
+  for (size_t i = codec::kMagSignature.size(); i < end && data[i] != codec::kCommentEnd; ++i) {
     text += static_cast<char>(data[i] < 0x20 || data[i] == 0x7F ? ' ' : data[i]);
   }
   return text;
@@ -68,20 +68,20 @@ std::string ShiftJisToUtf8(const std::string& sjisText) {
 }  // namespace
 
 bool HasSignature(const uint8_t* data, size_t size) {
-  return HasMagSignature(data, size) || magtool::HasMakiSignature(data, size);
+  return HasMagSignature(data, size) || codec::HasMakiSignature(data, size);
 }
 
 const char* KindOf(const uint8_t* data, size_t size) {
-  return magtool::HasMakiSignature(data, size) ? "MAKI01 picture" : "MAG picture";
+  return codec::HasMakiSignature(data, size) ? "MAKI01 picture" : "MAG picture";
 }
 
-bool Decode(const uint8_t* data, size_t size, magtool::RgbaImage* image, std::string* error) {
+bool Decode(const uint8_t* data, size_t size, codec::RgbaImage* image, std::string* error) {
   if (!HasSignature(data, size)) {
     *error = kNoSignature;
     return false;
   }
   try {
-    return magtool::DecodePictureToRgba(std::vector<uint8_t>(data, data + size), magtool::RenderOptions{}, image,
+    return codec::DecodePictureToRgba(std::vector<uint8_t>(data, data + size), codec::RenderOptions{}, image,
                                         error);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to decode the picture";
@@ -95,15 +95,15 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
     return false;
   }
   try {
-    if (magtool::HasMakiSignature(data, size)) return ReadMakiSize(data, size, width, height, error);
-    magtool::MagFile file;
-    if (!magtool::ParseMagFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
+    if (codec::HasMakiSignature(data, size)) return ReadMakiSize(data, size, width, height, error);
+    codec::MagFile file;
+    if (!codec::ParseMagFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
     // The reason a decode would give for a picture it cannot lay out.
-    if (std::string problem = magtool::GeometryProblem(file); !problem.empty()) {
+    if (std::string problem = codec::GeometryProblem(file); !problem.empty()) {
       *error = std::move(problem);
       return false;
     }
-    const magtool::Geometry shape = magtool::GeometryOfFile(file);
+    const codec::Geometry shape = codec::GeometryOfFile(file);
     *width = shape.width;
     *height = file.Lines200() ? 2 * shape.lines : shape.lines;
     return true;

@@ -22,7 +22,7 @@ const char* KindOf(const uint8_t* data, size_t size);
 
 // The picture as RGBA, four bytes a pixel, row by row; false with the reason
 // for a file that is neither kind of picture or cannot be decoded.
-bool Decode(const uint8_t* data, size_t size, magtool::RgbaImage* image, std::string* error);
+bool Decode(const uint8_t* data, size_t size, codec::RgbaImage* image, std::string* error);
 
 // The width and height Decode gives, read from the header without decoding;
 // false with the reason where Decode would refuse the header.

@@ -24,16 +24,16 @@
 
 namespace {
 
-using magtool::RgbaInstructions;
+using codec::RgbaInstructions;
 
 // 1024 x 64: the widest line, for more lines than the copy vectors reach
 // back; a narrow picture may be thousands of lines tall.
 constexpr int64_t kDecodedPixels = 1024 * 64;
 
-magtool::RenderOptions OptionsFor(size_t size) {
-  magtool::RenderOptions options;
-  options.lines = static_cast<magtool::LineMode>(size % 3);
-  options.palette = static_cast<magtool::PaletteMode>(size / 3 % 3);
+codec::RenderOptions OptionsFor(size_t size) {
+  codec::RenderOptions options;
+  options.lines = static_cast<codec::LineMode>(size % 3);
+  options.palette = static_cast<codec::PaletteMode>(size / 3 % 3);
   return options;
 }
 
@@ -47,31 +47,31 @@ std::vector<RgbaInstructions> InstructionSets() {
   return sets;
 }
 
-bool SameImage(const magtool::RgbaImage& image, const magtool::IndexedImage& rendered) {
+bool SameImage(const codec::RgbaImage& image, const codec::IndexedImage& rendered) {
   if (image.width != rendered.width || image.height != rendered.height) return false;
-  const std::vector<uint8_t> want = magtool::ToRgba(rendered);
+  const std::vector<uint8_t> want = codec::ToRgba(rendered);
   return std::memcmp(image.bytes.get(), want.data(), want.size()) == 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  magtool::MagFile file;
+  codec::MagFile file;
   std::string error;
-  if (!magtool::ParseMagFile(std::vector<uint8_t>(data, data + size), &file, &error)) return 0;
-  const magtool::RenderOptions options = OptionsFor(size);
-  const magtool::Geometry shape = magtool::GeometryOfFile(file);
+  if (!codec::ParseMagFile(std::vector<uint8_t>(data, data + size), &file, &error)) return 0;
+  const codec::RenderOptions options = OptionsFor(size);
+  const codec::Geometry shape = codec::GeometryOfFile(file);
   if (int64_t{shape.width} * shape.height > kDecodedPixels) return 0;
 
-  magtool::DecodedPicture picture;
+  codec::DecodedPicture picture;
   std::string plainError;
-  const bool decodes = magtool::DecodeMag(file, options.screen, &picture, &plainError);
-  const magtool::IndexedImage rendered = decodes ? magtool::Render(std::move(picture), options) : magtool::IndexedImage{};
+  const bool decodes = codec::DecodeMag(file, options.screen, &picture, &plainError);
+  const codec::IndexedImage rendered = decodes ? codec::Render(std::move(picture), options) : codec::IndexedImage{};
   static const std::vector<RgbaInstructions> sets = InstructionSets();
   for (const RgbaInstructions use : sets) {
-    magtool::RgbaImage image;
+    codec::RgbaImage image;
     std::string fastError;
-    const bool fastDecodes = magtool::DecodeToRgba(file, options, &image, &fastError, use);
+    const bool fastDecodes = codec::DecodeToRgba(file, options, &image, &fastError, use);
     if (fastDecodes != decodes) std::abort();
     if (!decodes && fastError != plainError) std::abort();
     if (decodes && !SameImage(image, rendered)) std::abort();

@@ -21,12 +21,12 @@
 
 namespace {
 
-using magtool::RgbaInstructions;
+using codec::RgbaInstructions;
 
-magtool::RenderOptions OptionsFor(size_t size) {
-  magtool::RenderOptions options;
-  options.lines = static_cast<magtool::LineMode>(size % 3);
-  options.palette = static_cast<magtool::PaletteMode>(size / 3 % 3);
+codec::RenderOptions OptionsFor(size_t size) {
+  codec::RenderOptions options;
+  options.lines = static_cast<codec::LineMode>(size % 3);
+  options.palette = static_cast<codec::PaletteMode>(size / 3 % 3);
   options.screen = size / 9 % 2 == 1;
   return options;
 }
@@ -34,9 +34,9 @@ magtool::RenderOptions OptionsFor(size_t size) {
 // The input as it stands when it is a MAKI01 file, else behind a
 // signature of the kind its first byte chooses.
 std::vector<uint8_t> MakiBytes(const uint8_t* data, size_t size) {
-  if (magtool::HasMakiSignature(data, size)) return std::vector<uint8_t>(data, data + size);
+  if (codec::HasMakiSignature(data, size)) return std::vector<uint8_t>(data, data + size);
   const std::string_view signature =
-      size > 0 && data[0] % 2 == 1 ? magtool::kMaki01BSignature : magtool::kMaki01ASignature;
+      size > 0 && data[0] % 2 == 1 ? codec::kMaki01BSignature : codec::kMaki01ASignature;
   std::vector<uint8_t> bytes(signature.begin(), signature.end());
   if (size > 0) bytes.insert(bytes.end(), data + 1, data + size);
   return bytes;
@@ -45,23 +45,23 @@ std::vector<uint8_t> MakiBytes(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  magtool::MakiFile file;
+  codec::MakiFile file;
   std::string error;
-  if (!magtool::ParseMakiFile(MakiBytes(data, size), &file, &error)) return 0;
-  const magtool::RenderOptions options = OptionsFor(size);
+  if (!codec::ParseMakiFile(MakiBytes(data, size), &file, &error)) return 0;
+  const codec::RenderOptions options = OptionsFor(size);
   magtool::FindingsOf(file);
 
-  magtool::DecodedPicture picture;
+  codec::DecodedPicture picture;
   std::string plainError;
-  const bool decodes = magtool::DecodeMaki(file, options.screen, &picture, &plainError);
+  const bool decodes = codec::DecodeMaki(file, options.screen, &picture, &plainError);
   if (decodes && (picture.width != file.Width() || picture.height != file.Height())) std::abort();
-  const magtool::IndexedImage rendered =
-      decodes ? magtool::Render(std::move(picture), options) : magtool::IndexedImage{};
-  const std::vector<uint8_t> want = decodes ? magtool::ToRgba(rendered) : std::vector<uint8_t>{};
+  const codec::IndexedImage rendered =
+      decodes ? codec::Render(std::move(picture), options) : codec::IndexedImage{};
+  const std::vector<uint8_t> want = decodes ? codec::ToRgba(rendered) : std::vector<uint8_t>{};
   for (const RgbaInstructions use : {RgbaInstructions::kFastest, RgbaInstructions::kPlain}) {
-    magtool::RgbaImage image;
+    codec::RgbaImage image;
     std::string fastError;
-    const bool fastDecodes = magtool::DecodeMakiToRgba(file, options, &image, &fastError, use);
+    const bool fastDecodes = codec::DecodeMakiToRgba(file, options, &image, &fastError, use);
     if (fastDecodes != decodes || (!decodes && fastError != plainError)) std::abort();
     if (!decodes) continue;
     if (image.width != rendered.width || image.height != rendered.height) std::abort();

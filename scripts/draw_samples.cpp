@@ -18,7 +18,7 @@
 
 namespace {
 
-using magtool::Rgb;
+using codec::Rgb;
 
 // A colour from the display's 4-bit levels.
 constexpr Rgb Level(int r, int g, int b) {
@@ -298,7 +298,7 @@ bool WriteDocument(const std::string& path, const std::vector<std::string>& line
 }
 
 bool WritePicture(const std::string& path, const Canvas& canvas) {
-  magtool::IndexedImage image;
+  codec::IndexedImage image;
   image.width = canvas.width;
   image.height = canvas.height;
   image.indices = canvas.pixels;

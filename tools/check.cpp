@@ -40,10 +40,10 @@ void CheckViewerPlacement(const MagHeader& header, std::vector<Finding>& finding
   }
 }
 
-void CheckGeometry(const MagFile& file, std::vector<Finding>& findings) {
+void CheckGeometry(const codec::MagFile& file, std::vector<Finding>& findings) {
   const MagHeader& header = file.header;
   // The reason the decoders give, so that every command names the same one.
-  if (std::string problem = GeometryProblem(file); !problem.empty()) {
+  if (std::string problem = codec::GeometryProblem(file); !problem.empty()) {
     Fault(findings, std::move(problem));
     return;
   }
@@ -71,9 +71,9 @@ void CompareArea(std::vector<Finding>& findings, const char* name, uint64_t pres
   }
 }
 
-void CheckAreas(const MagFile& file, std::vector<Finding>& findings) {
-  const DataAreas areas = AreasOf(file);
-  const FlagNeeds needs = NeedsOf(file, areas);
+void CheckAreas(const codec::MagFile& file, std::vector<Finding>& findings) {
+  const codec::DataAreas areas = codec::AreasOf(file);
+  const codec::FlagNeeds needs = codec::NeedsOf(file, areas);
   CompareArea(findings, "flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);
   CompareArea(findings, "flag B", areas.flagB.length, areas.flagBDeclared, needs.flagBBytes);
   CompareArea(findings, "the pixel data", areas.pixels.length, file.header.pixelSize, needs.pixelBytes);
@@ -97,16 +97,16 @@ bool HasControlBytes(const std::string& text) {
 // A MAKI01 picture is whole when its header describes a picture its
 // decoder draws on the screen and the file holds every byte the flags use.
 // False when the decoder refuses the picture, whose areas then mean nothing.
-bool CheckMakiGeometry(const MakiFile& file, std::vector<Finding>& findings) {
-  const MakiHeader& header = file.header;
-  if (const std::string refusal = MakiRefusal(file); !refusal.empty()) {
+bool CheckMakiGeometry(const codec::MakiFile& file, std::vector<Finding>& findings) {
+  const codec::MakiHeader& header = file.header;
+  if (const std::string refusal = codec::MakiRefusal(file); !refusal.empty()) {
     Fault(findings, refusal);
     return false;
   }
-  if (header.x1 > kScreenWidth) {
+  if (header.x1 > codec::kScreenWidth) {
     Fault(findings, "the picture reaches past the screen's right edge (x1 = " + to_string(header.x1) + ")");
   }
-  const int screenLines = file.Lines200() ? kScreenLines / 2 : kScreenLines;
+  const int screenLines = file.Lines200() ? codec::kScreenLines / 2 : codec::kScreenLines;
   if (header.y1 > screenLines) {
     Fault(findings, "the picture reaches below the screen's last line (y1 = " + to_string(header.y1) + ", screen " +
                         to_string(screenLines) + " lines)");
@@ -114,10 +114,10 @@ bool CheckMakiGeometry(const MakiFile& file, std::vector<Finding>& findings) {
   return true;
 }
 
-void CheckMakiAreas(const MakiFile& file, std::vector<Finding>& findings) {
-  const MakiAreas areas = AreasOf(file);
-  const FlagNeeds needs = NeedsOf(file, areas);
-  CompareArea(findings, "flag A", areas.flagA.length, kMakiFlagABytes, needs.flagABytes);
+void CheckMakiAreas(const codec::MakiFile& file, std::vector<Finding>& findings) {
+  const codec::MakiAreas areas = codec::AreasOf(file);
+  const codec::FlagNeeds needs = codec::NeedsOf(file, areas);
+  CompareArea(findings, "flag A", areas.flagA.length, codec::kMakiFlagABytes, needs.flagABytes);
   CompareArea(findings, "flag B", areas.flagB.length, file.header.flagBSize, needs.flagBBytes);
   CompareArea(findings, "the pixel data", areas.pixels.length, areas.pixelsDeclared, needs.pixelBytes);
   if (areas.pixelsDeclared != areas.pixels.length) {
@@ -145,11 +145,11 @@ void PrintUsage(std::ostream& out) {
 
 }  // namespace
 
-std::vector<Finding> FindingsOf(const MagFile& file) {
+std::vector<Finding> FindingsOf(const codec::MagFile& file) {
   std::vector<Finding> findings;
   if (file.Colours256()) {
     Fault(findings, "256-colour data, which the viewer refuses");
-    if (!AreasOf(file).inOrder) Fault(findings, "the area offsets are out of order");
+    if (!codec::AreasOf(file).inOrder) Fault(findings, "the area offsets are out of order");
   } else {
     CheckViewerPlacement(file.header, findings);
   }
@@ -164,10 +164,10 @@ std::vector<Finding> FindingsOf(const MagFile& file) {
   return findings;
 }
 
-std::vector<Finding> FindingsOf(const MakiFile& file) {
+std::vector<Finding> FindingsOf(const codec::MakiFile& file) {
   std::vector<Finding> findings;
   if (CheckMakiGeometry(file, findings)) CheckMakiAreas(file, findings);
-  if (file.header.flags & ~(kMakiFlag200Lines | kMakiFlagDigitalPalette)) {
+  if (file.header.flags & ~(codec::kMakiFlag200Lines | codec::kMakiFlagDigitalPalette)) {
     Remark(findings, "extension flag bits 2 to 15 are set; they have no known meaning and are ignored");
   }
   Remark(findings, "a MAKI01 picture: the tool and the plug-ins read it, the viewer shows MAG files only");
@@ -175,14 +175,14 @@ std::vector<Finding> FindingsOf(const MakiFile& file) {
 }
 
 bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings, std::string* error) {
-  if (IsMakiPicture(bytes)) {
-    MakiFile file;
-    if (!ParseMakiFile(std::move(bytes), &file, error)) return false;
+  if (codec::IsMakiPicture(bytes)) {
+    codec::MakiFile file;
+    if (!codec::ParseMakiFile(std::move(bytes), &file, error)) return false;
     *findings = FindingsOf(file);
     return true;
   }
-  MagFile file;
-  if (!ParseMagFile(std::move(bytes), &file, error)) return false;
+  codec::MagFile file;
+  if (!codec::ParseMagFile(std::move(bytes), &file, error)) return false;
   *findings = FindingsOf(file);
   return true;
 }

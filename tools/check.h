@@ -18,8 +18,8 @@ struct Finding {
   std::string text;
 };
 
-std::vector<Finding> FindingsOf(const MagFile& file);
-std::vector<Finding> FindingsOf(const MakiFile& file);
+std::vector<Finding> FindingsOf(const codec::MagFile& file);
+std::vector<Finding> FindingsOf(const codec::MakiFile& file);
 // The findings of a MAG or MAKI01 file's bytes; false with the reason when
 // they are neither.
 bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings, std::string* error);

@@ -39,11 +39,11 @@ void PrintUsage(std::ostream& out) {
          "Exit status: 0 when the file was written, 2 when it was not.\n";
 }
 
-uint32_t Packed(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b; }
+uint32_t Packed(codec::Rgb c) { return static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b; }
 
 // Keeps a palette PNG's numbering when at most 16 of its indices are used:
 // the used indices in their order, as they stand when all are below 16.
-bool NumberPaletteImage(const PngPicture& png, EncodeInput* input) {
+bool NumberPaletteImage(const codec::PngPicture& png, codec::EncodeInput* input) {
   std::array<bool, 256> used{};
   for (uint8_t index : png.indices) used[index] = true;
   const bool allLow = std::none_of(used.begin() + 16, used.end(), [](bool u) { return u; });
@@ -68,14 +68,14 @@ std::string MagText(const std::string& sjisComment) {
   return text + sjisComment;
 }
 
-bool ToColourNumbers(const PngPicture& png, bool quantize, EncodeInput* input, std::string* error) {
+bool ToColourNumbers(const codec::PngPicture& png, bool quantize, codec::EncodeInput* input, std::string* error) {
   input->width = png.width;
   input->height = png.height;
   input->palette = {};
   if (png.indexed && NumberPaletteImage(png, input)) return true;
-  const std::vector<Rgb> colours = PixelColours(png);
+  const std::vector<codec::Rgb> colours = codec::PixelColours(png);
   std::vector<uint32_t> distinct;
-  for (Rgb c : colours) distinct.push_back(Packed(c));
+  for (codec::Rgb c : colours) distinct.push_back(Packed(c));
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   if (distinct.size() > 16) {
@@ -84,7 +84,7 @@ bool ToColourNumbers(const PngPicture& png, bool quantize, EncodeInput* input, s
                " colours, more than 16 (--quantize reduces them to 16)";
       return false;
     }
-    const Quantized reduced = QuantizeTo16(colours, png.width, png.height);
+    const codec::Quantized reduced = QuantizeTo16(colours, png.width, png.height);
     input->palette = reduced.palette;
     input->pixels = reduced.pixels;
     return true;
@@ -114,7 +114,7 @@ int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (options.operands.size() != 1) return WrongCall(err, "frompng", "give exactly one PNG file");
   const std::string& source = options.operands[0];
-  EncodeInput input;
+  codec::EncodeInput input;
   input.lines200 = options.Has("lines200");
   const long screenLines = input.lines200 ? 200 : 400;
   long x0 = 0, y0 = 0;
@@ -130,7 +130,7 @@ int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!sjis::FromUtf8(options.Value("comment").value_or(""), &comment)) {
     return WrongCall(err, "frompng", "the comment holds characters that Shift-JIS cannot hold");
   }
-  if (comment.find(static_cast<char>(kCommentEnd)) != std::string::npos) {
+  if (comment.find(static_cast<char>(codec::kCommentEnd)) != std::string::npos) {
     return WrongCall(err, "frompng", "the comment holds the byte 1Ah, which would end it early");
   }
   input.text = MagText(comment);
@@ -150,20 +150,20 @@ int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (auto identity = IdentityOf(source); identity && !IsStandardStream(source)) inputs.push_back(*identity);
   if (!CheckOutputTarget(output, existing, inputs, &problem)) return fail(problem);
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(source, &bytes, &problem)) return fail(problem);
+  if (!codec::ReadFileBytes(source, &bytes, &problem)) return fail(problem);
   // The size the header declares is checked before anything is decoded, so
   // a small file declaring a huge picture costs nothing.
   uint32_t width = 0, height = 0;
-  if (!PngDeclaredSize(bytes, &width, &height, &problem)) return fail(problem);
+  if (!codec::PngDeclaredSize(bytes, &width, &height, &problem)) return fail(problem);
   if (width > static_cast<uint32_t>(640 - x0) || height > static_cast<uint32_t>(screenLines - y0)) {
     return fail("the picture (" + std::to_string(width) + " x " + std::to_string(height) + ") at (" +
                 std::to_string(x0) + ", " + std::to_string(y0) + ") does not fit the 640 x " +
                 std::to_string(screenLines) + " screen");
   }
-  PngPicture png;
-  if (!DecodePng(bytes, &png, &problem)) return fail(problem);
+  codec::PngPicture png;
+  if (!codec::DecodePng(bytes, &png, &problem)) return fail(problem);
   if (!ToColourNumbers(png, options.Has("quantize"), &input, &problem)) return fail(problem);
-  if (!WriteOutputFile(output, EncodeMag(input), existing, &problem)) return fail(problem);
+  if (!WriteOutputFile(output, codec::EncodeMag(input), existing, &problem)) return fail(problem);
   return kExitAllWorked;
 }
 

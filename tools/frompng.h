@@ -17,7 +17,7 @@ int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ost
 // its author's numbering where it fits in 16; other pictures number their
 // colours in ascending RGB order, black first. More than 16 colours fail
 // with the count unless quantize.
-bool ToColourNumbers(const PngPicture& png, bool quantize, EncodeInput* input, std::string* error);
+bool ToColourNumbers(const codec::PngPicture& png, bool quantize, codec::EncodeInput* input, std::string* error);
 
 // The text the tool writes between the signature and the 1Ah: a 4-byte
 // machine name and a blank user name field filling the 24 bytes the viewer

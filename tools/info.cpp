@@ -24,7 +24,7 @@ std::string Hex2(unsigned value) {
   return text;
 }
 
-std::string HexColour(Rgb colour) {
+std::string HexColour(codec::Rgb colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.r, colour.g, colour.b);
   return text;
@@ -59,9 +59,9 @@ std::string JsonString(std::string_view utf8) {
 // The meaning of each screen mode bit that is set.
 std::string ScreenModeText(uint8_t mode) {
   std::string text = Hex2(mode) + ":";
-  text += mode & kMode200Lines ? " 200-line" : " 400-line";
-  text += mode & kMode256Colours ? ", 256-colour" : (mode & kMode8Colours ? ", 8-colour" : ", 16-colour");
-  if (mode & kModeDigitalPalette) text += ", digital palette";
+  text += mode & codec::kMode200Lines ? " 200-line" : " 400-line";
+  text += mode & codec::kMode256Colours ? ", 256-colour" : (mode & codec::kMode8Colours ? ", 8-colour" : ", 16-colour");
+  if (mode & codec::kModeDigitalPalette) text += ", digital palette";
   for (int bit = 3; bit <= 6; ++bit) {
     if (mode & (1 << bit)) text += ", bit " + std::to_string(bit) + " (unknown)";
   }
@@ -73,8 +73,8 @@ std::string MakiFlagsText(uint16_t flags) {
   char text[16];
   std::snprintf(text, sizeof text, "%04Xh:", flags);
   std::string out = text;
-  out += flags & kMakiFlag200Lines ? " 200-line" : " 400-line";
-  out += flags & kMakiFlagDigitalPalette ? ", 8-colour digital palette" : ", 16-colour";
+  out += flags & codec::kMakiFlag200Lines ? " 200-line" : " 400-line";
+  out += flags & codec::kMakiFlagDigitalPalette ? ", 8-colour digital palette" : ", 16-colour";
   for (int bit = 2; bit < 16; ++bit) {
     if (flags & (1 << bit)) out += ", bit " + std::to_string(bit) + " (unknown)";
   }
@@ -85,20 +85,20 @@ struct Report {
   std::string path;
   std::string error;  // empty when the file was read
   bool maki = false;  // a MAKI01 picture in makiFile and makiAreas; else a MAG file
-  MagFile file;
-  MakiFile makiFile;
-  Geometry shape{};
-  DataAreas areas;
-  MakiAreas makiAreas;
-  FlagNeeds needs;
+  codec::MagFile file;
+  codec::MakiFile makiFile;
+  codec::Geometry shape{};
+  codec::DataAreas areas;
+  codec::MakiAreas makiAreas;
+  codec::FlagNeeds needs;
   std::vector<Finding> findings;
 };
 
 void ExamineMaki(std::vector<uint8_t> bytes, Report* report) {
   report->maki = true;
-  if (!ParseMakiFile(std::move(bytes), &report->makiFile, &report->error)) return;
-  report->makiAreas = AreasOf(report->makiFile);
-  report->needs = NeedsOf(report->makiFile, report->makiAreas);
+  if (!codec::ParseMakiFile(std::move(bytes), &report->makiFile, &report->error)) return;
+  report->makiAreas = codec::AreasOf(report->makiFile);
+  report->needs = codec::NeedsOf(report->makiFile, report->makiAreas);
   report->findings = FindingsOf(report->makiFile);
 }
 
@@ -107,24 +107,24 @@ Report Examine(const InputFile& input) {
   report.path = input.shown;
   std::vector<uint8_t> bytes;
   if (!ReadInput(input, &bytes, &report.error)) return report;
-  if (IsMakiPicture(bytes)) {
+  if (codec::IsMakiPicture(bytes)) {
     ExamineMaki(std::move(bytes), &report);
     return report;
   }
-  if (!ParseMagFile(std::move(bytes), &report.file, &report.error)) return report;
-  report.shape = GeometryOfFile(report.file);
-  report.areas = AreasOf(report.file);
-  report.needs = NeedsOf(report.file, report.areas);
+  if (!codec::ParseMagFile(std::move(bytes), &report.file, &report.error)) return report;
+  report.shape = codec::GeometryOfFile(report.file);
+  report.areas = codec::AreasOf(report.file);
+  report.needs = codec::NeedsOf(report.file, report.areas);
   report.findings = FindingsOf(report.file);
   return report;
 }
 
-void PrintAreaText(std::ostream& out, const char* label, uint64_t offset, const Span& span, uint64_t used) {
+void PrintAreaText(std::ostream& out, const char* label, uint64_t offset, const codec::Span& span, uint64_t used) {
   out << "  " << label << "offset " << offset << ", " << span.length << " bytes (the picture uses " << used
       << ")\n";
 }
 
-void PrintPaletteText(std::ostream& out, const std::vector<Rgb>& palette) {
+void PrintPaletteText(std::ostream& out, const std::vector<codec::Rgb>& palette) {
   const size_t perLine = palette.size() > 16 ? 8 : 4;
   for (size_t i = 0; i < palette.size(); ++i) {
     if (i % perLine == 0) out << (i == 0 ? "  palette     " : "\n             ");
@@ -143,8 +143,8 @@ void PrintFindingsText(std::ostream& out, const std::vector<Finding>& findings) 
 
 // A MAKI01 picture's areas are placed from the start of the file.
 void PrintMakiText(std::ostream& out, const Report& report) {
-  const MakiFile& file = report.makiFile;
-  const MakiHeader& header = file.header;
+  const codec::MakiFile& file = report.makiFile;
+  const codec::MakiHeader& header = file.header;
   out << "  signature    " << (file.typeB ? "MAKI01B" : "MAKI01A") << " (XOR filter " << file.FilterRows()
       << " rows up)\n";
   out << "  saver        \"" << VisibleComment(file.saver) << "\"\n";
@@ -153,7 +153,7 @@ void PrintMakiText(std::ostream& out, const Report& report) {
       << std::max(file.Width(), 0) << " x " << std::max(file.Height(), 0) << " pixels\n";
   out << "  sizes        flag B " << header.flagBSize << ", pixel data A " << header.pixelASize << " and B "
       << header.pixelBSize << "\n";
-  const MakiAreas& areas = report.makiAreas;
+  const codec::MakiAreas& areas = report.makiAreas;
   PrintAreaText(out, "flag A       ", areas.flagA.start, areas.flagA, report.needs.flagABytes);
   PrintAreaText(out, "flag B       ", areas.flagB.start, areas.flagB, report.needs.flagBBytes);
   PrintAreaText(out, "pixel data   ", areas.pixels.start, areas.pixels, report.needs.pixelBytes);
@@ -167,7 +167,7 @@ void PrintText(std::ostream& out, const Report& report) {
     PrintMakiText(out, report);
     return;
   }
-  const MagFile& file = report.file;
+  const codec::MagFile& file = report.file;
   const MagHeader& header = file.header;
   out << "  signature    MAKI02\n";
   out << "  comment      \"" << VisibleComment(file.comment) << "\"\n";
@@ -184,12 +184,12 @@ void PrintText(std::ostream& out, const Report& report) {
   PrintFindingsText(out, report.findings);
 }
 
-void PrintAreaJson(std::ostream& out, const char* name, uint64_t offset, const Span& span, uint64_t used) {
+void PrintAreaJson(std::ostream& out, const char* name, uint64_t offset, const codec::Span& span, uint64_t used) {
   out << "\"" << name << "\": {\"offset\": " << offset << ", \"length\": " << span.length << ", \"used\": " << used
       << "}";
 }
 
-void PrintPaletteAndFindingsJson(std::ostream& out, const std::vector<Rgb>& palette,
+void PrintPaletteAndFindingsJson(std::ostream& out, const std::vector<codec::Rgb>& palette,
                                  const std::vector<Finding>& findings) {
   out << ", \"palette\": [";
   for (size_t i = 0; i < palette.size(); ++i) out << (i ? ", " : "") << "\"" << HexColour(palette[i]) << "\"";
@@ -203,19 +203,19 @@ void PrintPaletteAndFindingsJson(std::ostream& out, const std::vector<Rgb>& pale
 
 // The areas' offsets from the start of the file.
 void PrintMakiJson(std::ostream& out, const Report& report) {
-  const MakiFile& file = report.makiFile;
-  const MakiHeader& header = file.header;
+  const codec::MakiFile& file = report.makiFile;
+  const codec::MakiHeader& header = file.header;
   out << ", \"signature\": \"" << (file.typeB ? "MAKI01B " : "MAKI01A ")
       << "\", \"saver\": " << JsonString(sjis::ToUtf8(file.saver));
   auto flag = [&header](uint16_t bit) { return header.flags & bit ? "true" : "false"; };
-  out << ", \"extensionFlags\": {\"value\": " << header.flags << ", \"lines200\": " << flag(kMakiFlag200Lines)
-      << ", \"digitalPalette\": " << flag(kMakiFlagDigitalPalette) << "}";
+  out << ", \"extensionFlags\": {\"value\": " << header.flags << ", \"lines200\": " << flag(codec::kMakiFlag200Lines)
+      << ", \"digitalPalette\": " << flag(codec::kMakiFlagDigitalPalette) << "}";
   out << ", \"picture\": {\"x0\": " << header.x0 << ", \"y0\": " << header.y0 << ", \"x1\": " << header.x1
       << ", \"y1\": " << header.y1 << ", \"width\": " << std::max(file.Width(), 0)
       << ", \"height\": " << std::max(file.Height(), 0) << "}";
   out << ", \"sizes\": {\"flagB\": " << header.flagBSize << ", \"pixelsA\": " << header.pixelASize
       << ", \"pixelsB\": " << header.pixelBSize << "}, \"areas\": {";
-  const MakiAreas& areas = report.makiAreas;
+  const codec::MakiAreas& areas = report.makiAreas;
   PrintAreaJson(out, "flagA", areas.flagA.start, areas.flagA, report.needs.flagABytes);
   out << ", ";
   PrintAreaJson(out, "flagB", areas.flagB.start, areas.flagB, report.needs.flagBBytes);
@@ -238,16 +238,16 @@ void PrintJson(std::ostream& out, const Report& report) {
     PrintMakiJson(out, report);
     return;
   }
-  const MagFile& file = report.file;
+  const codec::MagFile& file = report.file;
   const MagHeader& header = file.header;
   out << ", \"signature\": \"MAKI02  \", \"comment\": " << JsonString(sjis::ToUtf8(file.comment));
   out << ", \"machineCode\": " << unsigned{header.machineCode} << ", \"machineFlags\": "
       << unsigned{header.machineFlags};
   const uint8_t mode = header.screenMode;
   auto flag = [mode](uint8_t bit) { return mode & bit ? "true" : "false"; };
-  out << ", \"screenMode\": {\"value\": " << unsigned{mode} << ", \"lines200\": " << flag(kMode200Lines)
-      << ", \"colours8\": " << flag(kMode8Colours) << ", \"digitalPalette\": " << flag(kModeDigitalPalette)
-      << ", \"colours256\": " << flag(kMode256Colours) << "}";
+  out << ", \"screenMode\": {\"value\": " << unsigned{mode} << ", \"lines200\": " << flag(codec::kMode200Lines)
+      << ", \"colours8\": " << flag(codec::kMode8Colours) << ", \"digitalPalette\": " << flag(codec::kModeDigitalPalette)
+      << ", \"colours256\": " << flag(codec::kMode256Colours) << "}";
   out << ", \"picture\": {\"x0\": " << header.x0 << ", \"y0\": " << header.y0 << ", \"x1\": " << header.x1
       << ", \"y1\": " << header.y1 << ", \"width\": " << report.shape.width << ", \"height\": " << report.shape.height
       << "}";

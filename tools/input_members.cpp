@@ -241,7 +241,7 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
 // A stored file of size bytes, read to its end.
 bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
                     std::string* error) {
-  if (!WithinFileLimit(size, error)) return false;
+  if (!codec::WithinFileLimit(size, error)) return false;
   bytes->resize(size);
   uint64_t done = 0;
   while (done < size) {
@@ -292,7 +292,7 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
     *error = input.error;
     return false;
   }
-  if (!input.tree) return ReadFileBytes(input.hostPath, bytes, error);
+  if (!input.tree) return codec::ReadFileBytes(input.hostPath, bytes, error);
   return ReadStoredFile(*input.tree, input.member, input.size, bytes, error);
 }
 

@@ -7,15 +7,15 @@
 
 namespace magtool {
 
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers,
+bool WritePng(const std::string& path, const codec::IndexedImage& image, std::string* error, int workers,
               ExistingOutput existing) {
   std::vector<uint8_t> png;
-  return EncodePng(image, &png, error, workers) && WriteOutputFile(path, png, existing, error);
+  return codec::EncodePng(image, &png, error, workers) && WriteOutputFile(path, png, existing, error);
 }
 
-bool ReadPng(const std::string& path, PngPicture* picture, std::string* error) {
+bool ReadPng(const std::string& path, codec::PngPicture* picture, std::string* error) {
   std::vector<uint8_t> bytes;
-  return ReadFileBytes(path, &bytes, error) && DecodePng(bytes, picture, error);
+  return codec::ReadFileBytes(path, &bytes, error) && codec::DecodePng(bytes, picture, error);
 }
 
 }  // namespace magtool

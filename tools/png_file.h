@@ -11,9 +11,9 @@ namespace magtool {
 
 // Writes the PNG of the image, compressing on up to workers threads,
 // through a temporary file: a failed write leaves what was there before.
-bool WritePng(const std::string& path, const IndexedImage& image, std::string* error, int workers = 1,
+bool WritePng(const std::string& path, const codec::IndexedImage& image, std::string* error, int workers = 1,
               ExistingOutput existing = ExistingOutput::kReplace);
 
-bool ReadPng(const std::string& path, PngPicture* picture, std::string* error);
+bool ReadPng(const std::string& path, codec::PngPicture* picture, std::string* error);
 
 }  // namespace magtool

@@ -74,7 +74,7 @@ std::vector<Taps> AreaTaps(int in, int out) {
 // products over shares adding up to 256, stay within a lane, so one
 // addition sums all three.
 using Lanes = uint64_t;
-Lanes ToLanes(const Rgb& c) { return Lanes{c.r} | Lanes{c.g} << 16 | Lanes{c.b} << 32; }
+Lanes ToLanes(const codec::Rgb& c) { return Lanes{c.r} | Lanes{c.g} << 16 | Lanes{c.b} << 32; }
 
 // Up to this many source rows are summed in one pass over the columns, the
 // sums kept in a register meanwhile rather than added to memory row by row.
@@ -121,7 +121,7 @@ class WeightedColours {
 
 // Into sums, for each source column, the source rows the taps cover, each
 // colour in lanes times the row's share.
-void SumRows(const IndexedImage& image, const Taps& taps, const WeightedColours& colours, Lanes* sums) {
+void SumRows(const codec::IndexedImage& image, const Taps& taps, const WeightedColours& colours, Lanes* sums) {
   const size_t width = image.width;
   const std::array<Lanes, 256>* weighted[kRowsAtOnce];
   const uint8_t* rows[kRowsAtOnce];
@@ -145,7 +145,7 @@ void SumRows(const IndexedImage& image, const Taps& taps, const WeightedColours&
 // One output pixel from the column sums the taps cover: red and blue in
 // the two 32-bit halves of one word, green in another, each at most 256
 // shares times a lane's 65280.
-Rgb SumColumns(const Lanes* sums, const Taps& taps) {
+codec::Rgb SumColumns(const Lanes* sums, const Taps& taps) {
   constexpr Lanes kRedAndBlue = 0x0000FFFF0000FFFFu;
   uint64_t redAndBlue = 0, green = 0;
   const Lanes* column = sums + taps.first;
@@ -161,7 +161,7 @@ Rgb SumColumns(const Lanes* sums, const Taps& taps) {
 
 }  // namespace
 
-std::vector<Rgb> ScaleToFit(const IndexedImage& image, int lineHeight, int size, int* width, int* height) {
+std::vector<codec::Rgb> ScaleToFit(const codec::IndexedImage& image, int lineHeight, int size, int* width, int* height) {
   const double shownHeight = static_cast<double>(image.height) * lineHeight;
   const double scale = std::min({1.0, static_cast<double>(size) / image.width, size / shownHeight});
   *width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
@@ -177,10 +177,10 @@ std::vector<Rgb> ScaleToFit(const IndexedImage& image, int lineHeight, int size,
   // Each output row: down first, the source rows it covers summed into one
   // row of the source's width, then across that row.
   std::vector<Lanes> sums(image.width);
-  std::vector<Rgb> pixels(static_cast<size_t>(*width) * *height);
+  std::vector<codec::Rgb> pixels(static_cast<size_t>(*width) * *height);
   for (int y = 0; y < *height; ++y) {
     SumRows(image, down[y], weighted, sums.data());
-    Rgb* out = pixels.data() + static_cast<size_t>(y) * *width;
+    codec::Rgb* out = pixels.data() + static_cast<size_t>(y) * *width;
     for (int x = 0; x < *width; ++x) out[x] = SumColumns(sums.data(), across[x]);
   }
   return pixels;
@@ -190,12 +190,12 @@ namespace {
 
 // The picture scaled; the file and its colour numbers are let go on return,
 // before the PNG is made.
-bool ScaledPicture(const std::string& input, int size, IndexedImage* image, std::string* error) {
+bool ScaledPicture(const std::string& input, int size, codec::IndexedImage* image, std::string* error) {
   std::vector<uint8_t> bytes;
-  DecodedPicture picture;
-  if (!ReadFileBytes(input, &bytes, error) || !DecodePicture(std::move(bytes), false, &picture, error)) return false;
+  codec::DecodedPicture picture;
+  if (!codec::ReadFileBytes(input, &bytes, error) || !codec::DecodePicture(std::move(bytes), false, &picture, error)) return false;
   const int lineHeight = picture.lines200 ? 2 : 1;
-  const IndexedImage shown = Render(std::move(picture), RenderOptions{.lines = LineMode::kNative});
+  const codec::IndexedImage shown = Render(std::move(picture), codec::RenderOptions{.lines = codec::LineMode::kNative});
   image->rgb = ScaleToFit(shown, lineHeight, size, &image->width, &image->height);
   return true;
 }
@@ -211,11 +211,11 @@ bool WriteThumbnail(const std::string& input, const std::string& output, int siz
   std::vector<FileIdentity> inputs;
   if (const auto identity = IdentityOf(input)) inputs.push_back(*identity);
   if (!CheckOutputTarget(output, ExistingOutput::kReplace, inputs, error)) return false;
-  IndexedImage image;
+  codec::IndexedImage image;
   std::vector<uint8_t> png;
   // The file manager reads the thumbnail at once and makes it again should
   // a crash lose it: it still takes its name whole, but without the flush.
-  return ScaledPicture(input, size, &image, error) && EncodePng(image, &png, error) &&
+  return ScaledPicture(input, size, &image, error) && codec::EncodePng(image, &png, error) &&
          WriteOutputFile(output, png, ExistingOutput::kReplace, error, Flush::kSkip);
 }
 

@@ -18,6 +18,6 @@ int RunThumbnail(const std::vector<std::string>& args, std::ostream& out, std::o
 // never enlarged. Each output pixel is the average of the source area it
 // covers, the fractional pixels at its edges weighted by how much of them
 // it covers. An index past the palette counts as black.
-std::vector<Rgb> ScaleToFit(const IndexedImage& image, int lineHeight, int size, int* width, int* height);
+std::vector<codec::Rgb> ScaleToFit(const codec::IndexedImage& image, int lineHeight, int size, int* width, int* height);
 
 }  // namespace magtool

@@ -82,20 +82,20 @@ void PrintUsage(std::ostream& out) {
          "all failed or the call is wrong.\n";
 }
 
-bool ParseRenderOptions(const ParsedOptions& options, RenderOptions* render, std::string* problem) {
+bool ParseRenderOptions(const ParsedOptions& options, codec::RenderOptions* render, std::string* problem) {
   if (auto palette = options.Value("palette")) {
     if (*palette == "4bit") {
-      render->palette = PaletteMode::kRegisters;
+      render->palette = codec::PaletteMode::kRegisters;
     } else if (*palette == "8bit") {
-      render->palette = PaletteMode::kFull;
+      render->palette = codec::PaletteMode::kFull;
     } else {
       *problem = "--palette takes 4bit or 8bit, not '" + *palette + "'";
       return false;
     }
   }
   if (auto lines = options.Value("lines")) {
-    static const std::map<std::string, LineMode> kModes = {
-        {"double", LineMode::kDouble}, {"blank", LineMode::kBlank}, {"native", LineMode::kNative}};
+    static const std::map<std::string, codec::LineMode> kModes = {
+        {"double", codec::LineMode::kDouble}, {"blank", codec::LineMode::kBlank}, {"native", codec::LineMode::kNative}};
     const auto mode = kModes.find(*lines);
     if (mode == kModes.end()) {
       *problem = "--lines takes double, blank or native, not '" + *lines + "'";
@@ -181,7 +181,7 @@ class WorkerTrees {
 
 // Reads the job's input, a stored member through the worker's own tree, and
 // converts it.
-void RunJob(Job& job, WorkerTrees& trees, const RenderOptions& options, ExistingOutput existing, int compressors) {
+void RunJob(Job& job, WorkerTrees& trees, const codec::RenderOptions& options, ExistingOutput existing, int compressors) {
   if (!job.error.empty()) return;
   std::vector<uint8_t> bytes;
   const bool read = job.input.tree ? trees.Read(job.input, &bytes, &job.error) : ReadInput(job.input, &bytes, &job.error);
@@ -267,7 +267,7 @@ class BatchOrder {
 };
 
 // Memory running out, or any other exception, fails that picture alone.
-void WriteJob(Job& job, WorkerTrees& trees, const RenderOptions& options, ExistingOutput existing,
+void WriteJob(Job& job, WorkerTrees& trees, const codec::RenderOptions& options, ExistingOutput existing,
               int compressors) {
   try {
     RunJob(job, trees, options, existing, compressors);
@@ -282,7 +282,7 @@ void WriteJob(Job& job, WorkerTrees& trees, const RenderOptions& options, Existi
 // compression of its PNG instead, and is converted on this thread: a worker
 // of its own would cost the start of a thread and of its memory arena, a
 // tenth of a small picture's whole run. This thread flushes the rounds.
-void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutput existing, int threads,
+void RunJobs(std::vector<Job>& jobs, const codec::RenderOptions& options, ExistingOutput existing, int threads,
              Progress& progress) {
   if (jobs.empty()) return;
   OrderedReport report(jobs, progress);
@@ -323,17 +323,17 @@ void RunJobs(std::vector<Job>& jobs, const RenderOptions& options, ExistingOutpu
 
 }  // namespace
 
-bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const RenderOptions& options,
+bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const codec::RenderOptions& options,
                   ExistingOutput existing, int workers, OutputFile* png, std::string* error) {
-  DecodedPicture picture;
-  if (!DecodePicture(std::move(pictureBytes), options.screen, &picture, error)) return false;
-  const IndexedImage image = Render(std::move(picture), options);
+  codec::DecodedPicture picture;
+  if (!codec::DecodePicture(std::move(pictureBytes), options.screen, &picture, error)) return false;
+  const codec::IndexedImage image = Render(std::move(picture), options);
   if (!IsStandardStream(pngPath)) {
     std::error_code failure;
     fs::create_directories(fs::path(pngPath).parent_path(), failure);
   }
   std::vector<uint8_t> bytes;
-  return EncodePng(image, &bytes, error, workers) && png->Open(pngPath, existing, error) &&
+  return codec::EncodePng(image, &bytes, error, workers) && png->Open(pngPath, existing, error) &&
          png->Write(bytes.data(), bytes.size(), error);
 }
 
@@ -348,7 +348,7 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
     PrintUsage(out);
     return kExitAllWorked;
   }
-  RenderOptions render;
+  codec::RenderOptions render;
   if (!ParseRenderOptions(options, &render, &problem)) return WrongCall(err, "topng", problem);
   long threads = std::max(1u, std::thread::hardware_concurrency());
   if (auto jobs = options.Value("jobs"); jobs && !ParseNumber(*jobs, 1, 1024, &threads)) {

@@ -18,7 +18,7 @@ int RunTopng(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // One MAG or MAKI01 file's bytes to a PNG file, compressing on up to
 // workers threads: written into png, opened for pngPath, for the caller to
 // commit; false with the reason.
-bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const RenderOptions& options,
+bool ConvertToPng(std::vector<uint8_t> pictureBytes, const std::string& pngPath, const codec::RenderOptions& options,
                   ExistingOutput existing, int workers, OutputFile* png, std::string* error);
 
 }  // namespace magtool

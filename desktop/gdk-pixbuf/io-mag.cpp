@@ -46,7 +46,7 @@ gboolean LoadIncrement(gpointer data, const guchar* buffer, guint size, GError**
 }
 
 // Copies the decoded RGBA rows into a pixbuf of RGB rows.
-GdkPixbuf* PixbufOf(const magtool::RgbaImage& image) {
+GdkPixbuf* PixbufOf(const codec::RgbaImage& image) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image.width, image.height);
   if (pixbuf == nullptr) return nullptr;
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
@@ -61,7 +61,7 @@ GdkPixbuf* PixbufOf(const magtool::RgbaImage& image) {
 
 gboolean StopLoad(gpointer data, GError** error) {
   LoadContext* context = static_cast<LoadContext*>(data);
-  magtool::RgbaImage image;
+  codec::RgbaImage image;
   std::string reason;
   const bool decoded = mag_image::Decode(context->bytes.data(), context->bytes.size(), &image, &reason);
   gboolean result = FALSE;

@@ -29,7 +29,7 @@ bool MagHandler::canRead() const {
       fetched_ ? mag_image::HasSignature(Data(bytes_), static_cast<size_t>(bytes_.size())) : CanRead(device());
   if (done_ || !signature) return false;
   const QByteArray start = fetched_ ? bytes_.left(8) : device()->peek(8);
-  setFormat(magtool::HasMakiSignature(Data(start), static_cast<size_t>(start.size())) ? "mki" : "mag");
+  setFormat(codec::HasMakiSignature(Data(start), static_cast<size_t>(start.size())) ? "mki" : "mag");
   return true;
 }
 
@@ -45,7 +45,7 @@ const QByteArray& MagHandler::Bytes() const {
 
 bool MagHandler::read(QImage* image) {
   const QByteArray& bytes = Bytes();
-  magtool::RgbaImage rgba;
+  codec::RgbaImage rgba;
   std::string error;
   const bool decoded = mag_image::Decode(Data(bytes), static_cast<size_t>(bytes.size()), &rgba, &error);
   if (device() != nullptr && !device()->isSequential()) device()->seek(device()->pos() + bytes.size());

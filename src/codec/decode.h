@@ -12,7 +12,7 @@
 
 #include "mag_contents.h"
 
-namespace magtool {
+namespace codec {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenLines = 400;
@@ -68,4 +68,4 @@ bool Decode16ToRgba(const MagFile& file, const std::array<uint32_t, 16>& colours
 bool Decode16(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);
 bool Decode256(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error);
 
-}  // namespace magtool
+}  // namespace codec

@@ -16,7 +16,7 @@
 #include "decode.h"
 #include "mag_decoder.h"
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -488,4 +488,4 @@ bool DecodeMag(const MagFile& file, bool withScreen, DecodedPicture* picture, st
                            : Decode16(file, withScreen, picture, error);
 }
 
-}  // namespace magtool
+}  // namespace codec

@@ -11,7 +11,7 @@
 #include "decode.h"
 #include "mag_decoder.h"
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -99,4 +99,4 @@ bool Decode256(const MagFile& file, bool withScreen, DecodedPicture* picture, st
   return true;
 }
 
-}  // namespace magtool
+}  // namespace codec

@@ -6,7 +6,7 @@
 
 #include "mag_decoder.h"
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::vector<uint8_t> EncodeMag(const EncodeInput& input, EncodedSizes* sizes) {
   return out;
 }
 
-}  // namespace magtool
+}  // namespace codec

@@ -16,7 +16,7 @@
 
 #include "mag_contents.h"
 
-namespace magtool {
+namespace codec {
 
 struct EncodeInput {
   int width = 0;
@@ -38,4 +38,4 @@ struct EncodedSizes {
 // y0 + height <= 400.
 std::vector<uint8_t> EncodeMag(const EncodeInput& input, EncodedSizes* sizes = nullptr);
 
-}  // namespace magtool
+}  // namespace codec

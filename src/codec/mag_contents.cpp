@@ -11,7 +11,7 @@
 
 #include "mag_decoder.h"
 
-namespace magtool {
+namespace codec {
 
 bool WithinFileLimit(uint64_t size, std::string* error) {
   if (size <= kMaxFileBytes) return true;
@@ -213,4 +213,4 @@ FlagNeeds NeedsOf(const MagFile& file, const DataAreas& areas) {
   return needs;
 }
 
-}  // namespace magtool
+}  // namespace codec

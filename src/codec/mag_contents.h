@@ -13,7 +13,7 @@
 
 #include "mag_header.h"
 
-namespace magtool {
+namespace codec {
 
 inline constexpr std::string_view kMagSignature = "MAKI02  ";
 inline constexpr uint8_t kCommentEnd = 0x1A;
@@ -102,4 +102,4 @@ inline Rgb RegisterColour(Rgb colour) {
           static_cast<uint8_t>((colour.b >> 4) * 17)};
 }
 
-}  // namespace magtool
+}  // namespace codec

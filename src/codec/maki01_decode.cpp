@@ -17,7 +17,7 @@
 #include <immintrin.h>
 #endif
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -279,4 +279,4 @@ bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaIm
   return true;
 }
 
-}  // namespace magtool
+}  // namespace codec

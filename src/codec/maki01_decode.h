@@ -11,7 +11,7 @@
 #include "maki01_file.h"
 #include "render.h"
 
-namespace magtool {
+namespace codec {
 
 // The picture's colour numbers; with withScreen also the 640 x 400 screen
 // of colour 0 with the picture placed at (x0, y0). A file cut short, or one
@@ -27,4 +27,4 @@ bool DecodeMaki(const MakiFile& file, bool withScreen, DecodedPicture* picture, 
 bool DecodeMakiToRgba(const MakiFile& file, const RenderOptions& options, RgbaImage* image, std::string* error,
                       RgbaInstructions use = RgbaInstructions::kFastest);
 
-}  // namespace magtool
+}  // namespace codec

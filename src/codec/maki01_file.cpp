@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -111,4 +111,4 @@ FlagNeeds NeedsOf(const MakiFile& file, const MakiAreas& areas) {
   return needs;
 }
 
-}  // namespace magtool
+}  // namespace codec

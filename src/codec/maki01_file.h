@@ -20,7 +20,7 @@
 
 #include "mag_contents.h"
 
-namespace magtool {
+namespace codec {
 
 inline constexpr std::string_view kMaki01ASignature = "MAKI01A ";
 inline constexpr std::string_view kMaki01BSignature = "MAKI01B ";
@@ -101,4 +101,4 @@ MakiAreas AreasOf(const MakiFile& file);
 // 0, as the decoder takes them.
 FlagNeeds NeedsOf(const MakiFile& file, const MakiAreas& areas);
 
-}  // namespace magtool
+}  // namespace codec

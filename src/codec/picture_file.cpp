@@ -2,7 +2,7 @@
 
 #include "maki01_decode.h"
 
-namespace magtool {
+namespace codec {
 
 bool IsMakiPicture(const std::vector<uint8_t>& bytes) { return HasMakiSignature(bytes.data(), bytes.size()); }
 
@@ -25,4 +25,4 @@ bool DecodePictureToRgba(std::vector<uint8_t> bytes, const RenderOptions& option
   return ParseMagFile(std::move(bytes), &file, error) && DecodeToRgba(file, options, image, error);
 }
 
-}  // namespace magtool
+}  // namespace codec

@@ -10,7 +10,7 @@
 #include "decode.h"
 #include "render.h"
 
-namespace magtool {
+namespace codec {
 
 // Whether the bytes begin as a MAKI01 picture; anything else is read as MAG.
 bool IsMakiPicture(const std::vector<uint8_t>& bytes);
@@ -25,4 +25,4 @@ bool DecodePicture(std::vector<uint8_t> bytes, bool withScreen, DecodedPicture* 
 bool DecodePictureToRgba(std::vector<uint8_t> bytes, const RenderOptions& options, RgbaImage* image,
                          std::string* error);
 
-}  // namespace magtool
+}  // namespace codec

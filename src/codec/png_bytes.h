@@ -8,7 +8,7 @@
 
 #include "render.h"
 
-namespace magtool {
+namespace codec {
 
 // A palette PNG (4 bits a pixel for up to 16 colours) or, for an image given
 // as colours, an RGB PNG, compressed on up to workers threads.
@@ -31,4 +31,4 @@ bool DecodePng(const std::vector<uint8_t>& png, PngPicture* picture, std::string
 // The picture's pixels as colours, whatever its kind.
 std::vector<Rgb> PixelColours(const PngPicture& picture);
 
-}  // namespace magtool
+}  // namespace codec

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::vector<Rgb> PixelColours(const PngPicture& picture) {
   return colours;
 }
 
-}  // namespace magtool
+}  // namespace codec

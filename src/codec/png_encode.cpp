@@ -15,7 +15,7 @@
 
 #include "png_bytes.h"
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -256,4 +256,4 @@ bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string
   return true;
 }
 
-}  // namespace magtool
+}  // namespace codec

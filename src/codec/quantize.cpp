@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -161,4 +161,4 @@ Quantized QuantizeTo16(const std::vector<Rgb>& pixels, int width, int height) {
   return result;
 }
 
-}  // namespace magtool
+}  // namespace codec

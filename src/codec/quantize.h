@@ -10,7 +10,7 @@
 
 #include "mag_contents.h"
 
-namespace magtool {
+namespace codec {
 
 struct Quantized {
   std::array<Rgb, 16> palette{};
@@ -20,4 +20,4 @@ struct Quantized {
 
 Quantized QuantizeTo16(const std::vector<Rgb>& pixels, int width, int height);
 
-}  // namespace magtool
+}  // namespace codec

@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-namespace magtool {
+namespace codec {
 
 namespace {
 
@@ -232,4 +232,4 @@ void RenderToRgba(DecodedPicture&& picture, const RenderOptions& options, RgbaIm
   WriteRgba(indexed, image->bytes.get());
 }
 
-}  // namespace magtool
+}  // namespace codec

@@ -11,7 +11,7 @@
 
 #include "decode.h"
 
-namespace magtool {
+namespace codec {
 
 enum class PaletteMode {
   kAuto,       // registers for 16 colours; the full bytes for 256, which have no 4-bit registers
@@ -70,4 +70,4 @@ bool DecodeToRgba(const MagFile& file, const RenderOptions& options, RgbaImage* 
 // ToRgba(Render(picture, options)) into an image of its own.
 void RenderToRgba(DecodedPicture&& picture, const RenderOptions& options, RgbaImage* image);
 
-}  // namespace magtool
+}  // namespace codec

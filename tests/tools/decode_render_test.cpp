@@ -13,6 +13,7 @@
 #include "tool_run.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 DecodedPicture DecodeBytes(const std::vector<uint8_t>& bytes, bool withScreen = false) {

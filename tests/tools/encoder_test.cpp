@@ -13,6 +13,7 @@
 #include "tool_run.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 EncodeInput InputOf(const mag_fixture::Picture& picture) {

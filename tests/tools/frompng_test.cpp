@@ -12,6 +12,7 @@
 #include "tool_run.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 constexpr Rgb Level(int r, int g, int b) {

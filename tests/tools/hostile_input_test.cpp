@@ -13,6 +13,7 @@
 #include "visible_text.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 #include "tool_fixtures.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 using mag_fixture::MagParts;

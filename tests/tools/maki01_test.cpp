@@ -18,6 +18,7 @@
 #include "tool_run.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 using maki_fixture::Kind;

@@ -10,6 +10,7 @@
 #include "tool_run.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 IndexedImage Image(int width, int height, int colours, bool asRgb) {

@@ -15,6 +15,7 @@
 #include "tool_run.h"
 
 namespace magtool {
+using namespace codec;
 namespace {
 
 namespace fs = std::filesystem;

@@ -69,10 +69,10 @@ std::vector<uint8_t> Make256(int width, int height, const std::vector<uint8_t>& 
   return out;
 }
 
-magtool::MagFile Parse(const std::vector<uint8_t>& bytes) {
-  magtool::MagFile file;
+codec::MagFile Parse(const std::vector<uint8_t>& bytes) {
+  codec::MagFile file;
   std::string error;
-  EXPECT_TRUE(magtool::ParseMagFile(bytes, &file, &error)) << error;
+  EXPECT_TRUE(codec::ParseMagFile(bytes, &file, &error)) << error;
   return file;
 }
 

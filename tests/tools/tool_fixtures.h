@@ -17,6 +17,6 @@ std::vector<uint8_t> Make256(int width, int height, const std::vector<uint8_t>& 
                              uint16_t y0 = 0);
 
 // The bytes parsed; fails the test when they are not a MAG file.
-magtool::MagFile Parse(const std::vector<uint8_t>& bytes);
+codec::MagFile Parse(const std::vector<uint8_t>& bytes);
 
 }  // namespace tool_test
