@@ -24,7 +24,7 @@ zedezo_room(tool tools PUBLIC codec containers text PRIVATE format)
 # The emulated machine and DOS. It shows stored trees as volumes, but its
 # users see none of the containers: stored_tree_volume.h, which does, is
 # for the rooms that use the containers themselves.
-zedezo_room(platform src/platform PRIVATE containers text)
+zedezo_room(platform src/platform PUBLIC text PRIVATE containers)
 # The program.
 zedezo_room(palette src/palette PUBLIC format platform PRIVATE text)
 zedezo_room(mag src/mag PUBLIC format PRIVATE palette platform text)
@@ -32,6 +32,6 @@ zedezo_room(filelist src/filelist PUBLIC platform PRIVATE text)
 zedezo_room(doc src/doc PRIVATE platform text)
 zedezo_room(app src/app PUBLIC filelist PRIVATE doc mag palette platform text)
 # The host and its front-ends.
-zedezo_room(host src/host PUBLIC platform PRIVATE containers text)
+zedezo_room(host src/host PUBLIC platform text PRIVATE containers)
 zedezo_room(window src/host/window PUBLIC host platform PRIVATE text)
 zedezo_room(terminal src/host/terminal PUBLIC host platform)
