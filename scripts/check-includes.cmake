@@ -1,6 +1,7 @@
 # Checks the includes against the room graph (cmake/room_graph.cmake): a
 # file includes only headers of its own room and of the rooms its room
-# names, and a room names only rooms it includes from. Headers are found by
+# names (never one of a folder that is no room, such as an executable's),
+# and a room names only rooms it includes from. Headers are found by
 # name, as the rooms' include paths find them; a name that is no room's
 # header (a system or generated one) is left alone.
 #   cmake -DROOT=<source tree> -P scripts/check-includes.cmake
@@ -34,6 +35,17 @@ foreach(room ${rooms})
   endforeach()
 endforeach()
 
+# The headers of the folders that are no room (the executables' own):
+# none of them is a room's to include.
+file(GLOB_RECURSE all_headers RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/tools/*.h)
+foreach(path ${all_headers})
+  get_filename_component(header ${path} NAME)
+  if(NOT DEFINED owner_of_${header})
+    get_filename_component(folder ${path} DIRECTORY)
+    set(outside_room_${header} ${folder})
+  endif()
+endforeach()
+
 foreach(room ${rooms})
   set(used "")
   file(GLOB files RELATIVE ${ROOT} ${ROOT}/${folder_of_${room}}/*.h ${ROOT}/${folder_of_${room}}/*.cpp)
@@ -42,6 +54,10 @@ foreach(room ${rooms})
     foreach(line ${lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
       get_filename_component(header ${included} NAME)
+      if(DEFINED outside_room_${header})
+        list(APPEND problems "${file} includes ${header} of ${outside_room_${header}}, which is no room")
+        continue()
+      endif()
       if(NOT DEFINED owner_of_${header} OR owner_of_${header} STREQUAL room)
         continue()
       endif()

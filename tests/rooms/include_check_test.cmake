@@ -4,14 +4,16 @@
 #   cmake -DCHECK=<scripts/check-includes.cmake> -DWORK=<scratch folder> -P include_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# Writes a tree of three rooms, low, middle (which passes low on) and
-# high, with high's graph line and the includes of high/high.cpp given.
+# Writes a tree of three rooms, low, middle (which passes low on, and holds
+# an executable's folder) and high, with high's graph line and the includes
+# of high/high.cpp given.
 function(write_tree root high_line high_includes)
   file(REMOVE_RECURSE ${root})
   file(WRITE ${root}/cmake/room_graph.cmake
        "zedezo_room(low src/low)\nzedezo_room(middle src/middle PUBLIC low)\n${high_line}\n")
   file(WRITE ${root}/src/low/low.h "#pragma once\n")
   file(WRITE ${root}/src/middle/middle.h "#pragma once\n#include \"low.h\"\n")
+  file(WRITE ${root}/src/middle/exe/program.h "#pragma once\n")
   set(text "#include <vector>\n#include \"generated.inc\"\n")
   foreach(header ${high_includes})
     string(APPEND text "#include \"${header}\"\n")
@@ -25,6 +27,7 @@ set(cases
   "includes a room it does not link|zedezo_room(high src/high)|low.h|0|src/high/high.cpp includes low.h of the room low, which high does not link"
   "includes a room only a linked room passes on|zedezo_room(high src/high PRIVATE middle)|middle.h low.h|0|src/high/high.cpp includes low.h of the room low, which high does not link"
   "includes through a relative path|zedezo_room(high src/high)|../low/low.h|0|includes low.h of the room low"
+  "includes a header of a folder that is no room|zedezo_room(high src/high PRIVATE middle)|middle.h program.h|0|src/high/high.cpp includes program.h of src/middle/exe, which is no room"
   "links a room it includes nothing of|zedezo_room(high src/high PRIVATE middle low)|middle.h|0|high links low but includes none of its headers"
 )
 
