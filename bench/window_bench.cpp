@@ -89,6 +89,7 @@ void RunFades(benchmark::State& state, const std::function<std::unique_ptr<host:
     return;
   }
   platform::Machine machine(*frontEnd);
+  frontEnd->Runs(machine);
   platform::Machine* previous = platform::gMachine;
   platform::InstallMachine(&machine);
   mag_fixture::FixtureDir dir;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "font.h"
+#include "present_pace.h"
 #include "text_cells.h"
 
 namespace host {
@@ -10,16 +11,10 @@ namespace {
 
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
-// Blink runs a cycle of four steps of 24 frames; a blinking character is
-// hidden in the last step, and the cursor shows in every other step.
-constexpr int kFramesPerBlinkStep = 24;
+// Blink runs a cycle of four steps; a blinking character is hidden in the
+// last step, and the cursor shows in every other step.
 constexpr int kBlinkSteps = 4;
 constexpr int kBlinkHiddenStep = 3;
-
-// A digital colour number, bits G R B (bit 2 green, 1 red, 0 blue), at full level.
-uint32_t DigitalRgb(int colour) {
-  return ((colour & 2) ? 0xFF0000u : 0) | ((colour & 4) ? 0x00FF00u : 0) | ((colour & 1) ? 0x0000FFu : 0);
-}
 
 // The 16 colours the planes select: the analog palette registers (levels
 // 0-15 scaled by 17), or in digital mode the 8 colours of planes 0-2.
@@ -146,6 +141,10 @@ void Composite(const platform::Machine& machine, double nowMs, ScanlineChoice sc
 
 void CompositeGraphics(const platform::Machine& machine, ScanlineChoice scanlines, Frame& frame) {
   DrawGraphics(machine.graphics, scanlines, frame);
+}
+
+uint32_t DigitalRgb(int colour) {
+  return ((colour & 2) ? 0xFF0000u : 0) | ((colour & 4) ? 0x00FF00u : 0) | ((colour & 1) ? 0x0000FFu : 0);
 }
 
 }  // namespace host

@@ -25,4 +25,8 @@ void Composite(const platform::Machine& machine, double nowMs, ScanlineChoice sc
 // The graphics layer alone, for a front-end that draws the text layer itself.
 void CompositeGraphics(const platform::Machine& machine, ScanlineChoice scanlines, Frame& frame);
 
+// A digital colour number, bits G R B (bit 2 green, 1 red, 0 blue), at full
+// level: the text layer's colours, and the planes' in digital mode.
+uint32_t DigitalRgb(int colour);
+
 }  // namespace host

@@ -60,23 +60,31 @@ class HostSession {
   std::unique_ptr<Impl> impl_;
 };
 
-// A front-end is a HostPort with a session. One that shows the screen to a
-// person gives the slideshow's shortest time per picture (0: none).
+// A front-end is a HostPort with a session, and the machine it runs, given
+// once the machine is made (the machine is made with its front-end). One
+// that shows the screen to a person gives the slideshow's shortest time per
+// picture (0: none).
 class FrontEnd : public platform::HostPort {
  public:
   explicit FrontEnd(HostSession& session, double slideshowSeconds = 0)
       : session_(session), slideshow_(slideshowSeconds) {}
   HostSession& Session() { return session_; }
 
+  // The machine this front-end runs from now on.
+  void Runs(platform::Machine& machine) { machine_ = &machine; }
+
   // A picture (a file read in binary) opens: in a slideshow the one before
   // it first stays its time on the screen.
   void FileOpened(bool textMode) override {
     if (textMode) return;
-    const double hold = slideshow_.HoldBeforePicture(Now(), platform::TheMachine().KeyReads());
+    const double hold = slideshow_.HoldBeforePicture(Now(), Running().KeyReads());
     if (hold > 0) WaitUntil(Now() + hold);
   }
 
  protected:
+  // The machine given to Runs.
+  platform::Machine& Running() const { return *machine_; }
+
   // The last picture of a slideshow stays its time too; a front-end's
   // Ending calls this first.
   void HoldLastSlide(const platform::Machine& machine) {
@@ -92,6 +100,7 @@ class FrontEnd : public platform::HostPort {
   HostSession& session_;
 
  private:
+  platform::Machine* machine_ = nullptr;
   SlideshowPace slideshow_;
 };
 

@@ -11,9 +11,6 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
-// Of a control sequence longer than this only the first bytes are kept, for
-// showing it should it break off; the console swallows it whole.
-constexpr size_t kLongestSequence = 32;
 
 bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -31,11 +28,6 @@ void AppendWithoutC1(std::string_view utf8, std::string& out) {
   }
   out.append(utf8.data() + start, utf8.size() - start);
 }
-
-// Bytes of the sequence proper after ESC [: parameters 30h-3Fh (digits, ";",
-// ">", "?"), intermediates 20h-2Fh, and the final byte 40h-7Eh that ends it.
-bool IsSequenceBody(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
-bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 bool IsUtf8Continuation(char byte) { return (static_cast<uint8_t>(byte) & 0xC0) == 0x80; }
 
@@ -92,7 +84,7 @@ std::string HeldOutput::Take() {
 void TranscriptFilter::FeedPieces(std::string_view dosBytes, std::string& out) {
   size_t i = 0;
   while (i < dosBytes.size()) {
-    if (state_ != State::kText) {
+    if (escape_.Reading()) {
       if (TakeSequenceByte(static_cast<uint8_t>(dosBytes[i]), out)) ++i;
       continue;
     }
@@ -117,7 +109,7 @@ void TranscriptFilter::FeedPieces(std::string_view dosBytes, std::string& out) {
 void TranscriptFilter::Drain(std::string& out) { ConvertText(out, /*moreMayFollow=*/true); }
 
 void TranscriptFilter::Finish(std::string& out) {
-  if (state_ != State::kText) AbandonSequence(out);
+  if (escape_.Reading()) AbandonSequence(out);
   ConvertText(out, /*moreMayFollow=*/false);
 }
 
@@ -149,46 +141,12 @@ size_t TranscriptFilter::PassAscii(std::string_view bytes, std::string& out) {
 }
 
 // One byte of an escape sequence. Gives false when the byte starts no
-// sequence or breaks the one being read: the filter is back in text, and
-// the byte is to be taken as text.
+// sequence or breaks the one being read: what was read is shown, the filter
+// is back in text, and the byte is to be taken as text. A sequence that
+// ends is left out, whatever it says.
 bool TranscriptFilter::TakeSequenceByte(uint8_t byte, std::string& out) {
-  switch (state_) {
-    case State::kText: return false;
-    case State::kEscape:
-      if (byte == '[') {
-        sequence_.assign(1, '[');
-        state_ = State::kControlSequence;
-      } else if (byte == '*') {
-        state_ = State::kText;  // ESC *: clear screen
-      } else if (byte == '=') {
-        state_ = State::kCursorPosition;  // ESC = row column
-        sequence_.assign(1, '=');
-      } else {
-        // No sequence starts here: the ESC is shown and the byte taken as it is.
-        out += ControlPicture(kEsc);
-        state_ = State::kText;
-        return false;
-      }
-      return true;
-    case State::kControlSequence:
-      if (IsFinalByte(byte)) {
-        sequence_.clear();
-        state_ = State::kText;
-      } else if (IsSequenceBody(byte)) {
-        if (sequence_.size() < kLongestSequence) sequence_ += static_cast<char>(byte);
-      } else {
-        AbandonSequence(out);
-        return false;
-      }
-      return true;
-    case State::kCursorPosition:
-      sequence_ += static_cast<char>(byte);
-      if (sequence_.size() == 3) {
-        sequence_.clear();
-        state_ = State::kText;
-      }
-      return true;
-  }
+  if (escape_.Take(byte) != text::ConsoleEscapeReader::Step::kBroken) return true;
+  AbandonSequence(out);
   return false;
 }
 
@@ -196,7 +154,7 @@ bool TranscriptFilter::TakeSequenceByte(uint8_t byte, std::string& out) {
 // other one is shown.
 void TranscriptFilter::TakeControl(uint8_t byte, std::string& out) {
   if (byte == kEsc) {
-    state_ = State::kEscape;
+    escape_.Start();
   } else {
     out += ControlPicture(byte);
   }
@@ -258,8 +216,9 @@ void TranscriptFilter::ConvertText(std::string& out, bool moreMayFollow) {
 // the row byte of an ESC = the stream ended in can be 80h or above; it is
 // text, converted as any.
 void TranscriptFilter::AbandonSequence(std::string& out) {
+  escape_.Stop();
   out += ControlPicture(kEsc);
-  for (char c : sequence_) {
+  for (char c : escape_.Sequence()) {
     const uint8_t byte = static_cast<uint8_t>(c);
     if (IsControl(byte)) {
       out += ControlPicture(byte);
@@ -269,8 +228,6 @@ void TranscriptFilter::AbandonSequence(std::string& out) {
       text_ += c;
     }
   }
-  sequence_.clear();
-  state_ = State::kText;
 }
 
 }  // namespace host

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "console_escapes.h"
+
 namespace host {
 
 class TranscriptFilter {
@@ -21,7 +23,7 @@ class TranscriptFilter {
   // it out. How the stream is cut into pieces never changes what comes out.
   void Feed(std::string_view dosBytes, std::string& out) {
     // DOS writes a comment a byte at a time: a text byte takes the short way.
-    if (dosBytes.size() == 1 && state_ == State::kText) {
+    if (dosBytes.size() == 1 && !escape_.Reading()) {
       const uint8_t byte = static_cast<uint8_t>(dosBytes[0]);
       if (text_.empty() && PassesAsItIs(byte)) {
         out.push_back(static_cast<char>(byte));
@@ -42,8 +44,6 @@ class TranscriptFilter {
   void Finish(std::string& out);
 
  private:
-  enum class State { kText, kEscape, kControlSequence, kCursorPosition };
-
   // Gathered text is converted once it holds this many bytes, so memory
   // stays flat however long the text runs without a control byte.
   static constexpr size_t kTextPiece = 64 << 10;
@@ -66,11 +66,10 @@ class TranscriptFilter {
   void ConvertText(std::string& out, bool moreMayFollow);
   void AbandonSequence(std::string& out);
 
-  State state_ = State::kText;
+  text::ConsoleEscapeReader escape_;
   // Text not yet converted: printable Shift-JIS bytes, LF, TAB and CR (a CR
   // is a line end only when LF follows it).
   std::string text_;
-  std::string sequence_;  // an escape sequence being read, without its ESC
   std::string converted_;  // a run's UTF-8 before its C1 controls are replaced
 };
 

@@ -7,6 +7,7 @@
 
 #include "host_folder_volume.h"
 #include "stored_tree.h"
+#include "stored_tree_volume.h"
 
 namespace platform {
 

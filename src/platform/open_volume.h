@@ -7,9 +7,12 @@
 #include <string>
 
 #include "dos_volume.h"
-#include "stored_tree_volume.h"
 
 namespace platform {
+
+// Declared in stored_tree_volume.h, which the rooms that read its tree
+// include with the containers' headers.
+class StoredTreeVolume;
 
 // Each takes a host path, or for a disk image also the path with a choice
 // of disk or partition after it (SplitDiskImageChoice: "disk.d88@1").

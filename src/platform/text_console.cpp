@@ -16,9 +16,6 @@ namespace {
 constexpr uint8_t kBel = 0x07, kBs = 0x08, kTab = 0x09, kLf = 0x0A, kCr = 0x0D, kEsc = 0x1B;
 constexpr uint16_t kBlank = 0x20;
 constexpr int kTabWidth = 8;
-// Longest escape sequence kept; a longer one is no sequence the console
-// knows and is swallowed without being buffered.
-constexpr size_t kMaxEscapeLength = 32;
 
 // Second byte of a Shift-JIS double-byte character: 40h-7Eh, 80h-FCh.
 bool IsTrailByte(uint8_t byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
@@ -302,7 +299,7 @@ void TextConsole::WriteStandardOutput(const char* bytes, size_t length) {
   // what FeedStandardOutput would with no call made: a plain byte takes its
   // cell and moves the position one column on, a lead byte waits for its
   // second byte, and the second byte puts the character in two cells.
-  if (length == 1 && !inEscape_) {
+  if (length == 1 && !escape_.Reading()) {
     const uint8_t byte = static_cast<uint8_t>(bytes[0]);
     const int column = screen_.cursorColumn, row = screen_.cursorRow;
     const bool onTheRows = column >= 0 && row >= 0 && row < screen_.ConsoleRows();
@@ -334,7 +331,7 @@ void TextConsole::WriteStandardOutput(const char* bytes, size_t length) {
 [[gnu::noinline]] void TextConsole::WriteStandardOutputBytes(const char* bytes, size_t length) {
   size_t i = 0;
   while (i < length) {
-    if (!inEscape_ && pendingStdoutLead_ < 0) i += PutPlainRun(bytes + i, length - i);
+    if (!escape_.Reading() && pendingStdoutLead_ < 0) i += PutPlainRun(bytes + i, length - i);
     if (i < length) FeedStandardOutput(static_cast<uint8_t>(bytes[i++]));
   }
 }
@@ -371,8 +368,8 @@ size_t TextConsole::PutPlainRun(const char* bytes, size_t length) {
 }
 
 void TextConsole::FeedStandardOutput(uint8_t byte) {
-  if (inEscape_) {
-    CollectEscape(byte);
+  if (escape_.Reading()) {
+    TakeEscapeByte(byte);
     return;
   }
   const Output output{ConsoleArea(), consoleAttribute_, 1};
@@ -382,62 +379,30 @@ void TextConsole::FeedStandardOutput(uint8_t byte) {
       PutGlyph(output, static_cast<uint16_t>(pendingStdoutLead_), 1);
       pendingStdoutLead_ = -1;
     }
-    inEscape_ = true;
-    escape_.clear();
+    escape_.Start();
     return;
   }
   Feed(output, byte, &pendingStdoutLead_);
 }
 
-void TextConsole::EndEscape() {
-  inEscape_ = false;
-  escapeOverlong_ = false;
-  escape_.clear();
-}
-
-// Escape sequences: ESC [ parameters intermediates final (a control
-// sequence), ESC = row column (cursor to row and column, each plus 20h) and
-// ESC * (clear the screen). Well-formed sequences that the console does not
-// know are swallowed; an ESC before a byte that starts none is dropped and
-// the byte goes out as usual.
-void TextConsole::CollectEscape(uint8_t byte) {
-  if (escape_.empty()) {
-    if (byte == kEsc) return;  // the first ESC was alone; this one starts anew
-    if (byte == '[' || byte == '=') {
-      escape_.push_back(static_cast<char>(byte));
-    } else if (byte == '*') {
-      EndEscape();
-      ActOnEscape("*");
-    } else {
-      EndEscape();
+// A byte after an ESC. Well-formed sequences that the console does not know
+// are swallowed, as are those too long to be any it knows; when a byte
+// starts none or breaks one off, what was collected is dropped and the byte
+// goes out as usual.
+void TextConsole::TakeEscapeByte(uint8_t byte) {
+  switch (escape_.Take(byte)) {
+    case text::ConsoleEscapeReader::Step::kGoesOn:
+      return;
+    case text::ConsoleEscapeReader::Step::kEnded:
+      if (!escape_.Overlong()) {
+        // A copy: acting on it may write standard output again.
+        const std::string sequence = escape_.Sequence();
+        ActOnEscape(sequence);
+      }
+      return;
+    case text::ConsoleEscapeReader::Step::kBroken:
       FeedStandardOutput(byte);
-    }
-    return;
-  }
-  escape_.push_back(static_cast<char>(byte));
-  if (escape_[0] == '=') {
-    if (escape_.size() == 3) {
-      const std::string sequence = escape_;
-      EndEscape();
-      ActOnEscape(sequence);
-    }
-    return;
-  }
-  if (byte >= 0x40 && byte <= 0x7E) {
-    const std::string sequence = escape_;
-    const bool overlong = escapeOverlong_;
-    EndEscape();
-    if (!overlong) ActOnEscape(sequence);
-  } else if (byte < 0x20 || byte > 0x3F) {
-    // Not a control sequence after all: drop what was collected and let the
-    // byte that broke it in go out as usual.
-    EndEscape();
-    FeedStandardOutput(byte);
-  } else if (escape_.size() > kMaxEscapeLength) {
-    // No sequence the console knows is this long: read on to its final byte
-    // without keeping it, and swallow it whole.
-    escape_.pop_back();
-    escapeOverlong_ = true;
+      return;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console_escapes.h"
 #include "text_screen.h"
 
 namespace platform {
@@ -91,8 +92,7 @@ class TextConsole {
   void WriteStandardOutputBytes(const char* bytes, size_t length);
   size_t PutPlainRun(const char* bytes, size_t length);
   void FeedStandardOutput(uint8_t byte);
-  void CollectEscape(uint8_t byte);
-  void EndEscape();
+  void TakeEscapeByte(uint8_t byte);
   void ActOnEscape(const std::string& sequence);
   bool ActOnControlSequence(const std::string& sequence);
   void SetFunctionKeyLine(bool shown);
@@ -110,9 +110,7 @@ class TextConsole {
   // sequence being collected, the attribute the escapes set, the position
   // ESC [s saved.
   int pendingStdoutLead_ = -1;
-  bool inEscape_ = false;
-  bool escapeOverlong_ = false;
-  std::string escape_;
+  text::ConsoleEscapeReader escape_;
   uint8_t consoleAttribute_;
   int savedColumn_ = 0;
   int savedRow_ = 0;

@@ -14,7 +14,7 @@
 
 #include "mag_fixture.h"
 #include "maki_fixture.h"
-#include "tool_fixtures.h"
+#include "codec_fixtures.h"
 #include "tool_run.h"
 
 namespace {
@@ -108,7 +108,7 @@ class Installed : public ::testing::Test {
     std::vector<std::string> good = {write("GRADIENT.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(200, 120))),
                                      write("LINES200.MAG", mag_fixture::EncodeMag(lines200)),
                                      write("COLOURS8.MAG", mag_fixture::EncodeMag(colours8)),
-                                     write("COLOURS256.MAG", tool_test::Make256(100, 30, indices))};
+                                     write("COLOURS256.MAG", codec_test::Make256(100, 30, indices))};
     // MAKI01 pictures of both kinds, 200-line and of an odd size, with the
     // saver's text as the comment.
     maki_fixture::MakiParts makiLines200 = maki_fixture::EncodeParts(lines200, maki_fixture::Kind::kB);

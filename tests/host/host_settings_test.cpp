@@ -6,21 +6,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "viewer_variables.h"
 
 namespace {
 
 // Each test starts with no ZEDEZO_ variable set and sets its own.
 class HostSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::vector<std::string> names;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string line = *entry;
-      if (line.rfind("ZEDEZO_", 0) == 0) names.push_back(line.substr(0, line.find('=')));
-    }
-    for (const std::string& name : names) unsetenv(name.c_str());
-  }
+  void SetUp() override { test_environment::ClearViewerVariables(); }
   void TearDown() override { SetUp(); }
 };
 

@@ -20,6 +20,7 @@
 #include "terminal_capabilities.h"
 #include "terminal_picture.h"
 #include "tmux_test.h"
+#include "viewer_variables.h"
 #include "x_clients.h"
 
 namespace {
@@ -166,6 +167,8 @@ class RealTerminalTest : public ::testing::TestWithParam<Case> {
       std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir_.path() + "/" + name);
     }
     std::filesystem::create_directory(dir_.path() + "/snap");
+    // Xvfb, the terminal and the viewers take this process's environment.
+    test_environment::ClearViewerVariables();
     display_ = x_clients::StartXvfb("1920x1200x24", dir_.path(), &xvfb_);
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }

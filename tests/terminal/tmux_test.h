@@ -19,6 +19,7 @@
 
 #include "command_output.h"
 #include "mag_fixture.h"
+#include "viewer_variables.h"
 
 namespace tmux_test {
 
@@ -50,6 +51,8 @@ class TmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    // The server and every pane take this process's environment.
+    test_environment::ClearViewerVariables();
     // A server of our own, so no other tmux is touched.
     socket_ = "zedezo-test-" + std::to_string(getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tmux_test.h"
+#include "viewer_variables.h"
 #include "x_clients.h"
 
 namespace {
@@ -34,6 +35,8 @@ class XtermKeypadTest : public ::testing::Test {
         GTEST_SKIP() << tool << " is not installed";
       }
     }
+    // Xvfb, the terminal and the viewers take this process's environment.
+    test_environment::ClearViewerVariables();
     display_ = x_clients::StartXvfb("800x600x24", dir_.path(), &xvfb_);
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }

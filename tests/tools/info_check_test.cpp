@@ -6,9 +6,10 @@
 #include <sstream>
 
 #include "check.h"
+#include "codec_fixtures.h"
+#include "encoder.h"
 #include "info.h"
 #include "mag_fixture.h"
-#include "tool_fixtures.h"
 
 namespace magtool {
 using namespace codec;
@@ -51,7 +52,7 @@ TEST(InfoTest, NamesEachScreenModeBit) {
     EXPECT_NE(text.find(c.want), std::string::npos) << "have\n" << text << "want " << c.want;
   }
   std::vector<uint8_t> pixels(16 * 4, 7);
-  const std::string text = InfoText(tool_test::Make256(16, 4, pixels));
+  const std::string text = InfoText(codec_test::Make256(16, 4, pixels));
   EXPECT_NE(text.find("screen mode  80h: 400-line, 256-colour\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" 255 #FF007F"), std::string::npos) << "all 256 palette entries are listed\n" << text;
 }
@@ -121,7 +122,7 @@ TEST(FindingsTest, NamesEachOddity) {
   for (const Case& c : cases) {
     MagParts parts = GoodParts();
     c.change(parts);
-    const std::vector<Finding> findings = FindingsOf(tool_test::Parse(mag_fixture::Serialise(parts)));
+    const std::vector<Finding> findings = FindingsOf(codec_test::Parse(mag_fixture::Serialise(parts)));
     bool found = false;
     std::string all;
     for (const Finding& finding : findings) {
@@ -136,16 +137,25 @@ TEST(FindingsTest, NamesEachOddity) {
 }
 
 TEST(FindingsTest, GoodFilesHaveNone) {
-  EXPECT_TRUE(FindingsOf(tool_test::Parse(mag_fixture::Serialise(GoodParts()))).empty());
+  EXPECT_TRUE(FindingsOf(codec_test::Parse(mag_fixture::Serialise(GoodParts()))).empty());
   mag_fixture::Picture shifted = mag_fixture::Gradient(37, 9);
   shifted.x0 = 13;
   shifted.y0 = 391;
-  EXPECT_TRUE(FindingsOf(tool_test::Parse(mag_fixture::EncodeMag(shifted))).empty());
+  EXPECT_TRUE(FindingsOf(codec_test::Parse(mag_fixture::EncodeMag(shifted))).empty());
+}
+
+TEST(FindingsTest, TheEncodersFilesHaveNoFault) {
+  for (const codec_test::NamedPicture& trip : codec_test::EncoderPictures()) {
+    const MagFile file = codec_test::Parse(EncodeMag(codec_test::InputOf(trip.picture)));
+    for (const Finding& finding : FindingsOf(file)) {
+      EXPECT_FALSE(finding.fault) << trip.name << ": " << finding.text;
+    }
+  }
 }
 
 TEST(FindingsTest, RefusesEveryTwoHundredFiftySixColourFile) {
   std::vector<uint8_t> pixels(8 * 2, 3);
-  const std::vector<Finding> findings = FindingsOf(tool_test::Parse(tool_test::Make256(8, 2, pixels)));
+  const std::vector<Finding> findings = FindingsOf(codec_test::Parse(codec_test::Make256(8, 2, pixels)));
   ASSERT_FALSE(findings.empty());
   EXPECT_TRUE(findings[0].fault);
   EXPECT_NE(findings[0].text.find("256-colour"), std::string::npos) << findings[0].text;

@@ -18,6 +18,7 @@
 #include "mag_fixture.h"
 #include "png_file.h"
 #include "tool_run.h"
+#include "viewer_variables.h"
 
 namespace magtool {
 using namespace codec;
@@ -114,6 +115,7 @@ tool_test::Run RunMagUnprivileged(const std::vector<std::string>& args, const st
   if (child == 0) {
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    test_environment::ClearViewerVariables();
     std::vector<char*> argv = {const_cast<char*>(mag.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -209,6 +211,7 @@ TEST_F(SafeWriteTest, KillDuringABatchLeavesOnlyWholeFiles) {
   for (int i = 0; i < 400; ++i) args.push_back(dir.Write("batch/P" + std::to_string(i) + ".MAG", mag));
   const pid_t child = fork();
   if (child == 0) {
+    test_environment::ClearViewerVariables();
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

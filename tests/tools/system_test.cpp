@@ -12,7 +12,7 @@
 #include "mag_fixture.h"
 #include "maki_fixture.h"
 #include "png_file.h"
-#include "tool_fixtures.h"
+#include "codec_fixtures.h"
 #include "tool_run.h"
 
 namespace magtool {
@@ -210,7 +210,7 @@ TEST_F(ToolSystemTest, EveryCommandGivesTheSameReasonForABadRectangle) {
       {"256 colours, too large", 0, 0, 65535, 30000, true, "too large to decode (65536 x 30001 pixels)"},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> bytes = c.colours256 ? tool_test::Make256(8, 2, std::vector<uint8_t>(16, 3))
+    std::vector<uint8_t> bytes = c.colours256 ? codec_test::Make256(8, 2, std::vector<uint8_t>(16, 3))
                                               : mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16));
     // The rectangle's four words stand 4 bytes into the header, behind the 1Ah.
     const size_t at = std::find(bytes.begin() + 8, bytes.end(), 0x1A) - bytes.begin() + 1 + 4;

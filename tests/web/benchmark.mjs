@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  corpus, Drop, LaunchChromium, repository, Serve, TemporaryDirectory, WaitForEnd, WaitForKeyWaits,
+  corpus, Drop, EnvironmentWithoutViewerSettings, LaunchChromium, repository, Serve, TemporaryDirectory, WaitForEnd, WaitForKeyWaits,
 } from './browser.mjs';
 
 const native = path.resolve(process.argv[2] || path.join(repository, 'build/zedezo'));
@@ -43,7 +43,7 @@ function NativeRun(count) {
   const directory = TemporaryDirectory('bench');
   for (const file of Copies(count)) fs.writeFileSync(path.join(directory, file.name), file.bytes);
   const started = process.hrtime.bigint();
-  spawnSync(native, [], { cwd: directory, env: { ...process.env, ZEDEZO_DISPLAY: 'none', ZEDEZO_KEYS: Returns(count - 1) } });
+  spawnSync(native, [], { cwd: directory, env: { ...EnvironmentWithoutViewerSettings(), ZEDEZO_DISPLAY: 'none', ZEDEZO_KEYS: Returns(count - 1) } });
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
   fs.rmSync(directory, { recursive: true, force: true });
   return ms;

@@ -92,6 +92,12 @@ export function NativeSnapshots(native, files, keyWords, programArguments = []) 
   return NativeRun(native, files, keyWords, programArguments).map((shot) => shot.png);
 }
 
+// This process's environment without the viewer's settings (ZEDEZO_
+// variables), so that a native run takes only those its check names.
+export function EnvironmentWithoutViewerSettings() {
+  return Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('ZEDEZO_')));
+}
+
 // The same run's snapshots with their text dumps: [{ png, text }]. Names in
 // programArguments are those of the files (`zedezo pics.lzh`).
 export function NativeRun(native, files, keyWords, programArguments = [], environment = {}) {
@@ -109,7 +115,7 @@ export function NativeRun(native, files, keyWords, programArguments = [], enviro
   });
   const result = spawnSync(native, programArguments, {
     cwd: work,
-    env: { ...process.env, ZEDEZO_DISPLAY: 'none', ZEDEZO_SNAPSHOT: shots, ZEDEZO_KEYS: keyWords.join(' '), ...environment },
+    env: { ...EnvironmentWithoutViewerSettings(), ZEDEZO_DISPLAY: 'none', ZEDEZO_SNAPSHOT: shots, ZEDEZO_KEYS: keyWords.join(' '), ...environment },
     encoding: 'utf8',
   });
   if (result.error) throw result.error;

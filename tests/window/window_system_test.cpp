@@ -26,6 +26,7 @@
 #include "command_output.h"
 #include "mag_fixture.h"
 #include "maki_fixture.h"
+#include "viewer_variables.h"
 #include "window_close.h"
 
 namespace {
@@ -235,6 +236,8 @@ std::string DeadDisplay() {
 
 class NoDisplayTest : public ::testing::Test {
  protected:
+  // The tmux server and its pane take this process's environment.
+  void SetUp() override { test_environment::ClearViewerVariables(); }
   std::string Zedezo() const { return std::string(ZEDEZO_BINARY_DIR) + "/zedezo"; }
   mag_fixture::FixtureDir dir_;
 };

@@ -11,14 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
 
 #include "bell_pace.h"
 #include "compositor.h"
 #include "front_end_clock.h"
+#include "key_buffer.h"
 #include "machine.h"
 #include "pc98_facts.h"
+#include "present_pace.h"
 #include "screen_state.h"
 #include "terminal_capabilities.h"
 #include "terminal_input.h"
@@ -28,10 +29,6 @@
 namespace host::terminal {
 namespace {
 
-// The text layer blinks and its cursor moves every 24th frame.
-constexpr double kBlinkStepMs = 24 * pc98::kFrameMs;
-// The keyboard BIOS holds 16 keys; more typed ahead are lost, as on the machine.
-constexpr size_t kKeyBufferSize = 16;
 // How long the rest of an escape sequence may take to come before a lone
 // ESC counts as the ESC key.
 constexpr double kEscapeWaitMs = 40;
@@ -83,11 +80,7 @@ class TerminalFrontEnd final : public FrontEnd {
     ReadInput(0);
     if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) return *scripted;
     for (;;) {
-      if (!keys_.empty()) {
-        const platform::KeyPress key = keys_.front();
-        keys_.pop_front();
-        return key;
-      }
+      if (std::optional<platform::KeyPress> key = keys_.Take()) return *key;
       const double now = Now();
       if (decoder_.Waiting()) {
         if (!ReadInput(kEscapeWaitMs)) TakeInputs(decoder_.Expire());
@@ -125,16 +118,13 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
  private:
-  static int64_t BlinkStep(double ms) { return static_cast<int64_t>(ms / kBlinkStepMs); }
-  static double NextBlinkStepAt(double ms) { return (static_cast<double>(BlinkStep(ms)) + 1) * kBlinkStepMs; }
-
   // Takes the terminal on the program's first wait and learns what it shows.
   void Open() {
     if (opened_) return;
     opened_ = true;
     if (!TakeTerminal(inputFd_, STDOUT_FILENO)) {
       std::fputs("zedezo: cannot take the terminal\n", stderr);
-      platform::TheMachine().Exit(1);
+      Running().Exit(1);
     }
     const TerminalChoice asked = session_.Settings().terminal;
     const bool kittyQuery = asked == TerminalChoice::kDetect &&
@@ -210,7 +200,7 @@ class TerminalFrontEnd final : public FrontEnd {
   // frame gap since the last frame drawn has passed, when that is within
   // the wait; else a later wait draws it.
   void PresentBefore(double ms) {
-    if (shownState_.Matches(platform::TheMachine())) return;
+    if (shownState_.Matches(Running())) return;
     const double at = std::max(Now(), lastPresentedAt_ + FrameGap());
     if (at > ms) return;
     CatchUpTo(at);
@@ -235,7 +225,7 @@ class TerminalFrontEnd final : public FrontEnd {
   void Present(bool now) {
     if (!now && Now() - lastPresentedAt_ < FrameGap()) return;
     lastPresentedAt_ = Now();
-    const platform::Machine& machine = platform::TheMachine();
+    const platform::Machine& machine = Running();
     shownState_.Take(machine);
     const bool textAsCharacters = layout_.reduced || mode_ == PictureMode::kBlocks;
     if (textAsCharacters) {
@@ -355,7 +345,7 @@ class TerminalFrontEnd final : public FrontEnd {
       char bytes[4096];
       const ssize_t count = read(inputFd_, bytes, sizeof bytes);
       // The terminal has gone: nobody is left to press a key.
-      if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) platform::TheMachine().Exit(1);
+      if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) Running().Exit(1);
       if (count > 0) TakeInputs(decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count))));
     }
     return true;
@@ -369,7 +359,7 @@ class TerminalFrontEnd final : public FrontEnd {
 
   [[noreturn]] void EndBySignal(int signalNumber) {
     GiveBackTerminal();
-    platform::TheMachine().trace.Flush();
+    Running().trace.Flush();
     session_.FlushTranscript();
     std::fflush(nullptr);
     EndAsSignalled(signalNumber);
@@ -378,14 +368,14 @@ class TerminalFrontEnd final : public FrontEnd {
   void TakeInputs(const std::vector<TerminalInput>& inputs) {
     for (const TerminalInput& input : inputs) {
       // Ctrl-C ends the program at once, as SIGINT would in a cooked terminal.
-      if (input.kind == TerminalInput::Kind::kInterrupt) platform::TheMachine().Exit(kInterruptedStatus);
+      if (input.kind == TerminalInput::Kind::kInterrupt) Running().Exit(kInterruptedStatus);
       // Ctrl-Z stops the program as SIGTSTP would; continued, the screen is
       // drawn anew.
       if (input.kind == TerminalInput::Kind::kSuspend) {
         SuspendProcess();
         continue;
       }
-      if (keys_.size() < kKeyBufferSize) keys_.push_back(input.key);
+      keys_.Put(input.key);
     }
   }
 
@@ -411,7 +401,7 @@ class TerminalFrontEnd final : public FrontEnd {
   std::optional<CursorPlace> shownCursor_;
   ScreenState shownState_;  // the machine's state that the last frame drawn showed
   InputDecoder decoder_;
-  std::deque<platform::KeyPress> keys_;
+  KeyBuffer keys_;
 };
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace {
 
 constexpr char kUpperHalfBlock[] = "\u2580";
 
-// The text layer's digital colours: bit 2 green, 1 red, 0 blue, each full on.
-uint32_t DigitalRgb(int colour) {
-  return ((colour & 2) ? 0xFF0000u : 0) | ((colour & 4) ? 0x00FF00u : 0) | ((colour & 1) ? 0x0000FFu : 0);
-}
-
 uint32_t Mean(const uint32_t* pixels, int stride, int x0, int y0, int x1, int y1) {
   uint64_t red = 0, green = 0, blue = 0;
   for (int y = y0; y < y1; ++y) {

@@ -3,15 +3,16 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <deque>
 #include <vector>
 
 #include "compositor.h"
 #include "front_end_clock.h"
+#include "key_buffer.h"
 #include "key_script.h"
 #include "machine.h"
 #include "pc98_facts.h"
 #include "png_writer.h"
+#include "present_pace.h"
 #include "text_dump.h"
 #include "web_keys.h"
 
@@ -33,12 +34,6 @@ EM_JS(void, ZedezoPageEnded, (int status), { Module["page"].ended(status); });
 namespace host::web {
 namespace {
 
-// The text layer's blink and cursor move on every 24th frame; between those
-// steps the picture of a machine that waits does not change.
-constexpr double kBlinkStepMs = 24 * pc98::kFrameMs;
-// The keyboard BIOS holds 16 keys; keys typed beyond that are lost, as on
-// the machine.
-constexpr size_t kKeyBufferSize = 16;
 constexpr double kUntilNextFrame = -1;
 
 class PageFrontEnd final : public WebFrontEnd {
@@ -65,7 +60,7 @@ class PageFrontEnd final : public WebFrontEnd {
     }
     // A retrace wait passes through here twice a frame: show what the
     // program has set up once per frame, so each step of a fade is seen.
-    if (Now() - lastPresentedAt_ >= pc98::kFrameMs / 2 || needsPresent_) Present();
+    if (pace_.FrameDue(Now()) || needsPresent_) Present();
   }
 
   platform::KeyPress WaitKey(platform::Machine& machine) override {
@@ -80,11 +75,7 @@ class PageFrontEnd final : public WebFrontEnd {
     Present();
     ZedezoPageKeyWait();
     for (;;) {
-      if (!keys_.empty()) {
-        const platform::KeyPress key = keys_.front();
-        keys_.pop_front();
-        return key;
-      }
+      if (std::optional<platform::KeyPress> key = keys_.Take()) return *key;
       const double now = Now();
       PresentIfStale(now);
       ZedezoPageSleep(NextBlinkStepAt(now) - now);
@@ -103,14 +94,14 @@ class PageFrontEnd final : public WebFrontEnd {
 
   bool KeyDown(std::string_view code, std::string_view key) override {
     const std::optional<platform::KeyPress> pc98 = Pc98KeyForEvent(code, key);
-    if (pc98) Buffer(*pc98);
+    if (pc98) keys_.Put(*pc98);
     return pc98.has_value();
   }
 
   bool TypeKeys(std::string_view script) override {
     const KeyScript parsed = ParseKeyScript(script);
     if (!parsed.Ok()) return false;
-    for (const platform::KeyPress& key : parsed.keys) Buffer(key);
+    for (const platform::KeyPress& key : parsed.keys) keys_.Put(key);
     return true;
   }
 
@@ -122,15 +113,11 @@ class PageFrontEnd final : public WebFrontEnd {
   }
 
  private:
-  static int64_t BlinkStep(double ms) { return static_cast<int64_t>(ms / kBlinkStepMs); }
-  static double NextBlinkStepAt(double ms) { return (static_cast<double>(BlinkStep(ms)) + 1) * kBlinkStepMs; }
-
   void Present() {
     const double now = Now();
     ShowText();
-    Composite(platform::TheMachine(), now, session_.Settings().scanlines, frame_);
-    lastPresentedAt_ = now;
-    lastPresentedBlinkStep_ = BlinkStep(now);
+    Composite(Running(), now, session_.Settings().scanlines, frame_);
+    pace_.Presented(now);
     needsPresent_ = false;
     // Most blink steps change nothing: the canvas keeps what it shows.
     if (shownOnce_ && frame_.pixels == shownFrame_.pixels) return;
@@ -147,18 +134,14 @@ class PageFrontEnd final : public WebFrontEnd {
   }
 
   void ShowText() {
-    std::string dump = TextDump(platform::TheMachine().text);
+    std::string dump = TextDump(Running().text);
     if (dump == shownText_) return;
     shownText_ = std::move(dump);
     ZedezoPageText(shownText_.c_str());
   }
 
   void PresentIfStale(double now) {
-    if (needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_) Present();
-  }
-
-  void Buffer(platform::KeyPress key) {
-    if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
+    if (needsPresent_ || pace_.BlinkMoved(now)) Present();
   }
 
   FrontEndClock clock_;
@@ -167,10 +150,9 @@ class PageFrontEnd final : public WebFrontEnd {
   std::string shownText_;
   bool shownOnce_ = false;
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight * 4);
-  double lastPresentedAt_ = -pc98::kFrameMs;
-  int64_t lastPresentedBlinkStep_ = -1;
+  PresentPace pace_;
   bool needsPresent_ = true;
-  std::deque<platform::KeyPress> keys_;
+  KeyBuffer keys_;
 };
 
 }  // namespace

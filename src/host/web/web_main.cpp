@@ -6,15 +6,13 @@
 // files' names in drop order.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "entry.h"
-#include "host_command_line.h"
 #include "host_settings.h"
 #include "machine.h"
-#include "sjis.h"
+#include "start_up.h"
 #include "web_drop.h"
 #include "web_front_end.h"
 
@@ -74,43 +72,19 @@ EMSCRIPTEN_KEEPALIVE int ZedezoSaveScreen(const char* path) {
 int main(int argc, char* argv[]) {
   std::string warnings;
   const host::HostSettings settings = host::ReadHostSettings(&warnings);
-  if (!warnings.empty()) std::fputs(warnings.c_str(), stderr);
+  host::SayLines(warnings);
 
   // The run never unwinds (the program ends through the machine's exit), and
   // the page may still save the screen after it: nothing here is destroyed.
   auto* session = new host::HostSession(settings);
   gFrontEnd = host::web::MakeWebFrontEnd(*session).release();
-  auto* machine = new platform::Machine(*gFrontEnd);
-  session->SetUpMachine(*machine);
-  if (!session->Problem().empty()) {
-    std::fprintf(stderr, "zedezo: %s\n", session->Problem().c_str());
-    return 2;
-  }
-  platform::InstallMachine(machine);
+  platform::Machine* machine = host::StartMachine(*session, *gFrontEnd);
+  if (machine == nullptr) return 2;
 
   // A drop with archives or disk images is read as the native viewer reads
   // them named on its command line.
   const PageArguments page = SplitPageArguments(argc, argv);
   const host::web::DropReading reading = host::web::ReadDrop(page.switches, page.dropped, machine->dos);
   TellPage(reading);
-  const host::ProgramCommandLine commandLine = host::ReadHostCommandLine(reading.arguments, machine->dos);
-  for (const std::string& problem : commandLine.problems) std::fprintf(stderr, "zedezo: %s\n", problem.c_str());
-  if (commandLine.view && !host::ShowViewAsCurrentDrive(commandLine.view, machine->dos)) {
-    std::fputs("zedezo: every drive letter is mapped; none is left for the pictures\n", stderr);
-    return 2;
-  }
-
-  // The DOS command line is Shift-JIS: convert the page's UTF-8 arguments.
-  std::vector<std::string> dosArguments{argv[0]};
-  dosArguments.insert(dosArguments.end(), commandLine.arguments.begin(), commandLine.arguments.end());
-  for (std::string& argument : dosArguments) {
-    std::string converted;
-    if (sjis::FromUtf8(argument, &converted)) argument = converted;
-  }
-  std::vector<char*> dosArgv;
-  for (std::string& argument : dosArguments) dosArgv.push_back(argument.data());
-  dosArgv.push_back(nullptr);
-
-  const int status = ViewerMain(static_cast<int>(dosArguments.size()), dosArgv.data());
-  machine->Exit(status);
+  return host::RunProgram(*machine, reading.arguments, argv[0], ViewerMain);
 }

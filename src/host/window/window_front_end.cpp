@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,11 +18,13 @@
 #include "compositor.h"
 #include "font.h"
 #include "front_end_clock.h"
+#include "key_buffer.h"
 #include "machine.h"
 #include "pc98_facts.h"
 #include "pc98_keyboard.h"
 #include "pictures_directory.h"
 #include "png_writer.h"
+#include "present_pace.h"
 #include "screen_state.h"
 #include "sjis.h"
 #include "utf8.h"
@@ -33,12 +34,6 @@
 namespace host::window {
 namespace {
 
-// The text layer's blink and cursor move on every 24th frame; between those
-// steps the picture of a machine that waits does not change.
-constexpr double kBlinkStepMs = 24 * pc98::kFrameMs;
-// The keyboard BIOS holds 16 keys; keys typed beyond that are lost, as on
-// the machine.
-constexpr size_t kKeyBufferSize = 16;
 // A present takes real time (compositing, and the display server's share,
 // which grows under load). Waits leave room for the longest present of late,
 // whose length decays by this factor with each present, plus a margin.
@@ -96,11 +91,7 @@ class WindowFrontEnd final : public FrontEnd {
     if (std::optional<platform::KeyPress> scripted = session_.NextScriptedKey()) return *scripted;
     for (;;) {
       HandlePendingEvents();
-      if (!keys_.empty()) {
-        const platform::KeyPress key = keys_.front();
-        keys_.pop_front();
-        return key;
-      }
+      if (std::optional<platform::KeyPress> key = keys_.Take()) return *key;
       const double now = Now();
       PresentIfStale(now);
       SleepInEventLoop(std::min(NextBlinkStepAt(now), NextTitleChangeAt()) - now);
@@ -143,13 +134,10 @@ class WindowFrontEnd final : public FrontEnd {
   }
 
  private:
-  static int64_t BlinkStep(double ms) { return static_cast<int64_t>(ms / kBlinkStepMs); }
-  static double NextBlinkStepAt(double ms) { return (static_cast<double>(BlinkStep(ms)) + 1) * kBlinkStepMs; }
-
   // The title names the picture: the file the program last opened in
   // binary mode, which is how it reads pictures (documents it reads as text).
   void NameThePicture() {
-    const std::string& path = platform::TheMachine().dos.LastOpened(platform::DosOpenMode::kBinary);
+    const std::string& path = Running().dos.LastOpened(platform::DosOpenMode::kBinary);
     if (path == titledPath_) return;
     titledPath_ = path;
     if (!titleMessageUntil_) SetTitle(WindowTitle(sjis::ToUtf8(path), Font::Shared().Problem()));
@@ -202,7 +190,7 @@ class WindowFrontEnd final : public FrontEnd {
     if (texture_ == nullptr) {
       std::fprintf(stderr, "zedezo: cannot open a window: %s\n", SDL_GetError());
       Close();
-      platform::TheMachine().Exit(1);
+      Running().Exit(1);
     }
     SDL_StartTextInput();
     needsPresent_ = true;
@@ -224,7 +212,7 @@ class WindowFrontEnd final : public FrontEnd {
   // finds no such room is shown once it has waited kLongestUnshownMs.
   void PresentBefore(double ms) {
     const double now = Now();
-    if (!needsPresent_ && shownState_.Matches(platform::TheMachine())) return;
+    if (!needsPresent_ && shownState_.Matches(Running())) return;
     if (!changeSeenAt_) changeSeenAt_ = now;
     if (ms - now >= presentCostMs_ + kPresentMarginMs || now - *changeSeenAt_ >= kLongestUnshownMs) {
       CatchUp();
@@ -247,8 +235,8 @@ class WindowFrontEnd final : public FrontEnd {
       HandlePendingEvents();
       const double now = clock_.RealNow(), until = clock_.AheadTo();
       if (now >= until || quitRequested_) return;
-      if (shownState_.Matches(platform::TheMachine())) {
-        if (needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_) PresentAt(now);
+      if (shownState_.Matches(Running())) {
+        if (needsPresent_ || pace_.BlinkMoved(now)) PresentAt(now);
         clock_.SleepUntil(std::min(until, NextBlinkStepAt(now)));
       } else {
         if (needsPresent_ && !frame_.pixels.empty()) Draw();
@@ -259,7 +247,7 @@ class WindowFrontEnd final : public FrontEnd {
 
   // Whether the screen may look different from what the window shows.
   bool ScreenChanged(double now) const {
-    return needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_ || !shownState_.Matches(platform::TheMachine());
+    return needsPresent_ || pace_.BlinkMoved(now) || !shownState_.Matches(Running());
   }
 
   void Present() { PresentAt(Now()); }
@@ -267,10 +255,9 @@ class WindowFrontEnd final : public FrontEnd {
   // Presents the screen as it shows at emulated moment now (its blink phase).
   void PresentAt(double now) {
     const double began = clock_.RealNow();
-    const platform::Machine& machine = platform::TheMachine();
+    const platform::Machine& machine = Running();
     const bool changed = ScreenChanged(now);
-    lastPresentedAt_ = now;
-    lastPresentedBlinkStep_ = BlinkStep(now);
+    pace_.Presented(now);
     changeSeenAt_.reset();
     if (!changed) return;
     shownState_.Take(machine);
@@ -323,12 +310,12 @@ class WindowFrontEnd final : public FrontEnd {
 
   // Each step of a fade is seen: the screen is shown again once half a
   // frame has passed, or at once when the window asks for it.
-  bool PresentDue(double now) const { return needsPresent_ || now - lastPresentedAt_ >= pc98::kFrameMs / 2; }
+  bool PresentDue(double now) const { return needsPresent_ || pace_.FrameDue(now); }
 
   // While the machine waits its state stays; only the blink phase and the
   // window itself (exposed, resized) call for a new picture.
   void PresentIfStale(double now) {
-    if (needsPresent_ || BlinkStep(now) != lastPresentedBlinkStep_) Present();
+    if (needsPresent_ || pace_.BlinkMoved(now)) Present();
   }
 
   // Sleeps until an event comes or the time is up, without spinning.
@@ -346,7 +333,7 @@ class WindowFrontEnd final : public FrontEnd {
     // Closing the window ends the program at once, wherever it waits; its
     // own screen restore does not run, as when a PC-98 is switched off.
     // While it ends, the waits left stop short instead.
-    if (quitRequested_ && !ending_) platform::TheMachine().Exit(1);
+    if (quitRequested_ && !ending_) Running().Exit(1);
   }
 
   void HandleEvent(const SDL_Event& event) {
@@ -372,7 +359,7 @@ class WindowFrontEnd final : public FrontEnd {
       return;
     }
     if (std::optional<platform::KeyPress> pc98 = Pc98KeyForScancode(key.keysym.scancode, modifiers)) {
-      Buffer(*pc98);
+      keys_.Put(*pc98);
       return;
     }
     textOfLastKeyTaken_ = false;
@@ -385,11 +372,7 @@ class WindowFrontEnd final : public FrontEnd {
     }
     // A PC-98 key types one character; text of several at once (an input
     // method's composition) has no key to give.
-    if (std::optional<platform::KeyPress> pc98 = Pc98KeyForCharacter(SoleCodePoint(text))) Buffer(*pc98);
-  }
-
-  void Buffer(platform::KeyPress key) {
-    if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
+    if (std::optional<platform::KeyPress> pc98 = Pc98KeyForCharacter(SoleCodePoint(text))) keys_.Put(*pc98);
   }
 
   void RunHotkey(Hotkey hotkey) {
@@ -472,13 +455,12 @@ class WindowFrontEnd final : public FrontEnd {
   ScreenState shownState_;
   std::optional<double> changeSeenAt_;  // when a change still unshown was first seen
   double presentCostMs_ = kPresentMarginMs;  // the longest present of late
-  double lastPresentedAt_ = -pc98::kFrameMs;
-  int64_t lastPresentedBlinkStep_ = -1;
+  PresentPace pace_;
   bool needsPresent_ = false;
   bool quitRequested_ = false;
   bool ending_ = false;
   bool textOfLastKeyTaken_ = false;
-  std::deque<platform::KeyPress> keys_;
+  KeyBuffer keys_;
 };
 
 // Starts SDL's video on the first driver that shows a window; false, with

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "mag_fixture.h"
+#include "viewer_variables.h"
 
 namespace tool_test {
 
@@ -36,6 +37,7 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& argum
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    test_environment::ClearViewerVariables();
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};

@@ -42,7 +42,7 @@ class LzhMethods : public testing::Test {
   static void SetUpTestSuite() {
     volume_fixture::UseUtc();
     directory_ = new mag_fixture::FixtureDir;
-    const std::string command = "java -cp /usr/share/java/jlha.jar " + Quoted(VOLUME_FIXTURE_SOURCES "/MakeLzh.java") +
+    const std::string command = "java -cp /usr/share/java/jlha.jar " + Quoted(CONTAINER_FIXTURE_SOURCES "/MakeLzh.java") +
                                 " " + Quoted(directory_->path());
     ASSERT_EQ(RunCommand(command), 0) << command;
   }

@@ -9,8 +9,7 @@
 #include "png_bytes.h"
 #include "tool_run.h"
 
-namespace magtool {
-using namespace codec;
+namespace codec {
 namespace {
 
 IndexedImage Image(int width, int height, int colours, bool asRgb) {
@@ -155,4 +154,4 @@ TEST(PngTest, FilesNoLargerThanTheZlibWriterMade) {
 }
 
 }  // namespace
-}  // namespace magtool
+}  // namespace codec

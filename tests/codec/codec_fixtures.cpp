@@ -1,13 +1,24 @@
-#include "tool_fixtures.h"
+#include "codec_fixtures.h"
 
 #include <gtest/gtest.h>
 
-namespace tool_test {
+namespace codec_test {
 
 namespace {
 
 void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// Stripes that repeat at every copy distance, and runs of one colour.
+mag_fixture::Picture Stripes(int width, int height) {
+  mag_fixture::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x / 12 + y / 5) % 3 * 5));
+  }
+  return picture;
 }
 
 }  // namespace
@@ -76,4 +87,54 @@ codec::MagFile Parse(const std::vector<uint8_t>& bytes) {
   return file;
 }
 
-}  // namespace tool_test
+codec::EncodeInput InputOf(const mag_fixture::Picture& picture) {
+  codec::EncodeInput input;
+  input.width = picture.width;
+  input.height = picture.height;
+  input.pixels = picture.pixels;
+  for (int i = 0; i < 16; ++i) {
+    input.palette[i] = {picture.palette[3 * i + 1], picture.palette[3 * i], picture.palette[3 * i + 2]};
+  }
+  input.x0 = picture.x0;
+  input.y0 = picture.y0;
+  input.lines200 = picture.screenMode & 1;
+  input.text = picture.comment;
+  return input;
+}
+
+// Two lines alternating down the picture, each of 4-pixel blocks of colour
+// 0 or 1 chosen at random: a unit always equals the one two lines up, and
+// on each line a different half of the units equals its left neighbour.
+mag_fixture::Picture AlternatingLines(int width, int height) {
+  mag_fixture::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t h = static_cast<uint32_t>((x / 4) * 2 + y % 2) * 2654435761u;
+      picture.pixels.push_back(static_cast<uint8_t>((h >> 15) & 1));
+    }
+  }
+  return picture;
+}
+
+std::vector<NamedPicture> EncoderPictures() {
+  auto at = [](mag_fixture::Picture picture, uint16_t x0, uint16_t y0, uint8_t mode = 0) {
+    picture.x0 = x0;
+    picture.y0 = y0;
+    picture.screenMode = mode;
+    return picture;
+  };
+  return {
+      {"gradient", mag_fixture::Gradient(64, 16)},
+      {"one colour", mag_fixture::Filled(640, 400, 9)},
+      {"16 colours of noise", mag_fixture::Noise(640, 400, 3)},
+      {"x0 not on 8 pixels", at(mag_fixture::Gradient(37, 21), 13, 7)},
+      {"1 pixel", at(mag_fixture::Filled(1, 1, 5), 639, 399)},
+      {"200 lines", at(Stripes(640, 200), 0, 0, 1)},
+      {"stripes", Stripes(203, 77)},
+      {"alternating lines", AlternatingLines(320, 100)},
+  };
+}
+
+}  // namespace codec_test

@@ -16,8 +16,8 @@ struct Run {
 };
 
 // Runs program with the arguments in directory (the test's own when
-// empty), standard input empty, the environment the test's own plus the
-// given variables.
+// empty), standard input empty, the environment the test's own without its
+// ZEDEZO_ variables, plus the given variables.
 Run RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<std::pair<std::string, std::string>>& environment = {},
                const std::string& directory = "");

@@ -4,91 +4,20 @@
 
 #include <filesystem>
 
-#include "check.h"
 #include "decode.h"
 #include "encoder.h"
 #include "mag_decoder.h"
 #include "mag_fixture.h"
-#include "tool_fixtures.h"
+#include "codec_fixtures.h"
 #include "tool_run.h"
 
-namespace magtool {
-using namespace codec;
+namespace codec {
 namespace {
 
-EncodeInput InputOf(const mag_fixture::Picture& picture) {
-  EncodeInput input;
-  input.width = picture.width;
-  input.height = picture.height;
-  input.pixels = picture.pixels;
-  for (int i = 0; i < 16; ++i) {
-    input.palette[i] = {picture.palette[3 * i + 1], picture.palette[3 * i], picture.palette[3 * i + 2]};
-  }
-  input.x0 = picture.x0;
-  input.y0 = picture.y0;
-  input.lines200 = picture.screenMode & 1;
-  input.text = picture.comment;
-  return input;
-}
-
-// Stripes that repeat at every copy distance, and runs of one colour.
-mag_fixture::Picture Stripes(int width, int height) {
-  mag_fixture::Picture picture;
-  picture.width = width;
-  picture.height = height;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint8_t>((x / 12 + y / 5) % 3 * 5));
-  }
-  return picture;
-}
-
-// Two lines alternating down the picture, each of 4-pixel blocks of colour
-// 0 or 1 chosen at random: a unit always equals the one two lines up, and
-// on each line a different half of the units equals its left neighbour.
-mag_fixture::Picture AlternatingLines(int width, int height) {
-  mag_fixture::Picture picture;
-  picture.width = width;
-  picture.height = height;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t h = static_cast<uint32_t>((x / 4) * 2 + y % 2) * 2654435761u;
-      picture.pixels.push_back(static_cast<uint8_t>((h >> 15) & 1));
-    }
-  }
-  return picture;
-}
-
-struct RoundTrip {
-  const char* name;
-  mag_fixture::Picture picture;
-};
-
-std::vector<RoundTrip> RoundTrips() {
-  auto at = [](mag_fixture::Picture picture, uint16_t x0, uint16_t y0, uint8_t mode = 0) {
-    picture.x0 = x0;
-    picture.y0 = y0;
-    picture.screenMode = mode;
-    return picture;
-  };
-  return {
-      {"gradient", mag_fixture::Gradient(64, 16)},
-      {"one colour", mag_fixture::Filled(640, 400, 9)},
-      {"16 colours of noise", mag_fixture::Noise(640, 400, 3)},
-      {"x0 not on 8 pixels", at(mag_fixture::Gradient(37, 21), 13, 7)},
-      {"1 pixel", at(mag_fixture::Filled(1, 1, 5), 639, 399)},
-      {"200 lines", at(Stripes(640, 200), 0, 0, 1)},
-      {"stripes", Stripes(203, 77)},
-      {"alternating lines", AlternatingLines(320, 100)},
-  };
-}
-
 TEST(EncoderTest, RoundTripsThroughTheDecoder) {
-  for (const RoundTrip& trip : RoundTrips()) {
-    const std::vector<uint8_t> bytes = EncodeMag(InputOf(trip.picture));
-    const MagFile file = tool_test::Parse(bytes);
-    for (const Finding& finding : FindingsOf(file)) {
-      EXPECT_FALSE(finding.fault) << trip.name << ": " << finding.text;
-    }
+  for (const codec_test::NamedPicture& trip : codec_test::EncoderPictures()) {
+    const std::vector<uint8_t> bytes = EncodeMag(codec_test::InputOf(trip.picture));
+    const MagFile file = codec_test::Parse(bytes);
     DecodedPicture decoded;
     std::string error;
     ASSERT_TRUE(DecodeMag(file, false, &decoded, &error)) << trip.name << ": " << error;
@@ -107,8 +36,8 @@ TEST(EncoderTest, NeverCopiesFromOutsideThePicture) {
     std::vector<uint8_t> planes;
     void Column(uint16_t, uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) { planes.insert(planes.end(), {p0, p1, p2, p3}); }
   };
-  for (const RoundTrip& trip : RoundTrips()) {
-    const MagFile file = tool_test::Parse(EncodeMag(InputOf(trip.picture)));
+  for (const codec_test::NamedPicture& trip : codec_test::EncoderPictures()) {
+    const MagFile file = codec_test::Parse(EncodeMag(codec_test::InputOf(trip.picture)));
     const uint8_t* body = file.bytes.data() + file.BodyPosition();
     const size_t size = file.bytes.size() - file.BodyPosition();
     ColumnSink clean, dirty;
@@ -125,17 +54,17 @@ TEST(EncoderTest, NeverCopiesFromOutsideThePicture) {
 }
 
 TEST(EncoderTest, MakesNoFileLargerThanAFirstMatchEncoder) {
-  for (const RoundTrip& trip : RoundTrips()) {
+  for (const codec_test::NamedPicture& trip : codec_test::EncoderPictures()) {
     // Ours may hold one byte more: the flag B byte kept when no flag changes.
-    const size_t ours = EncodeMag(InputOf(trip.picture)).size();
+    const size_t ours = EncodeMag(codec_test::InputOf(trip.picture)).size();
     const size_t plain = mag_fixture::EncodeMag(trip.picture).size();
     EXPECT_LE(ours, plain + 1) << trip.name;
   }
   // Where the first matching distance changes from line to line but a
   // later one holds all the way down, keeping that one saves the flag B
   // byte of every change.
-  const mag_fixture::Picture alternating = AlternatingLines(640, 400);
-  const size_t ours = EncodeMag(InputOf(alternating)).size();
+  const mag_fixture::Picture alternating = codec_test::AlternatingLines(640, 400);
+  const size_t ours = EncodeMag(codec_test::InputOf(alternating)).size();
   const size_t plain = mag_fixture::EncodeMag(alternating).size();
   EXPECT_LT(ours * 2, plain) << "have " << ours << " bytes against " << plain;
 }
@@ -145,7 +74,7 @@ TEST(EncoderTest, LeavesFlagBEmptyWhenNoFlagChanges) {
   // the area has length 0, which the viewer reads as an empty area.
   mag_fixture::Picture noise = mag_fixture::Noise(8, 1, 11);
   EncodedSizes sizes;
-  const MagFile file = tool_test::Parse(EncodeMag(InputOf(noise), &sizes));
+  const MagFile file = codec_test::Parse(EncodeMag(codec_test::InputOf(noise), &sizes));
   EXPECT_EQ(sizes.flagB, 0u);
   EXPECT_EQ(FlagBLength(file.header), 0u);
   EXPECT_EQ(sizes.pixels, 4u);
@@ -169,11 +98,11 @@ TEST(EncoderTest, ReencodesTheCorpusToTheSamePixels) {
     input.text = original.comment;
     const std::vector<uint8_t> again = EncodeMag(input);
     DecodedPicture redecoded;
-    ASSERT_TRUE(DecodeMag(tool_test::Parse(again), false, &redecoded, &error)) << name << ": " << error;
+    ASSERT_TRUE(DecodeMag(codec_test::Parse(again), false, &redecoded, &error)) << name << ": " << error;
     EXPECT_EQ(redecoded.pixels, decoded.pixels) << name;
     EXPECT_LT(again.size(), original.bytes.size()) << name;
   }
 }
 
 }  // namespace
-}  // namespace magtool
+}  // namespace codec

@@ -9,17 +9,16 @@
 #include "decode.h"
 #include "mag_fixture.h"
 #include "render.h"
-#include "tool_fixtures.h"
+#include "codec_fixtures.h"
 #include "tool_run.h"
 
-namespace magtool {
-using namespace codec;
+namespace codec {
 namespace {
 
 DecodedPicture DecodeBytes(const std::vector<uint8_t>& bytes, bool withScreen = false) {
   DecodedPicture picture;
   std::string error;
-  EXPECT_TRUE(DecodeMag(tool_test::Parse(bytes), withScreen, &picture, &error)) << error;
+  EXPECT_TRUE(DecodeMag(codec_test::Parse(bytes), withScreen, &picture, &error)) << error;
   return picture;
 }
 
@@ -81,7 +80,7 @@ TEST(Decode16Test, RefusesWhatTheDecoderCannotLayOut) {
     parts.header.y1 = c.y1;
     DecodedPicture picture;
     std::string error;
-    EXPECT_FALSE(DecodeMag(tool_test::Parse(mag_fixture::Serialise(parts)), true, &picture, &error)) << c.name;
+    EXPECT_FALSE(DecodeMag(codec_test::Parse(mag_fixture::Serialise(parts)), true, &picture, &error)) << c.name;
     EXPECT_NE(error.find(c.want), std::string::npos) << c.name << ": have " << error << ", want " << c.want;
   }
 }
@@ -118,7 +117,7 @@ TEST(Decode256Test, GivesThePicturesBytes) {
   for (const Case& c : cases) {
     std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i / c.width) * 7 % 5 * 50 + i % 3);
-    const DecodedPicture decoded = DecodeBytes(tool_test::Make256(c.width, c.height, pixels, c.x0, c.y0), true);
+    const DecodedPicture decoded = DecodeBytes(codec_test::Make256(c.width, c.height, pixels, c.x0, c.y0), true);
     EXPECT_TRUE(decoded.colours256);
     EXPECT_EQ(decoded.palette.size(), 256u);
     EXPECT_EQ(decoded.pixels, pixels) << c.width << " x " << c.height << " at " << c.x0;
@@ -203,7 +202,7 @@ TEST(RenderTest, ShowsRegisterLevelsOrTheFullBytes) {
 
 TEST(RenderTest, TwoHundredFiftySixColoursKeepTheirBytesAndBlankLinesFallBackToColours) {
   std::vector<uint8_t> pixels = {0, 1, 2, 255};
-  MagFile file = tool_test::Parse(tool_test::Make256(4, 1, pixels));
+  MagFile file = codec_test::Parse(codec_test::Make256(4, 1, pixels));
   file.header.screenMode |= 1;
   DecodedPicture decoded;
   std::string error;
@@ -286,14 +285,14 @@ TEST(DecodeToRgbaTest, GivesTheRenderedBytesOfEveryShape) {
     picture.screenMode = c.screenMode;
     const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
                              std::to_string(c.x0) + ", " + std::to_string(c.y0);
-    ExpectRgbaAsRendered(tool_test::Parse(mag_fixture::EncodeMag(picture)), name);
+    ExpectRgbaAsRendered(codec_test::Parse(mag_fixture::EncodeMag(picture)), name);
   }
-  MagFile shortPalette = tool_test::Parse(mag_fixture::EncodeMag(mag_fixture::Noise(64, 4, 3)));
+  MagFile shortPalette = codec_test::Parse(mag_fixture::EncodeMag(mag_fixture::Noise(64, 4, 3)));
   shortPalette.palette.resize(5);
   ExpectRgbaAsRendered(shortPalette, "a palette of 5 colours");
   std::vector<uint8_t> pixels(13 * 21);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
-  ExpectRgbaAsRendered(tool_test::Parse(tool_test::Make256(13, 21, pixels, 6, 3)), "256 colours");
+  ExpectRgbaAsRendered(codec_test::Parse(codec_test::Make256(13, 21, pixels, 6, 3)), "256 colours");
 }
 
 TEST(DecodeToRgbaTest, GivesTheRenderedBytesOfBrokenFiles) {
@@ -321,4 +320,4 @@ TEST(DecodeToRgbaTest, GivesTheRenderedBytesOfBrokenFiles) {
 }
 
 }  // namespace
-}  // namespace magtool
+}  // namespace codec
