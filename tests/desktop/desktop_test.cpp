@@ -309,6 +309,19 @@ std::string Groff(const std::string& page, const std::string& options, std::stri
 
 std::string RenderedPage(const std::string& page) { return Groff(page, "-man -Tascii -P-cbou"); }
 
+// The pages' header line: the release's date and version from the
+// changelog, not the day of the build.
+TEST_F(Installed, TheManPagesCarryTheReleasesVersionAndDate) {
+  for (const std::string page : {"zedezo", "mag"}) {
+    const std::string path = Staged(page + ".1.gz");
+    ASSERT_FALSE(path.empty()) << page;
+    const Process roff = RunProgram(Which("gzip"), {"-dc", path});
+    EXPECT_NE(roff.out.find(".TH \"" + page + "\" \"1\" \"" ZEDEZO_RELEASE_DATE "\" \"ZEDEZO " ZEDEZO_VERSION "\""),
+              std::string::npos)
+        << roff.out.substr(0, 400);
+  }
+}
+
 TEST_F(Installed, TheManPagesRenderWithoutWarnings) {
   for (const std::string page : {"zedezo.1", "mag.1"}) {
     const std::string path = Staged(page + ".gz");
