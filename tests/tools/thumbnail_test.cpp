@@ -283,6 +283,30 @@ TEST(ThumbnailCommand, WritesIntoAnOutputTheCallerHoldsOpen) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
+// A named pipe or a device in the output's place is written into, never
+// replaced by a file of that name (as root, that would have replaced a
+// device node such as /dev/null).
+TEST(ThumbnailCommand, WritesIntoANamedPipeItsCallerReads) {
+  mag_fixture::FixtureDir dir;
+  const std::string good = dir.Write("GOOD.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 40)));
+  const std::string pipe = dir.path() + "/thumb.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Opened for reading first, without waiting for a writer; the thumbnail
+  // is smaller than the pipe's buffer, so the tool never waits either.
+  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const tool_test::Run run = tool_test::RunMag({"thumbnail", good, pipe});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<uint8_t> seen(1 << 16);
+  const ssize_t got = read(fd, seen.data(), seen.size());
+  close(fd);
+  ASSERT_GT(got, 8);
+  seen.resize(static_cast<size_t>(got));
+  EXPECT_EQ(std::string(seen.begin(), seen.begin() + 8), std::string("\x89PNG\r\n\x1A\n", 8));
+  EXPECT_EQ(std::string(seen.end() - 8, seen.end()), std::string("IEND\xAE\x42\x60\x82", 8));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
 // A new output, and a link in the output's place, take the thumbnail under
 // their name whole, as before: the link is replaced, never written through.
 TEST(ThumbnailCommand, ANewOutputOrALinkTakesTheNameWhole) {
