@@ -601,6 +601,7 @@ TEST_F(Installed, TheDebianPackagesInstallAndRemoveCleanly) {
       {"zedezo-pixbuf-loader", "Depends", {"libgdk-pixbuf", "zedezo-tools"}, {"libqt", "libsdl"}},
       {"zedezo-qt5-image-plugin", "Depends", {"libqt5gui5", "zedezo-tools"}, {"libqt6", "libsdl", "libgdk"}},
       {"zedezo-qt6-image-plugin", "Depends", {"libqt6gui6", "zedezo-tools"}, {"libqt5", "libsdl", "libgdk"}},
+      {"zedezo-tools", "Suggests", {"zedezo-pixbuf-loader", "zedezo-qt5-image-plugin", "zedezo-qt6-image-plugin"}, {}},
       {"zedezo-pixbuf-loader", "Multi-Arch", {"same"}, {}},
       {"zedezo-qt5-image-plugin", "Multi-Arch", {"same"}, {}},
       {"zedezo-qt6-image-plugin", "Multi-Arch", {"same"}, {}},
