@@ -239,6 +239,40 @@ bool WriteOutputFile(const std::string& target, const std::vector<uint8_t>& byte
          file.Commit(error, flush);
 }
 
+bool IsExistingFileToFillInPlace(const std::string& target) {
+  struct stat status {};
+  return !IsStandardStream(target) && lstat(target.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) &&
+         !S_ISLNK(status.st_mode);
+}
+
+bool FillInPlace(const std::string& target, const std::vector<uint8_t>& bytes, std::string* error) {
+  // No O_CREAT: the file must be the one the caller made, and O_NOFOLLOW
+  // keeps a link put there since from redirecting the write.
+  const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *error = CannotWrite(target, errno);
+    return false;
+  }
+  int failure = 0;
+  size_t done = 0;
+  while (done < bytes.size() && failure == 0) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) failure = written < 0 ? errno : ENOSPC;
+    else done += static_cast<size_t>(written);
+  }
+  // What an older, longer thumbnail left after the new one goes; a pipe or
+  // a device has no length to cut.
+  struct stat status {};
+  if (failure == 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    failure = errno;
+  }
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) *error = CannotWrite(target, failure);
+  return failure == 0;
+}
+
 void RemovePartialFilesOnSignals() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnEndingSignal);
 }

@@ -89,6 +89,17 @@ void FlushTogether(const std::vector<OutputFile*>& files, std::vector<std::strin
 bool WriteOutputFile(const std::string& target, const std::vector<uint8_t>& bytes, ExistingOutput existing,
                      std::string* error, Flush flush = Flush::kToDisk);
 
+// Whether target is a file there already that a caller may hold open to read
+// the result through (a thumbnail service creates the output, passes its
+// name and reads back through its own handle): no directory, no link.
+bool IsExistingFileToFillInPlace(const std::string& target);
+
+// The whole of bytes written into the existing file target itself, from its
+// start, a regular file cut to their length: whoever holds it open sees
+// them. Not whole should the write fail midway, which the caller, holding
+// the file, learns from the error; for outputs that are made again.
+bool FillInPlace(const std::string& target, const std::vector<uint8_t>& bytes, std::string* error);
+
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the partial
 // files under way and then end the process as the signal would have.
 void RemovePartialFilesOnSignals();

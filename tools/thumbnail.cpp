@@ -31,8 +31,10 @@ void PrintUsage(std::ostream& out) {
          "Write a PNG thumbnail of the MAG or MAKI01 (.MKI) file INPUT to OUTPUT:\n"
          "the picture as topng shows it, 200-line pictures at their displayed\n"
          "height, scaled down to fit the size (never enlarged), each dot the\n"
-         "average of what it covers. An existing OUTPUT is replaced, as\n"
-         "thumbnailers renew their files; an OUTPUT that is INPUT itself is refused.\n"
+         "average of what it covers. An existing OUTPUT is written over in place,\n"
+         "as a thumbnail service that made it reads it back through its own open\n"
+         "file; a new OUTPUT appears only when whole. An OUTPUT that is INPUT\n"
+         "itself is refused.\n"
          "\n"
          "  -s, --size=N           fit N x N pixels (default 256, at most 4096)\n"
          "  -h, --help             show this help and exit\n"
@@ -213,10 +215,14 @@ bool WriteThumbnail(const std::string& input, const std::string& output, int siz
   if (!CheckOutputTarget(output, ExistingOutput::kReplace, inputs, error)) return false;
   codec::IndexedImage image;
   std::vector<uint8_t> png;
-  // The file manager reads the thumbnail at once and makes it again should
-  // a crash lose it: it still takes its name whole, but without the flush.
-  return ScaledPicture(input, size, &image, error) && codec::EncodePng(image, &png, error) &&
-         WriteOutputFile(output, png, ExistingOutput::kReplace, error, Flush::kSkip);
+  if (!ScaledPicture(input, size, &image, error) || !codec::EncodePng(image, &png, error)) return false;
+  // A thumbnail service that made the output itself and holds it open
+  // (tumbler) reads the result through its handle, so an existing output
+  // is written into; a file renamed over it would go unseen. A new output
+  // takes its name whole. Either way, the file manager reads the thumbnail
+  // at once and makes it again should a crash lose it: no flush.
+  if (IsExistingFileToFillInPlace(output)) return FillInPlace(output, png, error);
+  return WriteOutputFile(output, png, ExistingOutput::kReplace, error, Flush::kSkip);
 }
 
 }  // namespace

@@ -95,11 +95,30 @@ HalfGlyph Narrowed(const FullGlyph& full) {
   return half;
 }
 
+// What the title says of missing fonts. Unifont, read on first need, draws
+// what a missing bitmap font would have, in its own style, so the text turns
+// to boxes only without both; without Unifont alone, the characters the
+// bitmap fonts lack (a few symbols of a picture's comment) show as boxes.
+// Each case names the package that mends it, as the package manager may
+// have left out a recommended one.
+std::string ProblemOfMissing(const FontFiles& files, bool bitmapsRead, bool unicodeThere) {
+  auto install = [](const std::string& package) { return package.empty() ? "" : " (install " + package + ")"; };
+  if (!bitmapsRead && !unicodeThere) {
+    const std::string both = files.bitmapPackage.empty() || files.unicodePackage.empty()
+                                 ? files.bitmapPackage + files.unicodePackage
+                                 : files.bitmapPackage + " and " + files.unicodePackage;
+    return "fonts missing, text shows as boxes" + install(both);
+  }
+  if (!bitmapsRead) return "PC-98 font missing, text drawn with Unifont" + install(files.bitmapPackage);
+  if (!unicodeThere) return "Unifont missing, rare characters show as boxes" + install(files.unicodePackage);
+  return "";
+}
+
 }  // namespace
 
 FontFiles InstalledFontFiles() {
   return {"/usr/share/fonts/X11/misc/shnmk16.pcf.gz", "/usr/share/fonts/X11/misc/shnm8x16r.pcf.gz",
-          "/usr/share/unifont/unifont_jp.hex", "xfonts-shinonome and unifont"};
+          "/usr/share/unifont/unifont_jp.hex", "xfonts-shinonome", "unifont"};
 }
 
 struct Font::Impl {
@@ -183,12 +202,7 @@ Font::Font(const FontFiles& files) : impl_(std::make_unique<Impl>()) {
     impl_->Warn(problem);
     bitmapsRead = false;
   }
-  // Unifont, read on first need, draws what a missing bitmap font would
-  // have; only without both does the text turn to boxes.
-  if (!bitmapsRead && access(files.unicodeHex.c_str(), R_OK) != 0) {
-    impl_->problem = "fonts missing, text shows as boxes";
-    if (!files.packages.empty()) impl_->problem += " (install " + files.packages + ")";
-  }
+  impl_->problem = ProblemOfMissing(files, bitmapsRead, access(files.unicodeHex.c_str(), R_OK) == 0);
   for (int code = 0; code < 256; ++code) {
     impl_->half[static_cast<size_t>(code)] = impl_->LookUpHalf(static_cast<uint8_t>(code), halfPcf);
   }

@@ -20,7 +20,9 @@ struct FontFiles {
   std::string fullWidthPcf;  // JIS X 0208 indexed
   std::string halfWidthPcf;  // JIS X 0201 indexed
   std::string unicodeHex;    // GNU Unifont .hex, Unicode indexed, for what the others lack
-  std::string packages;      // what installs them, named when one cannot be read
+  // What installs them, named when one cannot be read.
+  std::string bitmapPackage;   // both bitmap fonts
+  std::string unicodePackage;  // Unifont
 };
 
 // The Debian packages' files: xfonts-shinonome and unifont.
@@ -37,9 +39,8 @@ class Font {
   // file that cannot be read is named once on standard error.
   static const Font& Shared();
 
-  // Why text shows as boxes, for the places a user looks (the window's
-  // title), naming what to install; empty while the text can be drawn
-  // (Unifont stands in for a missing bitmap font).
+  // What a missing font costs, for the places a user looks (the window's
+  // title), naming what to install; empty while every font is there.
   const std::string& Problem() const;
 
   const HalfGlyph& Half(uint8_t code) const;

@@ -1,7 +1,7 @@
 // The desktop integration as installed: `cmake --install` into a staging
 // prefix, then the thumbnailer, the two plug-ins, the file type, the desktop
-// entry, the man pages and the Debian package checked there with the tools
-// the desktop itself uses.
+// entry, the icon, the metainfo, the man pages and the Debian packages
+// checked there with the tools the desktop itself uses.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "mag_fixture.h"
 #include "maki_fixture.h"
 #include "codec_fixtures.h"
+#include "png_file.h"
 #include "tool_run.h"
 
 namespace {
@@ -308,6 +309,19 @@ std::string Groff(const std::string& page, const std::string& options, std::stri
 
 std::string RenderedPage(const std::string& page) { return Groff(page, "-man -Tascii -P-cbou"); }
 
+// The pages' header line: the release's date and version from the
+// changelog, not the day of the build.
+TEST_F(Installed, TheManPagesCarryTheReleasesVersionAndDate) {
+  for (const std::string page : {"zedezo", "mag"}) {
+    const std::string path = Staged(page + ".1.gz");
+    ASSERT_FALSE(path.empty()) << page;
+    const Process roff = RunProgram(Which("gzip"), {"-dc", path});
+    EXPECT_NE(roff.out.find(".TH \"" + page + "\" \"1\" \"" ZEDEZO_RELEASE_DATE "\" \"ZEDEZO " ZEDEZO_VERSION "\""),
+              std::string::npos)
+        << roff.out.substr(0, 400);
+  }
+}
+
 TEST_F(Installed, TheManPagesRenderWithoutWarnings) {
   for (const std::string page : {"zedezo.1", "mag.1"}) {
     const std::string path = Staged(page + ".gz");
@@ -499,39 +513,115 @@ TEST_F(Installed, AutoModeSaysWhyTheWindowModuleDoesNotLoad) {
   EXPECT_EQ(run.status, 1) << run.err;
 }
 
-TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
-  const std::string dpkg = Which("dpkg"), cpack = Which("cpack");
-  if (dpkg.empty() || cpack.empty() || Which("dpkg-shlibdeps").empty()) {
-    GTEST_SKIP() << "dpkg, dpkg-shlibdeps (dpkg-dev) or cpack is missing";
+// The icon the desktop entry names, at both sizes, and the viewer's
+// AppStream metainfo, valid and at the version of the build.
+TEST_F(Installed, TheIconAndTheMetainfoAreThereAndValid) {
+  const std::string entry = ReadText(Staged("zedezo.desktop"));
+  EXPECT_NE(entry.find("\nIcon=zedezo\n"), std::string::npos) << entry;
+  EXPECT_TRUE(fs::exists(stage_ + "/share/icons/hicolor/scalable/apps/zedezo.svg"));
+  codec::PngPicture icon;
+  std::string error;
+  ASSERT_TRUE(magtool::ReadPng(stage_ + "/share/icons/hicolor/48x48/apps/zedezo.png", &icon, &error)) << error;
+  EXPECT_EQ(icon.width, 48);
+  EXPECT_EQ(icon.height, 48);
+
+  const std::string metainfo = Staged("example.zedezo.viewer.metainfo.xml");
+  ASSERT_FALSE(metainfo.empty());
+  EXPECT_NE(ReadText(metainfo).find("<release version=\"" ZEDEZO_VERSION "\""), std::string::npos);
+  const std::string appstream = Which("appstreamcli");
+  if (appstream.empty()) GTEST_SKIP() << "appstreamcli is not installed (appstream)";
+  const Process check = RunProgram(appstream, {"validate", "--no-net", "--pedantic", metainfo});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// The Debian packages as debian/ makes them, from this build (the build
+// steps skipped: the build stamp says they are done), with a maintainer set
+// for the build: what each holds and depends on, lintian's verdict, and an
+// install and purge in a throw-away root.
+TEST_F(Installed, TheDebianPackagesInstallAndRemoveCleanly) {
+  const std::string dpkg = Which("dpkg");
+  if (dpkg.empty() || Which("dpkg-buildpackage").empty() || Which("dh").empty()) {
+    GTEST_SKIP() << "dpkg-buildpackage (dpkg-dev) or dh (debhelper) is missing";
   }
+  if (!fs::exists(kBuild + "/Makefile")) GTEST_SKIP() << "the packages are made from a Makefile build";
   mag_fixture::FixtureDir work;
-  // The one component by name, as for the staged install.
-  Process run = RunProgram(cpack, {"--config", kBuild + "/CPackConfig.cmake", "-B", work.path(), "-D",
-                                   "CPACK_INSTALL_CMAKE_PROJECTS=" + kBuild + ";zedezo;Unspecified;/"});
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  std::string deb;
-  for (const fs::path& file : fs::directory_iterator(work.path())) {
-    if (file.extension() == ".deb") deb = file.string();
+  const std::string source = work.path() + "/src";
+  fs::create_directories(source);
+  fs::copy(kSource + "/debian", source + "/debian", fs::copy_options::recursive);
+  // The stamp names every package of debian/control, or dh would configure
+  // the build afresh.
+  std::ofstream stamp(source + "/debian/debhelper-build-stamp");
+  std::istringstream control(ReadText(source + "/debian/control"));
+  for (std::string line; std::getline(control, line);) {
+    if (line.rfind("Package: ", 0) == 0) stamp << line.substr(9) << "\n";
   }
-  ASSERT_FALSE(deb.empty()) << run.out;
-  run = RunProgram(Which("dpkg-deb"), {"-f", deb, "Package", "Version", "Depends"});
-  EXPECT_NE(run.out.find("Version: " ZEDEZO_VERSION), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("libgdk-pixbuf"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("libqt5gui5"), std::string::npos) << run.out;
-  // The fonts every text of the viewer is drawn with come along.
-  EXPECT_NE(run.out.find("unifont"), std::string::npos) << run.out;
-  EXPECT_NE(RunProgram(Which("dpkg-deb"), {"-f", deb, "Recommends"}).out.find("xfonts-shinonome"), std::string::npos);
-  // The tool links the system's libraries, so it takes their security updates.
-  EXPECT_NE(run.out.find("libpng16"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("libarchive"), std::string::npos) << run.out;
+  stamp.close();
+  // Installing for the packages rewrites the build's install_manifest.txt,
+  // which lists what the user installed from it: kept as it was.
+  const std::string manifest = kBuild + "/install_manifest.txt";
+  const bool hadManifest = fs::exists(manifest);
+  const std::string userManifest = hadManifest ? ReadText(manifest) : "";
+  const std::string maintainer = "Test Maintainer <maintainer@example.org>";
+  Process run = Shell(
+      "for v in $(env | sed -n 's/^\\(ZEDEZO_[A-Za-z0-9_]*\\)=.*/\\1/p'); do unset \"$v\"; done; "
+      "ZEDEZO_MAINTAINER='" + maintainer + "' exec make -f debian/rules binary builddir='" + kBuild + "'",
+      {}, source);
+  if (hadManifest) {
+    std::ofstream(manifest, std::ios::binary) << userManifest;
+  } else {
+    fs::remove(manifest);
+  }
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  std::map<std::string, std::string> debs;  // package name to file
+  for (const fs::path& file : fs::directory_iterator(work.path())) {
+    if (file.extension() == ".deb") debs[file.filename().string().substr(0, file.filename().string().find('_'))] = file;
+  }
+  auto field = [&](const std::string& package, const std::string& name) {
+    return RunProgram(Which("dpkg-deb"), {"-f", debs[package], name}).out;
+  };
+  const std::vector<std::string> packages = {"zedezo", "zedezo-tools", "zedezo-pixbuf-loader",
+                                             "zedezo-qt5-image-plugin", "zedezo-qt6-image-plugin"};
+  for (const std::string& package : packages) {
+    ASSERT_EQ(debs.count(package), 1u) << package << " not made: " << run.out;
+    EXPECT_EQ(debs.count(package + "-dbgsym"), 1u) << package << "'s debugging symbols";
+    EXPECT_EQ(field(package, "Version"), ZEDEZO_VERSION "\n") << package;
+    EXPECT_EQ(field(package, "Maintainer"), maintainer + "\n") << package;
+  }
+  // Each depends on what it needs only: the tool on no window system or
+  // toolkit, each plug-in on its own toolkit.
+  struct Needs {
+    std::string package, field;
+    std::vector<std::string> has, hasNot;
+  };
+  const Needs needs[] = {
+      {"zedezo", "Depends", {"unifont", "libsdl2", "libarchive", "libpng16"}, {"libqt", "libgdk-pixbuf"}},
+      {"zedezo", "Recommends", {"xfonts-shinonome", "zedezo-tools"}, {"shared-mime-info", "desktop-file-utils"}},
+      {"zedezo-tools", "Depends", {"libpng16", "libarchive", "liblhasa"}, {"libsdl", "libqt", "libgtk", "libgdk", "libgl", "libx11"}},
+      {"zedezo-pixbuf-loader", "Depends", {"libgdk-pixbuf", "zedezo-tools"}, {"libqt", "libsdl"}},
+      {"zedezo-qt5-image-plugin", "Depends", {"libqt5gui5", "zedezo-tools"}, {"libqt6", "libsdl", "libgdk"}},
+      {"zedezo-qt6-image-plugin", "Depends", {"libqt6gui6", "zedezo-tools"}, {"libqt5", "libsdl", "libgdk"}},
+      {"zedezo-tools", "Suggests", {"zedezo-pixbuf-loader", "zedezo-qt5-image-plugin", "zedezo-qt6-image-plugin"}, {}},
+      {"zedezo-pixbuf-loader", "Multi-Arch", {"same"}, {}},
+      {"zedezo-qt5-image-plugin", "Multi-Arch", {"same"}, {}},
+      {"zedezo-qt6-image-plugin", "Multi-Arch", {"same"}, {}},
+  };
+  for (const Needs& need : needs) {
+    const std::string value = field(need.package, need.field);
+    for (const std::string& name : need.has) EXPECT_NE(value.find(name), std::string::npos) << need.package << " " << need.field << ": " << value;
+    for (const std::string& name : need.hasNot) EXPECT_EQ(value.find(name), std::string::npos) << need.package << " " << need.field << ": " << value;
+  }
+  EXPECT_NE(field("zedezo-tools", "Description").find("MAKI01 (.MKI)"), std::string::npos);
   if (const std::string lintian = Which("lintian"); !lintian.empty()) {
-    const Process check = RunProgram(lintian, {"--fail-on", "error,warning", deb});
+    std::vector<std::string> args = {"--fail-on", "error,warning"};
+    for (const auto& [package, deb] : debs) args.push_back(deb);
+    const Process check = RunProgram(lintian, args);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
   }
 
-  // A throw-away root holds only the dpkg database: the package's
+  // A throw-away root holds only the dpkg database: the packages'
   // dependencies (libc and the rest) are not in it, so they are not
-  // checked here; the package has no maintainer scripts to run.
+  // checked here; the packages have no maintainer scripts of their own.
   const std::string root = work.path() + "/root";
   fs::create_directories(root + "/var/lib/dpkg/info");
   fs::create_directories(root + "/var/lib/dpkg/updates");
@@ -539,23 +629,43 @@ TEST_F(Installed, TheDebianPackageInstallsAndRemovesCleanly) {
   const std::vector<std::string> common = {"--root=" + root, "--force-not-root", "--force-depends",
                                            "--log=" + work.path() + "/dpkg.log"};
   std::vector<std::string> install = common;
-  install.insert(install.end(), {"--install", deb});
+  install.push_back("--install");
+  for (const std::string& package : packages) install.push_back(debs[package]);
   run = RunProgram(dpkg, install);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  for (const std::string file : {"/usr/bin/zedezo", "/usr/bin/mag", "/usr/share/mime/packages/zedezo.xml",
-                                 "/usr/share/applications/zedezo.desktop", "/usr/share/man/man1/mag.1.gz",
-                                 "/usr/share/doc/zedezo/copyright", "/usr/share/doc/zedezo/changelog.gz"}) {
-    EXPECT_TRUE(fs::exists(root + file)) << file;
+  const std::pair<std::string, std::string> files[] = {
+      {"zedezo", "/usr/bin/zedezo"},
+      {"zedezo", "/usr/libexec/zedezo/zedezo-window.so"},
+      {"zedezo", "/usr/share/applications/zedezo.desktop"},
+      {"zedezo", "/usr/share/icons/hicolor/48x48/apps/zedezo.png"},
+      {"zedezo", "/usr/share/metainfo/example.zedezo.viewer.metainfo.xml"},
+      {"zedezo", "/usr/share/man/man1/zedezo.1.gz"},
+      {"zedezo-tools", "/usr/bin/mag"},
+      {"zedezo-tools", "/usr/share/man/man1/mag.1.gz"},
+      {"zedezo-tools", "/usr/share/mime/packages/zedezo.xml"},
+      {"zedezo-tools", "/usr/share/thumbnailers/zedezo-mag.thumbnailer"},
+      {"zedezo-pixbuf-loader", "libpixbufloader-mag.so"},
+      {"zedezo-qt5-image-plugin", "/qt5/plugins/imageformats/libzedezo_mag.so"},
+      {"zedezo-qt6-image-plugin", "/qt6/plugins/imageformats/libzedezo_mag.so"},
+  };
+  for (const auto& [package, file] : files) {
+    const std::string listed = RunProgram(dpkg, {"--root=" + root, "-L", package}).out;
+    EXPECT_NE(listed.find(file + "\n"), std::string::npos) << package << " lacks " << file << ":\n" << listed;
+  }
+  for (const std::string& package : packages) {
+    EXPECT_TRUE(fs::exists(root + "/usr/share/doc/" + package + "/copyright")) << package;
+    EXPECT_NE(ReadText(root + "/usr/share/doc/" + package + "/copyright").find("License: Expat"), std::string::npos);
   }
   run = RunProgram(root + "/usr/bin/mag", {"--version"});
   EXPECT_EQ(run.out, "mag (ZEDEZO) " ZEDEZO_VERSION "\n");
 
   std::vector<std::string> purge = common;
-  purge.insert(purge.end(), {"--purge", "zedezo"});
+  purge.push_back("--purge");
+  purge.insert(purge.end(), packages.begin(), packages.end());
   run = RunProgram(dpkg, purge);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && entry.path().string().find("/var/lib/dpkg/") == std::string::npos) {
+    if (!entry.is_directory() && entry.path().string().find("/var/lib/dpkg/") == std::string::npos) {
       ADD_FAILURE() << "left behind: " << entry.path();
     }
   }

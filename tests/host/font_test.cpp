@@ -71,31 +71,36 @@ TEST(Font, HalfWidthSetHasLettersKatakanaYenAndGraphics) {
 
 TEST(Font, MissingFontFilesGivePlaceholdersNotNothing) {
   testing::internal::CaptureStderr();
-  const Font font({"/nonexistent/a.pcf.gz", "/nonexistent/b.pcf.gz", "/nonexistent/c.hex", "the font packages"});
+  const Font font({"/nonexistent/a.pcf.gz", "/nonexistent/b.pcf.gz", "/nonexistent/c.hex", "bitmap-fonts", "unicode-font"});
   EXPECT_EQ(font.Full(0x3441), Font::FullPlaceholder());
   EXPECT_EQ(font.Half('A'), Font::HalfPlaceholder());
   EXPECT_EQ(DotCount(font.Half(0x87)), 8 * 16) << "graphic characters need no font file";
   const std::string warnings = testing::internal::GetCapturedStderr();
   EXPECT_NE(warnings.find("/nonexistent/a.pcf.gz"), std::string::npos) << warnings;
-  EXPECT_EQ(font.Problem(), "fonts missing, text shows as boxes (install the font packages)");
+  EXPECT_EQ(font.Problem(), "fonts missing, text shows as boxes (install bitmap-fonts and unicode-font)");
 }
 
-// Unifont stands in for a missing bitmap font, so text turns to boxes, and
-// the viewer says so, only when a bitmap font and Unifont are both missing.
-TEST(Font, NamesAProblemOnlyWhenTextTurnsToBoxes) {
+// Unifont stands in for a missing bitmap font, so text turns to boxes only
+// when a bitmap font and Unifont are both missing; but whatever font is
+// missing, the viewer says which and names the package to install (apt
+// leaves out the recommended Shinonome with --no-install-recommends).
+TEST(Font, NamesEveryMissingFontAndItsPackage) {
   const host::FontFiles installed = host::InstalledFontFiles();
   struct Row {
     const char* what;
     bool full, half, unifont;  // which files are there
-    bool problem;
+    const char* problem;       // "" for none
+    bool boxes;                // whether plain letters turn to boxes
   };
   const Row rows[] = {
-      {"all", true, true, true, false},
-      {"no Unifont", true, true, false, false},
-      {"no half-width bitmaps", true, false, true, false},
-      {"no Shinonome", false, false, true, false},
-      {"no half-width bitmaps, no Unifont", true, false, false, true},
-      {"nothing", false, false, false, true},
+      {"all", true, true, true, "", false},
+      {"no Unifont", true, true, false, "Unifont missing, rare characters show as boxes (install unifont)", false},
+      {"no half-width bitmaps", true, false, true, "PC-98 font missing, text drawn with Unifont (install xfonts-shinonome)",
+       false},
+      {"no Shinonome", false, false, true, "PC-98 font missing, text drawn with Unifont (install xfonts-shinonome)", false},
+      {"no half-width bitmaps, no Unifont", true, false, false,
+       "fonts missing, text shows as boxes (install xfonts-shinonome and unifont)", true},
+      {"nothing", false, false, false, "fonts missing, text shows as boxes (install xfonts-shinonome and unifont)", true},
   };
   testing::internal::CaptureStderr();
   for (const Row& row : rows) {
@@ -104,9 +109,8 @@ TEST(Font, NamesAProblemOnlyWhenTextTurnsToBoxes) {
     if (!row.half) files.halfWidthPcf = "/nonexistent/half.pcf.gz";
     if (!row.unifont) files.unicodeHex = "/nonexistent/unifont.hex";
     const Font font(files);
-    EXPECT_EQ(font.Problem().empty(), !row.problem) << row.what;
-    if (row.problem) {
-      EXPECT_NE(font.Problem().find("install xfonts-shinonome and unifont"), std::string::npos) << row.what;
+    EXPECT_EQ(font.Problem(), row.problem) << row.what;
+    if (row.boxes) {
       EXPECT_EQ(font.Half('A'), Font::HalfPlaceholder()) << row.what;
     } else {
       EXPECT_NE(font.Half('A'), Font::HalfPlaceholder()) << row.what;

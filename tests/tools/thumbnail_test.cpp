@@ -2,12 +2,16 @@
 // thumbnails, and what a failure leaves behind.
 #include "thumbnail.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "mag_fixture.h"
 #include "maki_fixture.h"
@@ -206,6 +210,121 @@ TEST(ThumbnailCommand, AFailureLeavesNoFileAndSaysWhy) {
   }
   // Nothing but the two inputs: no thumbnail, no temporary file.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// All that can be read through an open file from its start.
+std::vector<uint8_t> ReadThrough(int fd) {
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+    at += got;
+  }
+  return bytes;
+}
+
+// The way tumbler calls a thumbnailer: it creates the output file, keeps it
+// open, runs the command with its name and reads the thumbnail through its
+// own handle. What it reads is the whole thumbnail, whatever the file held
+// before (an older, longer one is cut off), and the file stays the one it
+// holds; a file that fails to decode leaves the file as it was.
+TEST(ThumbnailCommand, WritesIntoAnOutputTheCallerHoldsOpen) {
+  mag_fixture::FixtureDir dir;
+  const std::string good = dir.Write("GOOD.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(640, 400)));
+  const std::string bad = dir.Write("BAD.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 0x1A});
+  struct Case {
+    const char* what;
+    std::string input;
+    size_t oldLength;  // bytes in the file before the run
+    bool written;
+  };
+  const Case cases[] = {
+      {"empty, as tumbler makes it", good, 0, true},
+      {"an older, longer file", good, 300000, true},
+      {"a file that fails to decode", bad, 100, false},
+  };
+  for (const Case& c : cases) {
+    const std::string output = dir.path() + "/held.png";
+    const int fd = open(output.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << c.what;
+    const std::vector<uint8_t> old(c.oldLength, 0xA5);
+    ASSERT_EQ(write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size())) << c.what;
+    struct stat before {};
+    ASSERT_EQ(fstat(fd, &before), 0);
+
+    const tool_test::Run run = tool_test::RunMag({"thumbnail", "--size", "128", c.input, output});
+    const std::vector<uint8_t> seen = ReadThrough(fd);
+    struct stat after {};
+    ASSERT_EQ(stat(output.c_str(), &after), 0) << c.what;
+    close(fd);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": the name leads to another file";
+    if (!c.written) {
+      EXPECT_EQ(run.status, 2) << c.what;
+      EXPECT_EQ(seen, old) << c.what;
+    } else {
+      ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+      const std::string copy = dir.path() + "/seen.png";
+      std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(seen.data()), seen.size());
+      PngPicture png;
+      std::string error;
+      ASSERT_TRUE(ReadPng(copy, &png, &error)) << c.what << ": " << error;
+      EXPECT_EQ(png.width, 128) << c.what;
+      EXPECT_EQ(png.height, 80) << c.what;
+      // Nothing after the PNG's last chunk.
+      ASSERT_GE(seen.size(), 8u);
+      EXPECT_EQ(std::string(seen.end() - 8, seen.end()), std::string("IEND\xAE\x42\x60\x82", 8)) << c.what;
+      fs::remove(copy);
+    }
+    fs::remove(output);
+  }
+  // No temporary file left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A named pipe or a device in the output's place is written into, never
+// replaced by a file of that name (as root, that would have replaced a
+// device node such as /dev/null).
+TEST(ThumbnailCommand, WritesIntoANamedPipeItsCallerReads) {
+  mag_fixture::FixtureDir dir;
+  const std::string good = dir.Write("GOOD.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 40)));
+  const std::string pipe = dir.path() + "/thumb.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Opened for reading first, without waiting for a writer; the thumbnail
+  // is smaller than the pipe's buffer, so the tool never waits either.
+  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const tool_test::Run run = tool_test::RunMag({"thumbnail", good, pipe});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<uint8_t> seen(1 << 16);
+  const ssize_t got = read(fd, seen.data(), seen.size());
+  close(fd);
+  ASSERT_GT(got, 8);
+  seen.resize(static_cast<size_t>(got));
+  EXPECT_EQ(std::string(seen.begin(), seen.begin() + 8), std::string("\x89PNG\r\n\x1A\n", 8));
+  EXPECT_EQ(std::string(seen.end() - 8, seen.end()), std::string("IEND\xAE\x42\x60\x82", 8));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// A new output, and a link in the output's place, take the thumbnail under
+// their name whole, as before: the link is replaced, never written through.
+TEST(ThumbnailCommand, ANewOutputOrALinkTakesTheNameWhole) {
+  mag_fixture::FixtureDir dir;
+  const std::string good = dir.Write("GOOD.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 40)));
+  const std::string elsewhere = dir.Write("ELSEWHERE", {'k', 'e', 'e', 'p'});
+  const std::string link = dir.path() + "/link.png";
+  fs::create_symlink(elsewhere, link);
+  for (const std::string& output : {dir.path() + "/new.png", link}) {
+    const tool_test::Run run = tool_test::RunMag({"thumbnail", good, output});
+    ASSERT_EQ(run.status, 0) << output << ": " << run.err;
+    EXPECT_FALSE(fs::is_symlink(output)) << output;
+    PngPicture png;
+    std::string error;
+    EXPECT_TRUE(ReadPng(output, &png, &error)) << output << ": " << error;
+  }
+  std::ifstream kept(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
 }
 
 }  // namespace
