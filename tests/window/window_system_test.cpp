@@ -495,7 +495,11 @@ TEST_F(XvfbTest, ASignalWhileWaitingKeepsThePrintedLines) {
     for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
       const std::string what = std::string(wait.what) + ", " + sigabbrev_np(signalNumber);
       StartWindow({{"ZEDEZO_SLIDESHOW", "600"}}, wait.arguments);
-      ASSERT_TRUE(WaitFor([&] { return !Title().empty(); })) << what << ": " << ReadFile(dir_.path() + "/window.out.err");
+      // The title shows as the file opens, before the program prints its
+      // line; the line printed means the program has reached its wait.
+      ASSERT_TRUE(WaitFor([&] {
+        return !Title().empty() && ReadFile(dir_.path() + "/window.out").find(wait.line) != std::string::npos;
+      })) << what << ": " << ReadFile(dir_.path() + "/window.out.err");
       ASSERT_TRUE(ViewerRuns()) << what;
       ASSERT_EQ(kill(viewer_, signalNumber), 0);
       EXPECT_EQ(WaitExit(viewer_), 128 + signalNumber) << what;
