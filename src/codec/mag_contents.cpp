@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -175,40 +176,57 @@ DataAreas AreasOf(const MagFile& file) {
   return areas;
 }
 
+namespace {
+
+// How many of each flag byte's two nibbles are 0, each a pixel pair that
+// takes its two bytes from the pixel data.
+constexpr std::array<uint8_t, 256> kLiteralNibbles = [] {
+  std::array<uint8_t, 256> counts{};
+  for (int flag = 0; flag < 256; ++flag) counts[flag] = ((flag >> 4) == 0) + ((flag & 15) == 0);
+  return counts;
+}();
+
+}  // namespace
+
 FlagNeeds NeedsOf(const MagFile& file, const DataAreas& areas) {
   const Geometry geometry = GeometryOfFile(file);
   FlagNeeds needs;
   if (geometry.columns <= 0 || geometry.lines <= 0) return needs;
   const uint64_t columns = geometry.columns;
-  const uint64_t bits = columns * static_cast<uint64_t>(geometry.lines);
+  const uint64_t lines = geometry.lines;
+  const uint64_t bits = columns * lines;
   needs.flagABytes = (bits + 7) / 8;
 
   const uint8_t* flagA = file.bytes.data() + areas.flagA.start;
   const uint8_t* flagB = file.bytes.data() + areas.flagB.start;
   std::vector<uint8_t> flagLine(columns, 0);
-  auto literalNibbles = [&flagLine] {
-    uint64_t count = 0;
-    for (uint8_t flag : flagLine) count += ((flag >> 4) == 0) + ((flag & 15) == 0);
-    return count;
-  };
-  // Walk only the lines the flag A area reaches: past its end every bit
-  // reads 0, so the flag line, and with it each line's literal count, stays
-  // as it is. That keeps a header with a huge picture from costing time.
-  const uint64_t bitsPresent = std::min(bits, areas.flagA.length * 8);
-  uint64_t bit = 0;
+  // The flag line's literal nibbles, kept as its flags change, and added up
+  // as each line is done: a line costs what its set flag A bits cost.
+  uint64_t lineLiterals = 2 * columns;
   uint64_t literals = 0;
-  uint64_t line = 0;
-  for (; bit < bitsPresent; ++line) {
-    for (uint64_t col = 0; col < columns; ++col, ++bit) {
-      if (bit < bitsPresent && (flagA[bit / 8] & (0x80 >> (bit % 8)))) {
-        const uint8_t change = needs.flagBBytes < areas.flagB.length ? flagB[needs.flagBBytes] : 0;
-        flagLine[col] ^= change;
-        ++needs.flagBBytes;
-      }
+  uint64_t linesDone = 0;
+  uint64_t nextLine = columns;  // the first bit of the line after this one
+  // Walk only the bits the flag A area holds: past its end every bit reads
+  // 0, so the flag line, and with it each line's literal count, stays as it
+  // is. That keeps a header with a huge picture from costing time.
+  const uint64_t bitsPresent = std::min(bits, areas.flagA.length * 8);
+  for (uint64_t at = 0; at * 8 < bitsPresent; ++at) {
+    // The set bits in order, the high one first.
+    for (uint8_t byte = flagA[at]; byte != 0;) {
+      const int first = std::countl_zero(byte);
+      byte ^= static_cast<uint8_t>(0x80 >> first);
+      const uint64_t bit = at * 8 + static_cast<uint64_t>(first);
+      if (bit >= bitsPresent) break;
+      for (; bit >= nextLine; nextLine += columns, ++linesDone) literals += lineLiterals;
+      const uint8_t change = needs.flagBBytes < areas.flagB.length ? flagB[needs.flagBBytes] : 0;
+      ++needs.flagBBytes;
+      uint8_t& flag = flagLine[bit - (nextLine - columns)];
+      lineLiterals -= kLiteralNibbles[flag];
+      flag ^= change;
+      lineLiterals += kLiteralNibbles[flag];
     }
-    literals += literalNibbles();
   }
-  literals += literalNibbles() * (static_cast<uint64_t>(geometry.lines) - line);
+  literals += lineLiterals * (lines - linesDone);
   needs.pixelBytes = 2 * literals;
   return needs;
 }
