@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "maki_fixture.h"
 #include "png_file.h"
@@ -78,6 +79,26 @@ TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
     }
   }
   EXPECT_EQ(tool_test::RunMag({"--version"}).out.rfind("mag (ZEDEZO) ", 0), 0u);
+}
+
+// The archive libraries are loaded when an archive is read, not at every
+// start: the dynamic loader, asked to say which files it loads, names
+// liblhasa for an LZH archive and neither library for a loose picture.
+TEST_F(ToolSystemTest, LoadsTheArchiveLibrariesOnlyForAnArchive) {
+  const std::string archive =
+      dir.Write("PICS.LZH", lzh_writer::Archive({{1, "A.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16))}}));
+  const std::vector<std::pair<std::string, std::string>> sayLoads = {{"LD_DEBUG", "files"}};
+  const tool_test::Run loose =
+      tool_test::RunProgram(tool_test::MagPath(), {"topng", "-o", dir.path() + "/loose", good}, sayLoads);
+  EXPECT_EQ(loose.status, 0) << loose.err;
+  EXPECT_NE(loose.err.find("file=libdeflate"), std::string::npos) << "the loader names what it loads\n" << loose.err;
+  EXPECT_EQ(loose.err.find("liblhasa"), std::string::npos) << loose.err;
+  EXPECT_EQ(loose.err.find("libarchive"), std::string::npos) << loose.err;
+  const tool_test::Run stored =
+      tool_test::RunProgram(tool_test::MagPath(), {"topng", "-o", dir.path() + "/stored", archive}, sayLoads);
+  EXPECT_EQ(stored.status, 0) << stored.err;
+  EXPECT_NE(stored.err.find("file=liblhasa"), std::string::npos) << stored.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/stored/A.png"));
 }
 
 TEST_F(ToolSystemTest, TopngNamesEachFailureAndGoesOn) {
