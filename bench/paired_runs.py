@@ -7,11 +7,11 @@ ratio of runs made side by side holds where the absolute times do not.
   paired_runs.py [-n RUNS] [--stdout FILE] [--status N] --label NAME 'COMMAND A' 'COMMAND B'
 
 Each command is split as a shell splits words and run without a shell; its
-output goes to /dev/null unless --stdout names a file (standard output then
-goes there, for a command that writes its picture to a pipe). Either ends
-the call unless it exits with the status given (0; the viewer left with ESC
-exits with 1). A command
-that begins with 'sh -c' runs its string in the shell, for set-ups such as
+standard output goes to /dev/null unless --stdout names a file, or is '|':
+a pipe this script reads to its end, for a command that writes its picture
+to a pipe. Either command ends the call unless it exits with the status
+given (0 by default; the viewer left with ESC exits with 1). A command that
+begins with 'sh -c' runs its string in the shell, for set-ups such as
 removing the outputs of the last run, which are timed with it on both sides.
 """
 import argparse
@@ -23,12 +23,19 @@ import time
 
 
 def run(argv, stdout_path, want_status):
-    out = os.open(stdout_path or os.devnull, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    if stdout_path == "|":
+        reader, out = os.pipe()
+    else:
+        reader, out = None, os.open(stdout_path or os.devnull, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     start = time.perf_counter_ns()
     pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, out, 1)])
+    os.close(out)
+    if reader is not None:
+        while os.read(reader, 1 << 16):
+            pass
+        os.close(reader)
     _, status, usage = os.wait4(pid, 0)
     wall = (time.perf_counter_ns() - start) / 1e9
-    os.close(out)
     if os.waitstatus_to_exitcode(status) != want_status:
         sys.exit(f"{argv[0]} failed with status {os.waitstatus_to_exitcode(status)}")
     return wall, usage

@@ -39,8 +39,9 @@ static int WritePng(const RECOIL* recoil, int colours, const int* palette, const
   const int width = RECOIL_GetWidth(recoil), height = RECOIL_GetHeight(recoil);
   const int* pixels = RECOIL_GetPixels(recoil);
   const int indexed = palette != NULL;
-  png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int colourType = indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, colourType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) {
     png_color entries[256];
     for (int i = 0; i < colours; ++i) {

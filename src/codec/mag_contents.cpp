@@ -186,6 +186,26 @@ constexpr std::array<uint8_t, 256> kLiteralNibbles = [] {
   return counts;
 }();
 
+// For each flag A byte, which of the next flag B bytes each of its eight
+// flags takes: its set bits, the high one first, take them in turn; a clear
+// bit takes none (8, a zero byte past them).
+constexpr std::array<std::array<uint8_t, 8>, 256> kChangeOrder = [] {
+  std::array<std::array<uint8_t, 8>, 256> order{};
+  for (int byte = 0; byte < 256; ++byte) {
+    uint8_t taken = 0;
+    for (int k = 0; k < 8; ++k) order[byte][k] = (byte & (0x80 >> k)) ? taken++ : 8;
+  }
+  return order;
+}();
+
+// How many of the sixteen nibbles of eight flags are 0.
+int ZeroNibbles(uint64_t flags) {
+  uint64_t set = flags | flags >> 1;
+  set = (set | set >> 2) & 0x1111111111111111u;  // a nibble's low bit: the nibble is not 0
+  const uint64_t perByte = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return 16 - static_cast<int>((perByte * 0x0101010101010101u) >> 56);
+}
+
 }  // namespace
 
 FlagNeeds NeedsOf(const MagFile& file, const DataAreas& areas) {
@@ -211,7 +231,29 @@ FlagNeeds NeedsOf(const MagFile& file, const DataAreas& areas) {
   // is. That keeps a header with a huge picture from costing time.
   const uint64_t bitsPresent = std::min(bits, areas.flagA.length * 8);
   for (uint64_t at = 0; at * 8 < bitsPresent; ++at) {
-    // The set bits in order, the high one first.
+    if (flagA[at] == 0) continue;
+    const uint64_t firstBit = at * 8;
+    for (; firstBit >= nextLine; nextLine += columns, ++linesDone) literals += lineLiterals;
+    // A byte of flags inside one line, with eight flag B bytes at hand, is
+    // changed as a word: each flag takes its flag B byte or none.
+    if (firstBit + 8 <= std::min(nextLine, bitsPresent) && needs.flagBBytes + 8 <= areas.flagB.length) {
+      const std::array<uint8_t, 8>& order = kChangeOrder[flagA[at]];
+      uint8_t next[9];
+      std::memcpy(next, flagB + needs.flagBBytes, 8);
+      next[8] = 0;
+      uint8_t changes[8];
+      for (int k = 0; k < 8; ++k) changes[k] = next[order[k]];
+      uint64_t before, change;
+      uint8_t* flags = flagLine.data() + (firstBit - (nextLine - columns));
+      std::memcpy(&before, flags, 8);
+      std::memcpy(&change, changes, 8);
+      const uint64_t after = before ^ change;
+      std::memcpy(flags, &after, 8);
+      lineLiterals = lineLiterals + ZeroNibbles(after) - ZeroNibbles(before);
+      needs.flagBBytes += static_cast<uint64_t>(std::popcount(flagA[at]));
+      continue;
+    }
+    // Else flag by flag, the high bit first.
     for (uint8_t byte = flagA[at]; byte != 0;) {
       const int first = std::countl_zero(byte);
       byte ^= static_cast<uint8_t>(0x80 >> first);
