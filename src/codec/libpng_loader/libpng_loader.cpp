@@ -2,8 +2,8 @@
 // as the archive libraries are (see src/containers/libarchive_loader):
 // `mag` writes its PNG files with the codec's own chunk writer and
 // libdeflate, and reads PNG files only in `frompng`, yet linked directly
-// libpng and the zlib and libm it brings cost every run of `mag`, a
-// thumbnailer's included, a sixth of a millisecond of loading. The functions
+// libpng cost every run of `mag`, a thumbnailer's included, about 0.14 ms
+// of loading, some 7% of converting one picture. The functions
 // the PNG reader calls are defined here under libpng's own names and forward
 // to the system's shared library, so the reader's code stays plain libpng
 // and the library still gets Debian's updates. Without the library no read
