@@ -71,9 +71,8 @@ void CompareArea(std::vector<Finding>& findings, const char* name, uint64_t pres
   }
 }
 
-void CheckAreas(const codec::MagFile& file, std::vector<Finding>& findings) {
-  const codec::DataAreas areas = codec::AreasOf(file);
-  const codec::FlagNeeds needs = codec::NeedsOf(file, areas);
+void CheckAreas(const codec::MagFile& file, const codec::DataAreas& areas, const codec::FlagNeeds& needs,
+                std::vector<Finding>& findings) {
   CompareArea(findings, "flag A", areas.flagA.length, areas.flagADeclared, needs.flagABytes);
   CompareArea(findings, "flag B", areas.flagB.length, areas.flagBDeclared, needs.flagBBytes);
   CompareArea(findings, "the pixel data", areas.pixels.length, file.header.pixelSize, needs.pixelBytes);
@@ -114,9 +113,8 @@ bool CheckMakiGeometry(const codec::MakiFile& file, std::vector<Finding>& findin
   return true;
 }
 
-void CheckMakiAreas(const codec::MakiFile& file, std::vector<Finding>& findings) {
-  const codec::MakiAreas areas = codec::AreasOf(file);
-  const codec::FlagNeeds needs = codec::NeedsOf(file, areas);
+void CheckMakiAreas(const codec::MakiFile& file, const codec::MakiAreas& areas, const codec::FlagNeeds& needs,
+                    std::vector<Finding>& findings) {
   CompareArea(findings, "flag A", areas.flagA.length, codec::kMakiFlagABytes, needs.flagABytes);
   CompareArea(findings, "flag B", areas.flagB.length, file.header.flagBSize, needs.flagBBytes);
   CompareArea(findings, "the pixel data", areas.pixels.length, areas.pixelsDeclared, needs.pixelBytes);
@@ -145,16 +143,17 @@ void PrintUsage(std::ostream& out) {
 
 }  // namespace
 
-std::vector<Finding> FindingsOf(const codec::MagFile& file) {
+std::vector<Finding> FindingsOf(const codec::MagFile& file, const codec::DataAreas& areas,
+                                const codec::FlagNeeds& needs) {
   std::vector<Finding> findings;
   if (file.Colours256()) {
     Fault(findings, "256-colour data, which the viewer refuses");
-    if (!codec::AreasOf(file).inOrder) Fault(findings, "the area offsets are out of order");
+    if (!areas.inOrder) Fault(findings, "the area offsets are out of order");
   } else {
     CheckViewerPlacement(file.header, findings);
   }
   CheckGeometry(file, findings);
-  CheckAreas(file, findings);
+  CheckAreas(file, areas, needs, findings);
   if (file.header.screenMode & kModeUnknownBits) {
     Remark(findings, "screen mode bits 3 to 6 are set; they have no known meaning and the viewer ignores them");
   }
@@ -164,14 +163,25 @@ std::vector<Finding> FindingsOf(const codec::MagFile& file) {
   return findings;
 }
 
-std::vector<Finding> FindingsOf(const codec::MakiFile& file) {
+std::vector<Finding> FindingsOf(const codec::MagFile& file) {
+  const codec::DataAreas areas = codec::AreasOf(file);
+  return FindingsOf(file, areas, codec::NeedsOf(file, areas));
+}
+
+std::vector<Finding> FindingsOf(const codec::MakiFile& file, const codec::MakiAreas& areas,
+                                const codec::FlagNeeds& needs) {
   std::vector<Finding> findings;
-  if (CheckMakiGeometry(file, findings)) CheckMakiAreas(file, findings);
+  if (CheckMakiGeometry(file, findings)) CheckMakiAreas(file, areas, needs, findings);
   if (file.header.flags & ~(codec::kMakiFlag200Lines | codec::kMakiFlagDigitalPalette)) {
     Remark(findings, "extension flag bits 2 to 15 are set; they have no known meaning and are ignored");
   }
   Remark(findings, "a MAKI01 picture: the tool and the plug-ins read it, the viewer shows MAG files only");
   return findings;
+}
+
+std::vector<Finding> FindingsOf(const codec::MakiFile& file) {
+  const codec::MakiAreas areas = codec::AreasOf(file);
+  return FindingsOf(file, areas, codec::NeedsOf(file, areas));
 }
 
 bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings, std::string* error) {

@@ -20,6 +20,12 @@ struct Finding {
 
 std::vector<Finding> FindingsOf(const codec::MagFile& file);
 std::vector<Finding> FindingsOf(const codec::MakiFile& file);
+// The same from the areas and what the flags need of them, for a caller
+// that has walked the flags already.
+std::vector<Finding> FindingsOf(const codec::MagFile& file, const codec::DataAreas& areas,
+                                const codec::FlagNeeds& needs);
+std::vector<Finding> FindingsOf(const codec::MakiFile& file, const codec::MakiAreas& areas,
+                                const codec::FlagNeeds& needs);
 // The findings of a MAG or MAKI01 file's bytes; false with the reason when
 // they are neither.
 bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings, std::string* error);

@@ -99,7 +99,7 @@ void ExamineMaki(std::vector<uint8_t> bytes, Report* report) {
   if (!codec::ParseMakiFile(std::move(bytes), &report->makiFile, &report->error)) return;
   report->makiAreas = codec::AreasOf(report->makiFile);
   report->needs = codec::NeedsOf(report->makiFile, report->makiAreas);
-  report->findings = FindingsOf(report->makiFile);
+  report->findings = FindingsOf(report->makiFile, report->makiAreas, report->needs);
 }
 
 Report Examine(const InputFile& input) {
@@ -115,7 +115,7 @@ Report Examine(const InputFile& input) {
   report.shape = codec::GeometryOfFile(report.file);
   report.areas = codec::AreasOf(report.file);
   report.needs = codec::NeedsOf(report.file, report.areas);
-  report.findings = FindingsOf(report.file);
+  report.findings = FindingsOf(report.file, report.areas, report.needs);
   return report;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -175,40 +176,99 @@ DataAreas AreasOf(const MagFile& file) {
   return areas;
 }
 
+namespace {
+
+// How many of each flag byte's two nibbles are 0, each a pixel pair that
+// takes its two bytes from the pixel data.
+constexpr std::array<uint8_t, 256> kLiteralNibbles = [] {
+  std::array<uint8_t, 256> counts{};
+  for (int flag = 0; flag < 256; ++flag) counts[flag] = ((flag >> 4) == 0) + ((flag & 15) == 0);
+  return counts;
+}();
+
+// For each flag A byte, which of the next flag B bytes each of its eight
+// flags takes: its set bits, the high one first, take them in turn; a clear
+// bit takes none (8, a zero byte past them).
+constexpr std::array<std::array<uint8_t, 8>, 256> kChangeOrder = [] {
+  std::array<std::array<uint8_t, 8>, 256> order{};
+  for (int byte = 0; byte < 256; ++byte) {
+    uint8_t taken = 0;
+    for (int k = 0; k < 8; ++k) order[byte][k] = (byte & (0x80 >> k)) ? taken++ : 8;
+  }
+  return order;
+}();
+
+// How many of the sixteen nibbles of eight flags are 0.
+int ZeroNibbles(uint64_t flags) {
+  uint64_t set = flags | flags >> 1;
+  set = (set | set >> 2) & 0x1111111111111111u;  // a nibble's low bit: the nibble is not 0
+  const uint64_t perByte = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return 16 - static_cast<int>((perByte * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
 FlagNeeds NeedsOf(const MagFile& file, const DataAreas& areas) {
   const Geometry geometry = GeometryOfFile(file);
   FlagNeeds needs;
   if (geometry.columns <= 0 || geometry.lines <= 0) return needs;
   const uint64_t columns = geometry.columns;
-  const uint64_t bits = columns * static_cast<uint64_t>(geometry.lines);
+  const uint64_t lines = geometry.lines;
+  const uint64_t bits = columns * lines;
   needs.flagABytes = (bits + 7) / 8;
 
   const uint8_t* flagA = file.bytes.data() + areas.flagA.start;
   const uint8_t* flagB = file.bytes.data() + areas.flagB.start;
   std::vector<uint8_t> flagLine(columns, 0);
-  auto literalNibbles = [&flagLine] {
-    uint64_t count = 0;
-    for (uint8_t flag : flagLine) count += ((flag >> 4) == 0) + ((flag & 15) == 0);
-    return count;
-  };
-  // Walk only the lines the flag A area reaches: past its end every bit
-  // reads 0, so the flag line, and with it each line's literal count, stays
-  // as it is. That keeps a header with a huge picture from costing time.
-  const uint64_t bitsPresent = std::min(bits, areas.flagA.length * 8);
-  uint64_t bit = 0;
+  // The flag line's literal nibbles, kept as its flags change, and added up
+  // as each line is done: a line costs what its set flag A bits cost.
+  uint64_t lineLiterals = 2 * columns;
   uint64_t literals = 0;
-  uint64_t line = 0;
-  for (; bit < bitsPresent; ++line) {
-    for (uint64_t col = 0; col < columns; ++col, ++bit) {
-      if (bit < bitsPresent && (flagA[bit / 8] & (0x80 >> (bit % 8)))) {
-        const uint8_t change = needs.flagBBytes < areas.flagB.length ? flagB[needs.flagBBytes] : 0;
-        flagLine[col] ^= change;
-        ++needs.flagBBytes;
-      }
+  uint64_t linesDone = 0;
+  uint64_t nextLine = columns;  // the first bit of the line after this one
+  // Walk only the bits the flag A area holds: past its end every bit reads
+  // 0, so the flag line, and with it each line's literal count, stays as it
+  // is. That keeps a header with a huge picture from costing time.
+  const uint64_t bitsPresent = std::min(bits, areas.flagA.length * 8);
+  for (uint64_t at = 0; at * 8 < bitsPresent; ++at) {
+    if (flagA[at] == 0) continue;
+    const uint64_t firstBit = at * 8;
+    for (; firstBit >= nextLine; nextLine += columns, ++linesDone) literals += lineLiterals;
+    // A byte of flags inside one line, with eight flag B bytes at hand, is
+    // changed as a word: each flag takes its flag B byte or none.
+    if (firstBit + 8 <= std::min(nextLine, bitsPresent) && needs.flagBBytes + 8 <= areas.flagB.length) {
+      const std::array<uint8_t, 8>& order = kChangeOrder[flagA[at]];
+      uint8_t next[9];
+      std::memcpy(next, flagB + needs.flagBBytes, 8);
+      next[8] = 0;
+      uint8_t changes[8];
+      for (int k = 0; k < 8; ++k) changes[k] = next[order[k]];
+      uint64_t before, change;
+      uint8_t* flags = flagLine.data() + (firstBit - (nextLine - columns));
+      std::memcpy(&before, flags, 8);
+      std::memcpy(&change, changes, 8);
+      const uint64_t after = before ^ change;
+      std::memcpy(flags, &after, 8);
+      lineLiterals = lineLiterals + ZeroNibbles(after) - ZeroNibbles(before);
+      needs.flagBBytes += static_cast<uint64_t>(std::popcount(flagA[at]));
+      continue;
     }
-    literals += literalNibbles();
+    // Else flag by flag, the high bit first.
+    for (uint8_t byte = flagA[at]; byte != 0;) {
+      const int first = std::countl_zero(byte);
+      byte ^= static_cast<uint8_t>(0x80 >> first);
+      const uint64_t bit = at * 8 + static_cast<uint64_t>(first);
+      if (bit >= bitsPresent) break;
+      for (; bit >= nextLine; nextLine += columns, ++linesDone) literals += lineLiterals;
+      const uint8_t change = needs.flagBBytes < areas.flagB.length ? flagB[needs.flagBBytes] : 0;
+      ++needs.flagBBytes;
+      uint8_t& flag = flagLine[bit - (nextLine - columns)];
+      lineLiterals -= kLiteralNibbles[flag];
+      flag ^= change;
+      lineLiterals += kLiteralNibbles[flag];
+    }
   }
-  literals += literalNibbles() * (static_cast<uint64_t>(geometry.lines) - line);
+  literals += lineLiterals * (lines - linesDone);
   needs.pixelBytes = 2 * literals;
   return needs;
 }

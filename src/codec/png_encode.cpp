@@ -49,7 +49,7 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
   const size_t typeAt = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(data.size() + 4)));
+  const uint32_t crc = libdeflate_crc32(0, out.data() + typeAt, data.size() + 4);
   PutBig32(out, crc);
 }
 
@@ -134,14 +134,16 @@ void ChooseRowFilters(uint8_t* raw, size_t rowBytes, size_t rows) {
 
 // The rows as PNG stores them before compression: each row a filter byte
 // and its pixels, 4 bits each for up to 16 colours, else a byte, or three
-// for an image of colours.
-std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int depth, size_t* rowBytes) {
+// for an image of colours. Written into raw, which a thread keeps from
+// picture to picture, every byte written before it is read.
+void RawRows(const IndexedImage& image, bool asColours, int depth, size_t* rowBytes, std::vector<uint8_t>* raw) {
   const size_t width = image.width;
   const size_t pixelBytes = asColours ? 3 * width : (depth == 4 ? (width + 1) / 2 : width);
   *rowBytes = pixelBytes + 1;
-  std::vector<uint8_t> raw(*rowBytes * image.height, 0);
+  raw->resize(*rowBytes * image.height);
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
-    uint8_t* row = raw.data() + y * *rowBytes + 1;
+    uint8_t* row = raw->data() + y * *rowBytes + 1;
+    row[-1] = 0;  // no filter; ChooseRowFilters may choose one
     const size_t first = y * width;
     if (asColours && !image.rgb.empty()) {
       static_assert(sizeof(Rgb) == 3, "a row of colours is the row's bytes");
@@ -159,8 +161,7 @@ std::vector<uint8_t> RawRows(const IndexedImage& image, bool asColours, int dept
       std::memcpy(row, image.indices.data() + first, width);
     }
   }
-  if (!asColours) ChooseRowFilters(raw.data(), *rowBytes, image.height);
-  return raw;
+  if (!asColours) ChooseRowFilters(raw->data(), *rowBytes, image.height);
 }
 
 // A strip's deflate data, in a buffer left uninitialised: it is sized for
@@ -189,17 +190,39 @@ bool DeflateStrip(const uint8_t* data, size_t size, bool last, DeflatedStrip* ou
   return done;
 }
 
+// A thread's compressor, kept from picture to picture with its buffers, so
+// that a worker of a batch allocates them once.
+class OnePieceCompressor {
+ public:
+  OnePieceCompressor() : compressor_(libdeflate_alloc_compressor(kOnePieceLevel)) {}
+  ~OnePieceCompressor() { libdeflate_free_compressor(compressor_); }
+  OnePieceCompressor(const OnePieceCompressor&) = delete;
+  OnePieceCompressor& operator=(const OnePieceCompressor&) = delete;
+
+  bool Compress(const std::vector<uint8_t>& raw, std::vector<uint8_t>* zlibData) {
+    if (compressor_ == nullptr) return false;
+    // Only what libdeflate writes is read: the room grows when it must and is
+    // never cleared.
+    const size_t bound = libdeflate_zlib_compress_bound(compressor_, raw.size());
+    if (capacity_ < bound) {
+      bytes_.reset(new uint8_t[bound]);
+      capacity_ = bound;
+    }
+    const size_t size = libdeflate_zlib_compress(compressor_, raw.data(), raw.size(), bytes_.get(), capacity_);
+    zlibData->assign(bytes_.get(), bytes_.get() + size);
+    return size != 0;
+  }
+
+ private:
+  libdeflate_compressor* compressor_;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t capacity_ = 0;
+};
+
 // The zlib stream of the rows in one piece.
 bool CompressOnePiece(const std::vector<uint8_t>& raw, std::vector<uint8_t>* zlibData) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kOnePieceLevel);
-  if (compressor == nullptr) return false;
-  // Left uninitialised, as for the strips: only what libdeflate writes is kept.
-  const size_t capacity = libdeflate_zlib_compress_bound(compressor, raw.size());
-  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
-  const size_t size = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), bytes.get(), capacity);
-  libdeflate_free_compressor(compressor);
-  zlibData->assign(bytes.get(), bytes.get() + size);
-  return size != 0;
+  thread_local OnePieceCompressor compressor;
+  return compressor.Compress(raw, zlibData);
 }
 
 // The zlib stream of the rows: header, the strips' deflate data, and the
@@ -223,7 +246,7 @@ bool Compress(const std::vector<uint8_t>& raw, size_t rowBytes, int workers, std
 
   zlibData->assign({0x78, 0x01});  // deflate, 32 KB window, the fastest level (FLEVEL 0)
   for (const DeflatedStrip& part : parts) zlibData->insert(zlibData->end(), part.bytes.get(), part.bytes.get() + part.size);
-  PutBig32(*zlibData, static_cast<uint32_t>(adler32(1, raw.data(), static_cast<uInt>(raw.size()))));
+  PutBig32(*zlibData, libdeflate_adler32(1, raw.data(), raw.size()));
   return true;
 }
 
@@ -233,13 +256,15 @@ bool EncodePng(const IndexedImage& image, std::vector<uint8_t>* png, std::string
   const bool asColours = !image.rgb.empty() || image.palette.size() > 256;
   const int depth = !asColours && image.palette.size() <= 16 ? 4 : 8;
   size_t rowBytes = 0;
-  const std::vector<uint8_t> raw = RawRows(image, asColours, depth, &rowBytes);
-  std::vector<uint8_t> zlibData;
+  thread_local std::vector<uint8_t> raw, zlibData;
+  RawRows(image, asColours, depth, &rowBytes, &raw);
   if (image.width <= 0 || image.height <= 0 || !Compress(raw, rowBytes, workers, &zlibData)) {
     *error = "cannot compress the PNG image data";
     return false;
   }
-  png->assign(std::begin(kPngSignature), std::end(kPngSignature));
+  png->clear();
+  png->reserve(zlibData.size() + 69 + 3 * image.palette.size());  // with the chunks around the image data
+  png->insert(png->end(), std::begin(kPngSignature), std::end(kPngSignature));
   std::vector<uint8_t> header;
   PutBig32(header, static_cast<uint32_t>(image.width));
   PutBig32(header, static_cast<uint32_t>(image.height));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "compositor.h"
@@ -24,7 +25,7 @@ struct HostSession::Impl {
   bool stdoutIsTerminal = false;
   int snapshotsWritten = 0;
   bool snapshotFailed = false;  // said once; later snapshots fail the same way
-  Frame frame;
+  std::unique_ptr<Frame> frame;  // made for the first snapshot: most runs take none
 };
 
 HostSession::HostSession(const HostSettings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
@@ -87,9 +88,10 @@ void HostSession::Snapshot(const platform::Machine& machine, double nowMs) {
   std::snprintf(number, sizeof number, "%04d", impl_->snapshotsWritten);
   const std::filesystem::path base = std::filesystem::path(settings_.snapshotDirectory) / number;
 
-  Composite(machine, nowMs, settings_.scanlines, impl_->frame);
+  if (!impl_->frame) impl_->frame = std::make_unique<Frame>();
+  Composite(machine, nowMs, settings_.scanlines, *impl_->frame);
   std::string error;
-  bool ok = WritePng(base.string() + ".png", impl_->frame.pixels.data(), kScreenWidth, kScreenHeight, &error);
+  bool ok = WritePng(base.string() + ".png", impl_->frame->pixels.data(), kScreenWidth, kScreenHeight, &error);
   if (ok) {
     const std::string dump = TextDump(machine.text);
     const std::string path = base.string() + ".txt";

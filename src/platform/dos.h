@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,7 +95,7 @@ class Dos {
   void SetHeapLimit(size_t bytes) { heapLimit_ = bytes; }
 
   // Conventional memory and the arena of 16-byte headers in it.
-  uint8_t* Memory() { return memory_.data(); }
+  uint8_t* Memory() { return memory_.get(); }
   uint8_t PeekByte(FarPointer at) const;
   uint16_t PeekWord(FarPointer at) const;
   void PokeByte(FarPointer at, uint8_t value);
@@ -133,9 +134,14 @@ class Dos {
   size_t heapLimit_ = SIZE_MAX;
   size_t heapUsed_ = 0;
   HeapHeader* heapBlocks_ = nullptr;
-  // Part of the object rather than a block of its own, so that a whole
-  // machine is one block of memory that can be built again in place.
-  std::array<uint8_t, pc98::kConventionalBytes> memory_{};
+  // From pages the system gives zeroed (calloc of a block this large maps
+  // fresh ones), so that a page costs its fault when the program first
+  // touches it rather than all 640 KB at every start.
+  struct FreeMemory {
+    void operator()(uint8_t* memory) const { std::free(memory); }
+  };
+  std::unique_ptr<uint8_t[], FreeMemory> memory_;
+  bool arenaBuilt_ = false;
   uint16_t firstArenaSegment_ = 0;
   bool keeperInstalled_ = false;
   FarPointer keeper_{};

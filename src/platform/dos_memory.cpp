@@ -105,13 +105,15 @@ void Dos::FreeAllHeapBlocks() {
 }
 
 void Dos::BuildArena() {
-  // One call rather than a loop: every machine clears most of its 640 KB
-  // here, and an instrumented build would otherwise check it byte by byte.
+  // The memory comes zeroed; laid out again (with a keeper's block added)
+  // it is cleared first, in one call rather than a loop, as an instrumented
+  // build would otherwise check it byte by byte.
   const size_t arenaStart = size_t{kFirstArenaSegment} * 16;
-  std::memset(memory_.data() + arenaStart, 0, memory_.size() - arenaStart);
+  if (arenaBuilt_) std::memset(memory_.get() + arenaStart, 0, pc98::kConventionalBytes - arenaStart);
+  arenaBuilt_ = true;
   uint16_t segment = kFirstArenaSegment;
   auto writeHeader = [this](uint16_t at, uint8_t type, uint16_t owner, uint16_t paragraphs) {
-    uint8_t* header = memory_.data() + at * 16;
+    uint8_t* header = memory_.get() + at * 16;
     header[kHeaderType] = type;
     header[kHeaderOwner] = owner & 0xFF;
     header[kHeaderOwner + 1] = owner >> 8;
@@ -132,7 +134,7 @@ void Dos::BuildArena() {
   addBlock(shell, kShellEnvironmentParagraphs);
   if (keeperInstalled_) {
     const uint16_t keeper = addBlock(0, kKeeperParagraphs);
-    uint8_t* data = memory_.data() + keeper * 16;
+    uint8_t* data = memory_.get() + keeper * 16;
     std::memcpy(data, kKeeperSignature, sizeof(kKeeperSignature));
     data[kKeeperTone] = kKeeperStartTone;
     WriteStandardPalette(data + kKeeperPalette);
@@ -164,7 +166,7 @@ uint32_t Dos::Linear(FarPointer at) const { return ((uint32_t{at.segment} << 4) 
 // from an empty bus, and writes are lost.
 uint8_t Dos::PeekByte(FarPointer at) const {
   const uint32_t linear = Linear(at);
-  return linear < memory_.size() ? memory_[linear] : 0xFF;
+  return linear < pc98::kConventionalBytes ? memory_[linear] : 0xFF;
 }
 
 uint16_t Dos::PeekWord(FarPointer at) const {
@@ -180,7 +182,7 @@ void Dos::PokeBytes(FarPointer at, const uint8_t* bytes, size_t count) {
   const uint32_t keeperEnd = keeper_.IsNull() ? 0 : Linear(keeper_) + kKeeperPalette + kKeeperPaletteBytes;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t linear = Linear({at.segment, static_cast<uint16_t>(at.offset + i)});
-    if (linear >= memory_.size()) continue;
+    if (linear >= pc98::kConventionalBytes) continue;
     memory_[linear] = bytes[i];
     keeperTouched = keeperTouched || (linear >= keeperStart && linear < keeperEnd);
   }
@@ -189,7 +191,7 @@ void Dos::PokeBytes(FarPointer at, const uint8_t* bytes, size_t count) {
 
 void Dos::TraceKeeperWrite() {
   if (!machine_.trace.On()) return;
-  const uint8_t* data = memory_.data() + Linear(keeper_);
+  const uint8_t* data = memory_.get() + Linear(keeper_);
   std::string levels;
   for (size_t i = 0; i < kKeeperPaletteBytes; ++i) levels += "0123456789ABCDEF"[data[kKeeperPalette + i] & 0x0F];
   machine_.trace.Emit(machine_.Now(), "resident",

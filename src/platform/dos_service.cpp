@@ -1,5 +1,8 @@
 // The Dos object's life, and the free functions through which the program
 // reaches the installed machine's DOS.
+#include <cstdlib>
+#include <new>
+
 #include "dos_state.h"
 #include "host_folder_volume.h"
 #include "machine.h"
@@ -7,7 +10,9 @@
 
 namespace platform {
 
-Dos::Dos(Machine& machine) : machine_(machine) {
+Dos::Dos(Machine& machine)
+    : machine_(machine), memory_(static_cast<uint8_t*>(std::calloc(pc98::kConventionalBytes, 1))) {
+  if (!memory_) throw std::bad_alloc();
   MapDrive('C', std::make_shared<HostFolderVolume>("/"));  // drive C: is the host's root
   BuildArena();
 }

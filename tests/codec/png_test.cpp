@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "mag_fixture.h"
 #include "png_bytes.h"
@@ -79,6 +80,31 @@ TEST(PngTest, ReadsBackWhatItWrites) {
       } else {
         EXPECT_EQ(picture.rgb, c.image.rgb) << c.name << ", " << workers << " workers";
       }
+    }
+  }
+}
+
+// A thread keeps its rows and its compressor from picture to picture: a
+// picture written after a larger one, and after one that filters its rows,
+// comes out as it does first on a fresh thread, and holds its own pixels.
+TEST(PngTest, EachPictureComesOutAsOnAFreshThread) {
+  const IndexedImage pictures[] = {Grid(640, 400, 16), Image(41, 17, 5, false), Image(333, 211, 200, true),
+                                   Grid(333, 50, 16), Image(1, 1, 1, false)};
+  std::vector<std::vector<uint8_t>> fresh;
+  for (const IndexedImage& picture : pictures) {
+    std::thread([&] {
+      std::vector<uint8_t> png;
+      std::string error;
+      EXPECT_TRUE(EncodePng(picture, &png, &error)) << error;
+      fresh.push_back(png);
+    }).join();
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(pictures); ++i) {
+      std::vector<uint8_t> png;
+      std::string error;
+      ASSERT_TRUE(EncodePng(pictures[i], &png, &error)) << error;
+      EXPECT_EQ(png, fresh[i]) << "picture " << i << ", round " << round;
     }
   }
 }

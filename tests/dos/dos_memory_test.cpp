@@ -81,6 +81,28 @@ TEST_F(DosTest, KeeperBlockSitsBeforeTheProgram) {
   for (uint16_t i = 16; i < 64; ++i) EXPECT_LE(dos().PeekByte({data.segment, i}), 15) << "palette level " << i;
 }
 
+// Memory a program finds in the arena reads 0 but for the headers, as on
+// a machine booted with the keeper's block in place: laid out again, the
+// chain leaves nothing of its first layout behind (the first layout's last
+// header lies inside the program's block now).
+TEST_F(DosTest, ArenaReadsZeroButForItsHeadersBeforeAndAfterTheKeeper) {
+  for (const bool keeper : {false, true}) {
+    if (keeper) dos().InstallResidentPaletteKeeper();
+    const std::vector<ArenaBlock> blocks = WalkArena(dos());
+    ExpectWellFormed(blocks);
+    const FarPointer keeperData = dos().ResidentPaletteKeeper();
+    for (const ArenaBlock& block : blocks) {
+      const uint16_t data = block.header + 1;
+      if (keeper && data == keeperData.segment) continue;  // holds its signature, tone and palette
+      uint32_t nonZero = 0;
+      for (uint32_t i = 0; i < uint32_t{block.paragraphs} * 16; ++i) {
+        nonZero += dos().PeekByte({static_cast<uint16_t>(data + i / 16), static_cast<uint16_t>(i % 16)}) != 0;
+      }
+      EXPECT_EQ(nonZero, 0u) << "the block at " << block.header << (keeper ? ", keeper installed" : "");
+    }
+  }
+}
+
 TEST_F(DosTest, WritesIntoTheKeeperBlockAreTraced) {
   dos().InstallResidentPaletteKeeper();
   dos_test::TraceLines trace(pc.machine());

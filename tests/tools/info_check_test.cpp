@@ -161,6 +161,65 @@ TEST(FindingsTest, RefusesEveryTwoHundredFiftySixColourFile) {
   EXPECT_NE(findings[0].text.find("256-colour"), std::string::npos) << findings[0].text;
 }
 
+// What the flags need, walked one bit at a time over the whole picture as
+// the decoder reads it: flag A bits past the area read 0, and so do flag B
+// bytes past its end.
+FlagNeeds NeedsBitByBit(const MagFile& file, const DataAreas& areas) {
+  const Geometry geometry = GeometryOfFile(file);
+  FlagNeeds needs;
+  if (geometry.columns <= 0 || geometry.lines <= 0) return needs;
+  const uint64_t columns = geometry.columns;
+  needs.flagABytes = (columns * geometry.lines + 7) / 8;
+  std::vector<uint8_t> flagLine(columns, 0);
+  uint64_t bit = 0, literals = 0;
+  for (int line = 0; line < geometry.lines; ++line) {
+    for (uint64_t col = 0; col < columns; ++col, ++bit) {
+      const bool set = bit / 8 < areas.flagA.length && (file.bytes[areas.flagA.start + bit / 8] & (0x80 >> bit % 8));
+      if (!set) continue;
+      flagLine[col] ^= needs.flagBBytes < areas.flagB.length ? file.bytes[areas.flagB.start + needs.flagBBytes] : 0;
+      ++needs.flagBBytes;
+    }
+    for (uint8_t flag : flagLine) literals += ((flag >> 4) == 0) + ((flag & 15) == 0);
+  }
+  needs.pixelBytes = 2 * literals;
+  return needs;
+}
+
+TEST(NeedsTest, AreWhatTheEncoderWroteAndWhatABitByBitWalkFinds) {
+  struct Case {
+    mag_fixture::Picture picture;
+    uint16_t x0;
+  };
+  // Pictures whose lines of columns end inside a flag A byte (a width of 100
+  // from x0 = 4 takes 13 columns), and lines of one column.
+  const Case cases[] = {
+      {mag_fixture::Gradient(64, 16), 0},  {mag_fixture::Gradient(100, 33), 4}, {mag_fixture::Noise(100, 7, 3), 4},
+      {mag_fixture::Noise(8, 41, 5), 8},   {mag_fixture::Filled(640, 3, 9), 0},  {mag_fixture::Gradient(17, 1), 0},
+  };
+  for (const Case& c : cases) {
+    mag_fixture::Picture picture = c.picture;
+    picture.x0 = c.x0;
+    const MagParts parts = mag_fixture::EncodeParts(picture);
+    const std::vector<uint8_t> bytes = mag_fixture::Serialise(parts);
+    const MagFile file = codec_test::Parse(bytes);
+    const DataAreas areas = AreasOf(file);
+    const FlagNeeds needs = NeedsOf(file, areas);
+    EXPECT_EQ(needs.flagBBytes, parts.flagB.size()) << picture.width << " x " << picture.height;
+    EXPECT_EQ(needs.pixelBytes, parts.pixels.size()) << picture.width << " x " << picture.height;
+    // Cut short inside each area: the bits and bytes past the end read 0.
+    for (const size_t keep : {areas.flagA.start + areas.flagA.length / 2, areas.flagB.start + areas.flagB.length / 3,
+                              areas.flagB.start + 1, areas.flagA.start + 1}) {
+      MagFile cut = codec_test::Parse(bytes);
+      cut.bytes.resize(keep);
+      const DataAreas cutAreas = AreasOf(cut);
+      const FlagNeeds have = NeedsOf(cut, cutAreas), want = NeedsBitByBit(cut, cutAreas);
+      EXPECT_EQ(have.flagABytes, want.flagABytes) << picture.width << " x " << picture.height << " cut at " << keep;
+      EXPECT_EQ(have.flagBBytes, want.flagBBytes) << picture.width << " x " << picture.height << " cut at " << keep;
+      EXPECT_EQ(have.pixelBytes, want.pixelBytes) << picture.width << " x " << picture.height << " cut at " << keep;
+    }
+  }
+}
+
 TEST(ParseTest, RefusesWhatIsNoMagFile) {
   struct Case {
     const char* name;

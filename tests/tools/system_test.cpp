@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "maki_fixture.h"
 #include "png_file.h"
@@ -78,6 +79,33 @@ TEST_F(ToolSystemTest, ExitStatusSaysWhatWorked) {
     }
   }
   EXPECT_EQ(tool_test::RunMag({"--version"}).out.rfind("mag (ZEDEZO) ", 0), 0u);
+}
+
+// The libraries a run may not need are loaded when it first needs them:
+// the dynamic loader, asked to say which files it loads, names liblhasa for
+// an LZH archive and libpng for a PNG file read, and none of them (nor
+// libarchive) for a loose picture converted.
+TEST_F(ToolSystemTest, LoadsLibrariesOnlyWhenARunNeedsThem) {
+  const std::string archive =
+      dir.Write("PICS.LZH", lzh_writer::Archive({{1, "A.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16))}}));
+  const std::vector<std::pair<std::string, std::string>> sayLoads = {{"LD_DEBUG", "files"}};
+  auto run = [&](const std::vector<std::string>& arguments) {
+    return tool_test::RunProgram(tool_test::MagPath(), arguments, sayLoads);
+  };
+  const tool_test::Run loose = run({"topng", "-o", dir.path() + "/loose", good});
+  EXPECT_EQ(loose.status, 0) << loose.err;
+  EXPECT_NE(loose.err.find("file=libdeflate"), std::string::npos) << "the loader names what it loads\n" << loose.err;
+  for (const char* library : {"liblhasa", "libarchive", "libpng"}) {
+    EXPECT_EQ(loose.err.find(library), std::string::npos) << library << "\n" << loose.err;
+  }
+  const tool_test::Run stored = run({"topng", "-o", dir.path() + "/stored", archive});
+  EXPECT_EQ(stored.status, 0) << stored.err;
+  EXPECT_NE(stored.err.find("file=liblhasa"), std::string::npos) << stored.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/stored/A.png"));
+  const tool_test::Run back = run({"frompng", "-o", dir.path() + "/BACK.MAG", dir.path() + "/loose/GOOD.png"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_NE(back.err.find("file=libpng"), std::string::npos) << back.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/BACK.MAG"));
 }
 
 TEST_F(ToolSystemTest, TopngNamesEachFailureAndGoesOn) {
