@@ -1,19 +1,17 @@
 #include "input_members.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "file_kind.h"
 #include "mag_contents.h"
 #include "sjis.h"
 #include "stored_tree.h"
@@ -184,16 +182,6 @@ struct TreeWalk {
   }
 };
 
-// The first bytes of a file, to tell a MAG file from a container.
-bool BeginsWithMagSignature(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  char start[5] = {};
-  const bool mag = read(fd, start, sizeof start) == sizeof start && std::memcmp(start, "MAKI0", 5) == 0;
-  close(fd);
-  return mag;
-}
-
 // How an archive or image was opened.
 struct TreeSource {
   std::string hostPath;
@@ -207,18 +195,13 @@ struct TreeSource {
 
 // How the argument opens as a disk image (its path maybe followed by the
 // disk or partition, "disk.d88@2") or as an archive, or nothing when it
-// names neither (then it is read as a MAG file, which is never taken for
-// one of them).
-std::optional<TreeSource> TreeSourceOf(const std::string& argument) {
-  TreeSource how;
-  how.choice = containers::SplitDiskImageChoice(argument, &how.hostPath);
-  struct stat status {};
-  if (stat(how.hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithMagSignature(how.hostPath)) {
+// names neither, as the viewer tells it: a picture is read as one whatever
+// follows its signature.
+std::optional<TreeSource> TreeSourceOf(const containers::FileWhat& what) {
+  if (what.kind != containers::FileKind::kDiskImage && what.kind != containers::FileKind::kArchive) {
     return std::nullopt;
   }
-  how.diskImage = containers::IsDiskImage(how.hostPath);
-  if (how.diskImage || (how.hostPath == argument && containers::IsArchive(argument))) return how;
-  return std::nullopt;
+  return TreeSource{what.hostPath, what.kind == containers::FileKind::kDiskImage, what.choice};
 }
 
 void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<InputFile>* inputs) {
@@ -268,9 +251,10 @@ std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments
       ExpandFolder(argument, recursive, &inputs);
       continue;
     }
-    if (const std::optional<TreeSource> how = TreeSourceOf(argument)) {
+    const containers::FileWhat what = containers::WhatFileIs(argument);
+    if (const std::optional<TreeSource> how = TreeSourceOf(what)) {
       ExpandTree(argument, *how, &inputs);
-    } else if (containers::IsDosProgram(argument)) {
+    } else if (what.kind == containers::FileKind::kDosProgram) {
       inputs.push_back(Unreadable(argument, containers::kProgramWithoutArchive));
     } else {
       inputs.push_back(LooseFile(argument));

@@ -20,6 +20,7 @@
 
 #include "disk_bytes.h"
 #include "fat_tree.h"
+#include "little_endian.h"
 #include "pc98_partitions.h"
 #include "read_only_file.h"
 #include "stored_tree.h"
@@ -27,9 +28,6 @@
 namespace containers {
 
 namespace {
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
 
 using File = std::shared_ptr<const ReadOnlyFile>;
 

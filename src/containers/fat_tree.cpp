@@ -11,14 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "little_endian.h"
 #include "sjis.h"
 
 namespace containers {
 
 namespace {
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
+// What a volume's cluster count makes it: FAT12 below 4085 clusters, FAT16
+// below 65525, FAT32 from there (which DOS on the PC-98 never read). A
+// directory holds at most 65536 entries.
+constexpr uint32_t kMostFat12Clusters = 4084, kMostFat16Clusters = 65524;
+constexpr uint64_t kMostDirectoryEntries = 65536;
+// Cluster values from these on end a chain.
+constexpr uint32_t kFat12EndOfChain = 0xFF8, kFat16EndOfChain = 0xFFF8;
 
 // The BIOS parameter block of the boot sector, from byte 11.
 struct Parameters {
@@ -109,7 +115,7 @@ class FatTree : public StoredTree {
     const uint64_t firstDataSector = dataOffset_ / p_.sectorSize;
     const uint64_t dataSectors = p_.totalSectors > firstDataSector ? p_.totalSectors - firstDataSector : 0;
     clusters_ = static_cast<uint32_t>(std::min<uint64_t>(dataSectors / p_.sectorsPerCluster, 0xFFFFFFF));
-    fat12_ = clusters_ < 4085;
+    fat12_ = clusters_ <= kMostFat12Clusters;
     Node root;
     root.directory = true;
     nodes_.push_back(root);
@@ -117,7 +123,7 @@ class FatTree : public StoredTree {
 
   // Reads the first FAT; false with the reason.
   bool Load(std::string* error) {
-    if (clusters_ >= 65525) {
+    if (clusters_ > kMostFat16Clusters) {
       *error = "a FAT32 volume, which DOS on the PC-98 did not read";
       return false;
     }
@@ -222,7 +228,7 @@ class FatTree : public StoredTree {
     return at + 1 < fat_.size() ? Word(&fat_[at]) : 0;
   }
 
-  bool EndOfChain(uint32_t value) const { return value >= (fat12_ ? 0xFF8u : 0xFFF8u); }
+  bool EndOfChain(uint32_t value) const { return value >= (fat12_ ? kFat12EndOfChain : kFat16EndOfChain); }
   bool InVolume(uint32_t cluster) const { return cluster >= 2 && cluster < clusters_ + 2; }
 
   // The clusters of a chain from first, at most `limit` of them. It stops at
@@ -261,7 +267,7 @@ class FatTree : public StoredTree {
     return ": the folder leads back into " + PathOf(folder) + " (a loop in a damaged directory), which is read once";
   }
 
-  // A directory's clusters, read whole, up to the 65536 entries DOS allows;
+  // A directory's clusters, read whole, up to the entries DOS allows;
   // a damaged chain ends the directory there and says so in *damage. Each
   // cluster belongs to the first folder read through it: a folder whose
   // chain runs into another's leads back into it, and ends there, so every
@@ -270,7 +276,7 @@ class FatTree : public StoredTree {
     const Node& node = nodes_[directory];
     std::vector<uint32_t> chain;
     std::string end;
-    FollowChain(node.firstCluster, std::max<uint64_t>(1, 65536 * kEntrySize / clusterBytes_), &chain, &end);
+    FollowChain(node.firstCluster, std::max<uint64_t>(1, kMostDirectoryEntries * kEntrySize / clusterBytes_), &chain, &end);
     if (!end.empty()) *damage = PathOf(directory) + ": " + end;
     for (size_t i = 0; i < chain.size(); ++i) {
       uint32_t& owner = folderOfCluster_[chain[i]];

@@ -22,15 +22,13 @@
 
 #include "archive_members.h"
 #include "dos_executable.h"
+#include "little_endian.h"
 #include "read_only_file.h"
 #include "sjis.h"
 
 namespace containers {
 
 namespace {
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
 
 // The fields every level has in the same place.
 constexpr size_t kBaseSize = 22;
