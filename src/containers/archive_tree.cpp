@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
-
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +51,10 @@ class ScopedLocale {
  private:
   locale_t previous_;
 };
+
+// Names are Shift-JIS bytes by the time they are listed; a DOS archiver's
+// "\" separates folders where it is no second byte of a character.
+constexpr char kSeparators[] = "/\\";
 
 struct ArchiveCloser {
   void operator()(archive* handle) const { archive_read_free(handle); }
@@ -123,17 +127,9 @@ bool PassingDecodes(archive* a) {
          format == ARCHIVE_FORMAT_RAR_V5 || format == ARCHIVE_FORMAT_CAB;
 }
 
-// The decoded bytes one pass over the archive may cost: some hundred times
-// its size, as no real collection compresses better, at least enough for
-// any picture and at most 4 GiB. A small file that decodes to gigabytes of
-// zeros ends there, named, instead of taking minutes.
-constexpr uint64_t kDecodedPerArchiveByte = 400;
-constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
-
-uint64_t DecodedCap(const std::string& hostPath) {
+uint64_t ArchiveBytes(const std::string& hostPath) {
   struct stat status {};
-  const uint64_t size = stat(hostPath.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-  return std::clamp(size * kDecodedPerArchiveByte, kLeastDecodedCap, kMostDecodedCap);
+  return stat(hostPath.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 }
 
 // Members the scan keeps whole as it decodes past them, so that reading
@@ -169,7 +165,7 @@ class LibarchiveTree : public ArchiveMembers {
  public:
   explicit LibarchiveTree(const std::string& hostPath) : facts_(std::make_shared<ArchiveFacts>()) {
     facts_->hostPath = hostPath;
-    facts_->decodedCap = DecodedCap(hostPath);
+    facts_->decodedCap = DecodedCap(ArchiveBytes(hostPath));
   }
   LibarchiveTree(std::shared_ptr<ArchiveListing> listing, std::shared_ptr<ArchiveFacts> facts)
       : ArchiveMembers(std::move(listing)), facts_(std::move(facts)) {}
@@ -194,10 +190,8 @@ class LibarchiveTree : public ArchiveMembers {
         ListingProblem("member " + std::to_string(scanned.member + 1) + ": the name cannot be read");
         continue;
       }
-      // Names are Shift-JIS bytes by now; a DOS archiver's "\" separates
-      // folders where it is no second byte of a character.
       uint32_t id = 0;
-      if (AddMember(scanned.path, "/\\", scanned.entry, scanned.member, &id) && scanned.keep) {
+      if (AddMember(scanned.path, kSeparators, scanned.entry, scanned.member, &id) && scanned.keep) {
         listing_->kept.emplace(id, std::move(scanned.kept));
       }
     }
@@ -223,6 +217,8 @@ class LibarchiveTree : public ArchiveMembers {
         *error = Reason(handle_.get());
         return Fail();
       }
+      if (const char* stored = archive_entry_pathname(entry)) decoded_ += std::strlen(stored);
+      if (!WithinCap(error)) return Fail();
       ++position_;
       dataStarted_ = false;
     }
@@ -259,8 +255,7 @@ class LibarchiveTree : public ArchiveMembers {
                                   ? static_cast<uint64_t>(archive_filter_bytes(handle_.get(), 0))
                                   : 0;
     if (std::max(streamed, decoded_) <= facts_->decodedCap) return true;
-    *error = "the archive decodes to more than " + std::to_string(facts_->decodedCap >> 20) +
-             " MiB, far more than any collection of pictures (a decompression bomb?): the rest is not read";
+    *error = DecodedCapReached(facts_->decodedCap);
     return false;
   }
 
@@ -302,25 +297,36 @@ class LibarchiveTree : public ArchiveMembers {
           *error = Reason(a);
           return false;
         }
-        ListingProblem("damaged after " + sjis::ToUtf8(lastName) + ": " + Reason(a));
+        ListingEnds("damaged after " + ShownStoredPath(lastName) + ": " + Reason(a));
         break;
       }
+      // Every header counts, whatever it holds: its name against the pass's
+      // decoded bytes, the member against the cap on members.
       const char* stored = archive_entry_pathname(entry);
       const std::string path = stored ? stored : "";
+      decoded_ += path.size();
+      if (!WithinCap(error)) {
+        ListingEnds(ShownStoredPath(path) + ": " + *error);
+        error->clear();
+        break;
+      }
+      if (!RoomFor(static_cast<size_t>(member), path)) break;
       *unicodeNames = *unicodeNames || !stored;
       lastName = path;
       if (result == ARCHIVE_FAILED) {
-        ListingProblem(sjis::ToUtf8(path) + ": " + Reason(a));
+        ListingProblem(ShownStoredPath(path) + ": " + Reason(a));
         continue;
       }
       const mode_t type = archive_entry_filetype(entry);
       if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) != nullptr) continue;
-      if (!RoomFor(members->size(), path)) break;
+      // A path that cannot be listed is left out here, before its member is
+      // kept whole or its name stays in memory.
+      if (!Admissible(path, kSeparators, type == AE_IFDIR)) continue;
       ScannedMember scanned{member, path, {}, {}, false};
       scanned.entry.directory = type == AE_IFDIR;
       scanned.entry.attribute = scanned.entry.directory ? 0x10 : 0;
       if (!scanned.entry.directory && !ScanData(entry, &scanned, &keptTotal, error)) {
-        ListingProblem(sjis::ToUtf8(path) + ": " + *error);
+        ListingEnds(ShownStoredPath(path) + ": " + *error);
         error->clear();
         break;
       }

@@ -13,12 +13,16 @@
 
 namespace containers {
 
-// Bounds that hold for every stored tree, so that a hostile archive or image
-// costs at most so much. DOS paths hold at most 64 bytes, so no DOS program
-// reaches a file below 32 folders; a CD-ROM of pictures holds a few thousand
-// files.
-constexpr int kMostFolderDepth = 32;            // folders from the root to a file's own
-constexpr uint32_t kMostArchiveMembers = 100000;  // members one archive lists
+// Bounds that hold for every stored tree (archives, disk images) and host
+// folder, so that a hostile one costs at most so much. DOS paths hold at
+// most 64 bytes, so no DOS program reaches a file below 32 folders; 32
+// folders of 8.3 names take 416 bytes, and other systems' archivers keep
+// paths well below 1024; a CD-ROM of pictures holds a few thousand files.
+// A member past the cap ends the listing, one deeper or with a longer path
+// is left out, each named.
+constexpr int kMostFolderDepth = 32;              // folders from the root to a file's own
+constexpr uint32_t kMostArchiveMembers = 100000;  // members one archive, image or folder lists
+constexpr size_t kMostPathBytes = 1024;           // of a member's stored path
 
 // One entry of a stored directory, as the tree stores it.
 struct StoredEntry {

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "dos_stub.h"
+#include "file_kind.h"
 #include "image_writer.h"
+#include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "stored_tree.h"
 #include "volume_fixtures.h"
@@ -271,4 +274,89 @@ TEST_F(HostileTrees, CutShortImagesOpenAndNameWhatIsMissing) {
   }
 }
 
+// LZH members as the writer makes them, with header fields changed after.
+Bytes LzhMember(int level, const std::string& name, size_t size) {
+  return lzh_writer::Write({level, name, Contents(size)});
+}
+void Put32At(Bytes* bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes joined;
+  for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+// Every bound of the archive readers, each met by an input made here: what
+// the listing still shows, and the problem it names. Names, skipped members
+// and links count as members do; a header is read only as far as its own
+// length and the format allow.
+TEST_F(HostileTrees, EveryArchiveBoundHoldsAndIsNamed) {
+  // A level 2 member that claims 64 MiB from 10 compressed bytes.
+  Bytes bomb = LzhMember(2, "BOMB.MAG", 10);
+  std::memcpy(&bomb[2], "-lh5-", 5);
+  Put32At(&bomb, 11, 64u << 20);
+  // Level 3 headers whose length, or whose first extended header, claims
+  // nearly 2 GiB.
+  Bytes longHeader = LzhMember(3, "LONG.MAG", 10), longExtended = longHeader;
+  Put32At(&longHeader, 24, 0x7FFFFFF0);
+  Put32At(&longExtended, 28, 0x7FFFFFF0);
+  std::vector<zip_writer::TarMember> links;
+  for (int i = 0; i < 100000; ++i) links.push_back({"L" + std::to_string(i), 0, {}, i % 2 ? '2' : '1', "GOOD.MAG"});
+  links.push_back({"AFTER.MAG", 0, Contents(5)});
+  std::vector<zip_writer::TarMember> longNames;
+  for (int i = 0; i < 80; ++i) longNames.push_back({std::string(1000000, 'a') + std::to_string(i), 0, {}});
+  longNames.push_back({"AFTER.MAG", 0, Contents(5)});
+  const Bytes good = LzhMember(1, "GOOD.MAG", 10);
+  const struct Case {
+    const char* bound;
+    const char* name;
+    Bytes bytes;
+    std::vector<std::string> files;
+    std::string problem;
+  } cases[] = {
+      {"LZH member's claim", "bomb.lzh", Joined({good, bomb, LzhMember(0, "NEXT.MAG", 5), {0}}), {"GOOD.MAG", "NEXT.MAG"},
+       "BOMB.MAG: left out, it claims 67108864 bytes from 10 compressed, more than LZH can pack"},
+      {"LZH header length", "header.lzh", Joined({good, longHeader, {0}}), {"GOOD.MAG"},
+       "damaged after GOOD.MAG: the member header claims 2147483632 bytes, more than the 65536 an LZH header takes"},
+      {"LZH extended header", "extended.lzh", Joined({good, longExtended, {0}}), {"GOOD.MAG"},
+       "damaged after GOOD.MAG: an extended header runs past the end of its member's header"},
+      {"LZH path length", "path.lzh", Joined({LzhMember(2, std::string(2000, 'p'), 5), good, {0}}), {"GOOD.MAG"},
+       ": left out, its path is 2000 bytes long (at most 1024 are read)"},
+      {"tar path length", "path.tar.gz", zip_writer::TarGz({{std::string(1500, 'n'), 0, Contents(5)}, {"A.MAG", 0, Contents(5)}}),
+       {"A.MAG"}, "nnnn...: left out, its path is 1500 bytes long (at most 1024 are read)"},
+      {"links count as members", "links.tar.gz", zip_writer::TarGz(links), {},
+       "more than 100000 members: the listing ends before AFTER.MAG"},
+      {"names count as decoded bytes", "names.tar.gz", zip_writer::TarGz(longNames), {},
+       "the archive decodes to more than 64 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    std::unique_ptr<StoredTree> tree = Archive(c.name, c.bytes);
+    if (!tree) continue;
+    const Walked walked = WalkAll(*tree);
+    EXPECT_EQ(walked.files, c.files);
+    EXPECT_TRUE(Says(walked.problems, c.problem)) << (walked.problems.empty() ? "" : walked.problems[0]);
+    EXPECT_LT(walked.problems.empty() ? 0 : walked.problems[0].size(), 4000u);
+  }
+}
+
+// Behind an MS-DOS program, each place is tested cheaply and at most a few
+// hundred that pass are read as members: 64 KB of members that read but
+// lead nowhere make no archive, and the file is named as the program it is.
+TEST_F(HostileTrees, SelfExtractingScanReadsFewPlaces) {
+  Bytes fakes;
+  while (fakes.size() < 65536) fakes = Joined({fakes, LzhMember(0, "F.MAG", 10), {'X'}});
+  const std::string path = dir_.Write("FAKES.EXE", dos_stub::SelfExtracting(lzh_writer::Archive({}), fakes));
+  EXPECT_FALSE(containers::IsArchive(path));
+  EXPECT_EQ(static_cast<int>(containers::WhatFileIs(path).kind), static_cast<int>(containers::FileKind::kDosProgram));
+  const Bytes few(fakes.begin(), fakes.begin() + 40 * 100);
+  const std::string found = dir_.Write(
+      "FOUND.EXE", dos_stub::SelfExtracting(lzh_writer::Archive({{1, "PIC.MAG", Contents(10)}}), few));
+  std::unique_ptr<StoredTree> tree = Archive("FOUND.EXE", volume_fixture::ReadFile(found));
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(WalkAll(*tree).files, std::vector<std::string>{"PIC.MAG"});
+}
+
 }  // namespace
+
