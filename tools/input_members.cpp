@@ -49,16 +49,22 @@ InputFile LooseFile(const std::string& path) {
   return input;
 }
 
-// The entries of a host folder by name; false with the reason when it
-// cannot be listed. A folder nobody may read is refused even to root, as
-// the viewer refuses it.
-bool ListFolder(const fs::path& folder, mode_t mode, std::vector<fs::directory_entry>* entries,
+// The entries of a host folder by name, up to the cap on entries a folder
+// lists, as the viewer and the archive readers keep it (*cut tells whether
+// it was reached); false with the reason when it cannot be listed. A folder
+// nobody may read is refused even to root, as the viewer refuses it.
+bool ListFolder(const fs::path& folder, mode_t mode, std::vector<fs::directory_entry>* entries, bool* cut,
                 std::error_code* failure) {
   if ((mode & 0444) == 0) {
     *failure = std::make_error_code(std::errc::permission_denied);
     return false;
   }
+  *cut = false;
   for (fs::directory_iterator it(folder, *failure), end; !*failure && it != end; it.increment(*failure)) {
+    if (entries->size() >= containers::kMostArchiveMembers) {
+      *cut = true;
+      break;
+    }
     entries->push_back(*it);
   }
   if (*failure) return false;
@@ -91,9 +97,14 @@ struct FolderWalk {
     if (!walked.insert({status.st_dev, status.st_ino}).second) return;
     std::vector<fs::directory_entry> entries;
     std::error_code failure;
-    if (!ListFolder(folder, status.st_mode, &entries, &failure)) {
+    bool cut = false;
+    if (!ListFolder(folder, status.st_mode, &entries, &cut, &failure)) {
       Fail(folder, failure);
       return;
+    }
+    if (cut) {
+      inputs->push_back(Unreadable(folder.string(), "more than " + std::to_string(containers::kMostArchiveMembers) +
+                                                        " entries: the rest of the folder is not read"));
     }
     for (const fs::directory_entry& entry : entries) {
       std::error_code kind;

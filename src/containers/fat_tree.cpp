@@ -134,6 +134,7 @@ class FatTree : public StoredTree {
     const uint64_t needed = fat12_ ? (uint64_t{clusters_} + 2) * 3 / 2 + 1 : (uint64_t{clusters_} + 2) * 2;
     fat_.resize(static_cast<size_t>(std::min<uint64_t>(needed, uint64_t{p_.fatSectors} * p_.sectorSize)));
     folderOfCluster_.assign(clusters_ + 2u, 0);
+    fileOfCluster_.assign(clusters_ + 2u, 0);
     if (!disk_->Read(offset_ + fatOffset_, fat_.data(), fat_.size())) {
       *error = "the FAT cannot be read (the image is cut short)";
       return false;
@@ -173,13 +174,9 @@ class FatTree : public StoredTree {
       *error = "not a file";
       return -1;
     }
-    Node& node = nodes_[file];
+    const Node& node = nodes_[file];
     if (offset >= node.size || count == 0) return 0;
     count = static_cast<size_t>(std::min<uint64_t>(count, node.size - offset));
-    if (!node.chainRead) {
-      FollowChain(node.firstCluster, (node.size + clusterBytes_ - 1) / clusterBytes_, &node.chain, &node.chainEnd);
-      node.chainRead = true;
-    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -208,9 +205,8 @@ class FatTree : public StoredTree {
     bool directory = false;
     uint32_t firstCluster = 0;
     uint64_t size = 0;
-    bool chainRead = false;
-    std::vector<uint32_t> chain;
-    std::string chainEnd;  // why the chain ends before the size needs
+    std::vector<uint32_t> chain;  // a file's clusters, claimed as it is listed
+    std::string chainEnd;         // why the chain ends before the size needs
   };
 
   uint64_t ClusterOffset(uint32_t cluster) const {
@@ -254,6 +250,39 @@ class FatTree : public StoredTree {
       if (EndOfChain(next)) return;
       cluster = next;
     }
+  }
+
+  // The clusters of a file's data, claimed for it (id) as it is first
+  // listed. A cluster holds the data of one file, so a chain that runs into
+  // another file's clusters (cross-linked, in a damaged FAT) ends there:
+  // reading every file reads no cluster twice, and files cross-linked onto
+  // one chain cost what the chain holds, not that many times over.
+  void ClaimChain(uint32_t id, Node* node) {
+    const uint64_t limit = (node->size + clusterBytes_ - 1) / clusterBytes_;
+    uint32_t cluster = node->firstCluster;
+    while (node->chain.size() < limit) {
+      if (!InVolume(cluster)) {
+        node->chainEnd =
+            "the cluster chain leads to cluster " + std::to_string(cluster) + ", outside the volume (a damaged FAT)";
+        return;
+      }
+      const uint32_t owner = fileOfCluster_[cluster];
+      if (owner == id) {
+        node->chainEnd = "the cluster chain returns to cluster " + std::to_string(cluster) + " (a damaged FAT)";
+        return;
+      }
+      if (owner != 0) {
+        node->chainEnd = "the cluster chain runs into " + PathOf(owner) + "'s at cluster " + std::to_string(cluster) +
+                         " (cross-linked in a damaged FAT)";
+        return;
+      }
+      fileOfCluster_[cluster] = id;
+      node->chain.push_back(cluster);
+      const uint32_t next = NextCluster(cluster);
+      if (EndOfChain(next)) break;
+      cluster = next;
+    }
+    if (node->chain.size() < limit) node->chainEnd = "the cluster chain ends before the file does (a damaged FAT)";
   }
 
   // "PICS/SUB", for messages.
@@ -311,6 +340,12 @@ class FatTree : public StoredTree {
       node.size = node.directory ? 0 : Dword(entry + 28);
       node.parent = directory;
       const auto known = ids_.find(std::make_pair(directory, static_cast<uint32_t>(at)));
+      if (known == ids_.end() && nodes_.size() > kMostArchiveMembers) {
+        if (!damage->empty()) *damage += "; ";
+        *damage += "more than " + std::to_string(kMostArchiveMembers) + " members: the listing ends before " +
+                   PathOf(directory) + (directory == 0 ? "" : "/") + sjis::ToUtf8(node.name);
+        break;
+      }
       std::string left;
       if ((node.directory || node.size > 0) && !InVolume(node.firstCluster)) {
         left = ": starts at cluster " + std::to_string(node.firstCluster) + ", outside the volume (a damaged directory)";
@@ -356,6 +391,7 @@ class FatTree : public StoredTree {
     if (found != ids_.end()) return found->second;
     const uint32_t id = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back(node);
+    if (!node.directory) ClaimChain(id, &nodes_.back());
     ids_[key] = id;
     return id;
   }
@@ -372,6 +408,7 @@ class FatTree : public StoredTree {
   std::vector<Node> nodes_;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> ids_;
   std::vector<uint32_t> folderOfCluster_;  // the folder read through each cluster; 0 for none
+  std::vector<uint32_t> fileOfCluster_;    // the file whose data each cluster holds; 0 for none
 };
 
 }  // namespace

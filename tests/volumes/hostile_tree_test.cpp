@@ -358,5 +358,78 @@ TEST_F(HostileTrees, SelfExtractingScanReadsFewPlaces) {
   EXPECT_EQ(WalkAll(*tree).files, std::vector<std::string>{"PIC.MAG"});
 }
 
+// Every bound of the disk image reader, each met by an image made here. A
+// cluster holds one file's data: files cross-linked onto another's chain
+// end where they meet it, so reading them all reads no cluster twice. An
+// image lists at most 100 000 entries, as an archive does.
+TEST_F(HostileTrees, EveryDiskImageBoundHoldsAndIsNamed) {
+  Bytes crossed = image_writer::MakeFatVolume(
+      dir_.path(), image_writer::k144.Bytes(), image_writer::k144Options,
+      {{"A.MAG", Contents(100000)}, {"B.MAG", Contents(100)}, {"C.MAG", Contents(100000)}});
+  {
+    image_writer::FatEditor editor(&crossed);
+    const uint32_t a = editor.FirstCluster("A       MAG");
+    for (const char* name : {"B       MAG", "C       MAG"}) {
+      uint8_t* entry = editor.RootEntry(name);
+      entry[26] = static_cast<uint8_t>(a);
+      entry[27] = static_cast<uint8_t>(a >> 8);
+    }
+  }
+  // Two folders of 65 536 empty files each, every entry written here.
+  Bytes crowded = image_writer::MakeFatVolume(dir_.path(), 16u << 20, "-F 16 -S 512 -s 4",
+                                              {{"ONE", {}, true}, {"TWO", {}, true}});
+  {
+    image_writer::FatEditor editor(&crowded);
+    uint32_t free = 16;
+    for (const char* folder : {"ONE        ", "TWO        "}) {
+      uint32_t cluster = editor.FirstCluster(folder);
+      for (uint32_t entry = 0; entry < 65536; entry += 64) {  // 64 entries to a 2 KiB cluster
+        uint8_t* slot = editor.ClusterEntry(cluster);
+        for (uint32_t i = 0; i < 64; ++i) {
+          char name[12];
+          std::snprintf(name, sizeof name, "F%07u   ", entry + i);
+          std::memset(slot + 32 * i, 0, 32);
+          std::memcpy(slot + 32 * i, name, 11);
+        }
+        const uint32_t next = entry + 64 < 65536 ? free++ : 0xFFFF;
+        editor.SetFat(cluster, next);
+        cluster = next;
+      }
+    }
+  }
+  const struct Case {
+    const char* bound;
+    const char* name;
+    Bytes bytes;
+    std::vector<std::string> read;  // the files that read whole
+    std::string problem;            // what a walk and reading every file names
+  } cases[] = {
+      {"cross-linked chains", "crossed.img", crossed, {"A.MAG"},
+       "B.MAG: the cluster chain runs into A.MAG's at cluster"},
+      {"entries listed", "crowded.hdi", image_writer::Hdi(crowded, {512, 32, 8, 128}), {},
+       "more than 100000 members: the listing ends before TWO/F0034462"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    std::string error;
+    std::unique_ptr<StoredTree> tree = containers::OpenDiskImage(dir_.Write(c.name, c.bytes), {}, &error);
+    ASSERT_TRUE(tree) << error;
+    Walked walked = WalkAll(*tree);
+    std::vector<std::string> read;
+    for (const StoredEntry& entry : volume_fixture::List(*tree, tree->Root())) {
+      if (entry.directory || entry.size == 0) continue;
+      Bytes bytes;
+      if (ReadWhole(*tree, entry.id, &bytes, &error)) {
+        read.push_back(entry.name);
+      } else {
+        walked.problems.push_back(error);
+      }
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_TRUE(Says(walked.problems, c.problem)) << (walked.problems.empty() ? "" : walked.problems[0]);
+    EXPECT_LE(walked.files.size(), containers::kMostArchiveMembers);
+  }
+}
+
 }  // namespace
 
