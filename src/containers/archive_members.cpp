@@ -10,8 +10,12 @@ namespace containers {
 
 namespace {
 
-// Named problems of one listing; past these they are counted.
+// Bounds the archive readers share: the problems of one listing named, past
+// these counted; the decoded bytes of one pass, kDecodedPerArchiveByte
+// times the archive's size within the least and most caps.
 constexpr size_t kMostNamedProblems = 20;
+constexpr uint64_t kDecodedPerArchiveByte = 400;
+constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
 
 // A path as a message shows it: a long one by its first folders and its name.
 std::string ShownPath(const std::vector<std::string>& parts) {
@@ -158,8 +162,6 @@ bool ArchiveMembers::List(uint32_t directory, std::vector<StoredEntry>* entries,
 }
 
 uint64_t DecodedCap(uint64_t archiveBytes) {
-  constexpr uint64_t kDecodedPerArchiveByte = 400;
-  constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
   return std::clamp(archiveBytes * kDecodedPerArchiveByte, kLeastDecodedCap, kMostDecodedCap);
 }
 

@@ -23,6 +23,15 @@ namespace containers {
 
 namespace {
 
+// Bounds of this reader, beside those every stored tree keeps (members,
+// folder depth, path length: stored_tree.h) and the decoded bytes of a pass
+// (archive_members.h), which every header counts against: its name, and
+// the data of a member passed, a link and an empty member included.
+// - A member the scan decodes past is kept whole when it is a picture or a
+//   document of at most kMostKeptBytes, up to kMostKeptTotal for all;
+// - libarchive's own bound on a name is 1 MiB, a header it refuses beyond.
+constexpr uint64_t kMostKeptBytes = 1u << 20, kMostKeptTotal = 64u << 20;
+
 // libarchive gives names in the current locale's character set. In the C
 // locale a name stored as bytes (ZIP without the UTF-8 flag, tar) comes out
 // as those bytes, and a name stored as Unicode (the ZIP UTF-8 flag, 7-Zip,
@@ -134,9 +143,7 @@ uint64_t ArchiveBytes(const std::string& hostPath) {
 
 // Members the scan keeps whole as it decodes past them, so that reading
 // them does not decode the archive up to them a second time: the pictures
-// and their documents, each up to kMostKeptBytes, all up to kMostKeptTotal.
-constexpr uint64_t kMostKeptBytes = 1u << 20, kMostKeptTotal = 64u << 20;
-
+// and their documents (see the bounds above).
 bool WorthKeeping(const std::string& path) {
   if (path.size() < 4) return false;
   std::string extension = path.substr(path.size() - 4);

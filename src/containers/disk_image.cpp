@@ -29,6 +29,15 @@ namespace containers {
 
 namespace {
 
+// Bounds of these readers: every table is read at its fixed size (D88's
+// 164 track offsets, a track's sectors at most 255 of 16 + 8192 bytes
+// within the disk's own size; NFD's 163 x 26 sector slots; the headers of
+// FDI, HDI and NHD), and a disk is only a map of where its sectors lie in
+// the file: nothing is read twice here, and what the volume reads is
+// bounded by the FAT reader. A D88 disk cut short may claim at most
+// kMostD88Disk, what a floppy holds.
+constexpr uint32_t kMostD88Disk = 4u << 20;
+
 using File = std::shared_ptr<const ReadOnlyFile>;
 
 bool PlausibleSectorSize(uint32_t size) { return size == 256 || size == 512 || size == 1024 || size == 2048; }
@@ -63,8 +72,6 @@ constexpr uint8_t kD88Media[] = {0x00, 0x10, 0x20, 0x30, 0x40};
 // The disk header at offset, if it is one: its size. The last disk of the
 // file may be cut short, its header whole, when it claims no more than a
 // floppy holds.
-constexpr uint32_t kMostD88Disk = 4u << 20;
-
 bool D88DiskAt(const File& file, uint64_t offset, uint32_t* diskSize) {
   uint8_t header[0x20];
   const uint64_t left = file->Size() - offset;

@@ -18,6 +18,14 @@ namespace containers {
 
 namespace {
 
+// Bounds of this reader: at most kMostArchiveMembers entries listed, as an
+// archive lists (stored_tree.h); a directory read up to the 65536 entries
+// DOS allows; each cluster read as one folder's, so a loop of folders is
+// read once; each cluster's data one file's, claimed as the file is
+// listed, so reading every file reads the volume's data at most once
+// however the chains cross (the image's bytes are the budget); the FAT read
+// once, no larger than the volume's clusters need.
+
 // What a volume's cluster count makes it: FAT12 below 4085 clusters, FAT16
 // below 65525, FAT32 from there (which DOS on the PC-98 never read). A
 // directory holds at most 65536 entries.
