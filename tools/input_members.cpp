@@ -13,6 +13,7 @@
 
 #include "file_kind.h"
 #include "mag_contents.h"
+#include "picture_signatures.h"
 #include "sjis.h"
 #include "stored_tree.h"
 
@@ -232,19 +233,37 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
   if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
 }
 
-// A stored file of size bytes, read to its end.
+// Fills (*bytes)[from, end) from the same offsets of a stored file: the
+// bytes held then, fewer at the file's end, or -1 with the reason.
+int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::vector<uint8_t>* bytes,
+                 std::string* error) {
+  size_t done = from;
+  while (done < bytes->size()) {
+    const int64_t got = tree.Read(file, done, bytes->data() + done, bytes->size() - done, error);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// A stored file of size bytes, read to its end. One that does not begin
+// with a picture's signature is read no further than the signature's
+// bytes: what follows cannot make it a picture, and an archive's members
+// of gigabytes of zeros then cost nothing to decode.
 bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
                     std::string* error) {
   if (!codec::WithinFileLimit(size, error)) return false;
-  bytes->resize(size);
-  uint64_t done = 0;
-  while (done < size) {
-    const int64_t got = tree.Read(file, done, bytes->data() + done, size - done, error);
-    if (got < 0) return false;
-    if (got == 0) break;
-    done += static_cast<uint64_t>(got);
+  bytes->resize(static_cast<size_t>(std::min<uint64_t>(size, format::kLongestPictureSignature)));
+  int64_t done = ReadInto(tree, file, 0, bytes, error);
+  if (done < 0) return false;
+  const bool picture = format::BeginsWithPictureSignature(bytes->data(), static_cast<size_t>(done));
+  if (picture && static_cast<size_t>(done) == bytes->size() && bytes->size() < size) {
+    bytes->resize(static_cast<size_t>(size));
+    done = ReadInto(tree, file, static_cast<size_t>(done), bytes, error);
+    if (done < 0) return false;
   }
-  bytes->resize(done);
+  bytes->resize(static_cast<size_t>(done));
   return true;
 }
 

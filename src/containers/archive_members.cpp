@@ -11,10 +11,9 @@ namespace containers {
 namespace {
 
 // Bounds the archive readers share: the problems of one listing named, past
-// these counted; the decoded bytes of one pass, kDecodedPerArchiveByte
-// times the archive's size within the least and most caps.
+// these counted; the decoded bytes of one pass within the least and most
+// caps.
 constexpr size_t kMostNamedProblems = 20;
-constexpr uint64_t kDecodedPerArchiveByte = 400;
 constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
 
 // A path as a message shows it: a long one by its first folders and its name.
@@ -161,8 +160,8 @@ bool ArchiveMembers::List(uint32_t directory, std::vector<StoredEntry>* entries,
   return true;
 }
 
-uint64_t DecodedCap(uint64_t archiveBytes) {
-  return std::clamp(archiveBytes * kDecodedPerArchiveByte, kLeastDecodedCap, kMostDecodedCap);
+uint64_t DecodedCap(uint64_t archiveBytes, uint64_t decodedPerByte) {
+  return std::clamp(archiveBytes * decodedPerByte, kLeastDecodedCap, kMostDecodedCap);
 }
 
 std::string DecodedCapReached(uint64_t cap) {

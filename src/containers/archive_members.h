@@ -127,11 +127,12 @@ class ArchiveMembers : public StoredTree {
 
 // The decoded bytes one pass over an archive may cost, a pass reading its
 // members front to back (going back to an earlier member starts another):
-// some hundred times the archive's size, as no real collection compresses
-// better, at least enough for any picture and at most 4 GiB. Names and
-// headers decoded count, as do members passed. A small file that decodes
-// to gigabytes of zeros ends there, named, instead of taking minutes.
-uint64_t DecodedCap(uint64_t archiveBytes);
+// decodedPerByte times the archive's size, some hundred as no real
+// collection compresses better, at least enough for any picture and at
+// most 4 GiB. Names and headers decoded count, as do members passed. A
+// small file that decodes to gigabytes of zeros ends there, named, instead
+// of taking minutes.
+uint64_t DecodedCap(uint64_t archiveBytes, uint64_t decodedPerByte);
 // The reason given once a pass reaches the cap.
 std::string DecodedCapReached(uint64_t cap);
 

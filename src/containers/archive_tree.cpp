@@ -27,9 +27,11 @@ namespace {
 // folder depth, path length: stored_tree.h) and the decoded bytes of a pass
 // (archive_members.h), which every header counts against: its name, and
 // the data of a member passed, a link and an empty member included.
-// - A member the scan decodes past is kept whole when it is a picture or a
+// - a pass decodes at most kDecodedPerArchiveByte times the archive's size;
+// - a member the scan decodes past is kept whole when it is a picture or a
 //   document of at most kMostKeptBytes, up to kMostKeptTotal for all;
 // - libarchive's own bound on a name is 1 MiB, a header it refuses beyond.
+constexpr uint64_t kDecodedPerArchiveByte = 400;
 constexpr uint64_t kMostKeptBytes = 1u << 20, kMostKeptTotal = 64u << 20;
 
 // libarchive gives names in the current locale's character set. In the C
@@ -172,7 +174,7 @@ class LibarchiveTree : public ArchiveMembers {
  public:
   explicit LibarchiveTree(const std::string& hostPath) : facts_(std::make_shared<ArchiveFacts>()) {
     facts_->hostPath = hostPath;
-    facts_->decodedCap = DecodedCap(ArchiveBytes(hostPath));
+    facts_->decodedCap = DecodedCap(ArchiveBytes(hostPath), kDecodedPerArchiveByte);
   }
   LibarchiveTree(std::shared_ptr<ArchiveListing> listing, std::shared_ptr<ArchiveFacts> facts)
       : ArchiveMembers(std::move(listing)), facts_(std::move(facts)) {}
@@ -208,10 +210,21 @@ class LibarchiveTree : public ArchiveMembers {
  protected:
   bool StartMember(int64_t member, std::string* error) override {
     ScopedLocale locale(ScopedLocale::C());
+    // Going back to a member read before starts another pass; going on
+    // past the cap reads nothing more, however often the handle opens again.
+    if (member <= lastStarted_) {
+      passBefore_ = 0;
+      capReached_ = false;
+    }
+    lastStarted_ = member;
+    if (capReached_) {
+      *error = DecodedCapReached(facts_->decodedCap);
+      return false;
+    }
     if (!handle_ || member < position_ || (member == position_ && dataStarted_)) {
+      Fail();
       handle_ = OpenHandle(facts_->hostPath, error);
       position_ = -1;
-      decoded_ = 0;
       if (!handle_) return false;
     }
     while (position_ < member) {
@@ -250,18 +263,27 @@ class LibarchiveTree : public ArchiveMembers {
   }
 
  private:
+  // Drops the handle, its cost kept in the pass's.
   bool Fail() {
+    if (handle_) passBefore_ += HandleCost();
     handle_.reset();
+    decoded_ = 0;
     return false;
   }
 
-  // The bytes this pass decoded: the decompressed stream where there is one,
-  // else the members' data read.
-  bool WithinCap(std::string* error) const {
+  // The bytes decoded through the handle: the decompressed stream where
+  // there is one, else the members' data and names read.
+  uint64_t HandleCost() const {
     const uint64_t streamed = archive_filter_count(handle_.get()) > 1
                                   ? static_cast<uint64_t>(archive_filter_bytes(handle_.get(), 0))
                                   : 0;
-    if (std::max(streamed, decoded_) <= facts_->decodedCap) return true;
+    return std::max(streamed, decoded_);
+  }
+
+  // Whether this pass, through every handle it opened, stays within the cap.
+  bool WithinCap(std::string* error) {
+    if (passBefore_ + HandleCost() <= facts_->decodedCap) return true;
+    capReached_ = true;
     *error = DecodedCapReached(facts_->decodedCap);
     return false;
   }
@@ -343,7 +365,10 @@ class LibarchiveTree : public ArchiveMembers {
       members->push_back(std::move(scanned));
     }
     if (facts.kind.empty()) facts.kind = KindOf(a);
+    // The scan is a pass of its own: the readers' passes start afresh.
     handle_.reset();
+    decoded_ = 0;
+    capReached_ = false;
     return true;
   }
 
@@ -390,7 +415,10 @@ class LibarchiveTree : public ArchiveMembers {
   ArchiveHandle handle_;
   int64_t position_ = -1;  // the member whose header was read last
   bool dataStarted_ = false;
-  uint64_t decoded_ = 0;  // member data decoded since the handle was opened
+  uint64_t decoded_ = 0;     // member data and names decoded since the handle was opened
+  uint64_t passBefore_ = 0;  // decoded by this pass through the handles dropped
+  int64_t lastStarted_ = -1;
+  bool capReached_ = false;  // this pass reads no further member
 };
 
 bool LibarchiveRecognises(const std::string& hostPath) {

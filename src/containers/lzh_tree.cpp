@@ -36,6 +36,9 @@ namespace {
 // - a member's header with its extended headers is read whole, at most
 //   kMostHeaderBytes: level 2's own 16-bit length allows no more, and no
 //   archiver writes more than a few hundred bytes at any level;
+// - a pass decodes at most kDecodedPerArchiveByte times the archive's size,
+//   less than the other archives' as liblhasa decodes several times slower
+//   than zlib, and PC-98 archivers packed pictures and text a few times at most;
 // - a member that claims more than kLeastMemberCap bytes may claim at most
 //   kMostExpansion times its compressed bytes: LZH's methods reach some
 //   thousand on zeros only, so a member that claims more is a bomb and is
@@ -44,6 +47,7 @@ namespace {
 //   the program's image, each place tested cheaply from the bytes at hand,
 //   and at most kMostCandidates places that pass are read as members.
 constexpr uint64_t kMostHeaderBytes = 65536;
+constexpr uint64_t kDecodedPerArchiveByte = 100;
 constexpr uint64_t kMostExpansion = 2048, kLeastMemberCap = 1u << 20;
 constexpr uint64_t kMostBytesAfterImage = 65536;
 constexpr int kMostCandidates = 256;
@@ -296,7 +300,7 @@ class LzhTree : public ArchiveMembers {
       return false;
     }
     scan.selfExtracting = *start != 0;
-    scan.decodedCap = DecodedCap(scan.file.Size());
+    scan.decodedCap = DecodedCap(scan.file.Size(), kDecodedPerArchiveByte);
     LzhHeaders headers(scan.file);
     uint64_t offset = *start;
     LzhMember member;

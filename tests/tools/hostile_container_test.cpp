@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "tool_run.h"
 #include "zip_writer.h"
@@ -264,6 +265,29 @@ TEST_F(HostileContainerTest, AReachedBoundIsNamedAndWhatCameBeforeShows) {
   EXPECT_TRUE(fs::exists(dir.path() + "/out/FIRST.png"));
   const tool_test::Run viewer = Viewer({"/K", archive});
   EXPECT_NE(viewer.err.find(reached), std::string::npos) << viewer.err;
+}
+
+// A member that does not begin with a picture's signature is read no
+// further than the signature: two members of 40 MiB of zeros cost nothing,
+// so the picture after them is still within the archive's decoding cap.
+TEST_F(HostileContainerTest, MembersThatAreNoPictureAreNotDecodedWhole) {
+  ClearViewerSettings();
+  std::vector<uint8_t> archive;
+  for (const char* name : {"Z1.MAG", "Z2.MAG"}) {
+    std::vector<uint8_t> data = lzh_writer::Lh5Zeros(40u << 20);
+    data.resize(30000, 0);
+    std::vector<uint8_t> member = lzh_writer::Write({2, name, data});
+    std::memcpy(&member[2], "-lh5-", 5);
+    for (int i = 0; i < 4; ++i) member[11 + i] = static_cast<uint8_t>((40u << 20) >> (8 * i));
+    archive.insert(archive.end(), member.begin(), member.end());
+  }
+  const std::vector<uint8_t> last = lzh_writer::Archive({{1, "LAST.MAG", picture}});
+  archive.insert(archive.end(), last.begin(), last.end());
+  const std::string path = dir.Write("zeros.lzh", archive);
+  const tool_test::Run info = tool_test::RunMag({"info", path});
+  EXPECT_EQ(info.status, 1) << info.err;
+  EXPECT_NE(info.out.find(path + ":LAST.MAG\n"), std::string::npos) << info.out << info.err;
+  EXPECT_EQ(Count(info.err, "not a MAG file"), 2u) << info.err;
 }
 
 // A host folder lists at most 100 000 entries, as an archive or image does;

@@ -157,7 +157,9 @@ TEST_F(HostileTrees, MembersPastTheCapAreNotListed) {
 
 // A pass over the archive decodes at most max(64 MiB, 400 x its size): a
 // small tar.gz of 300 MiB of zeros ends at the cap, naming where; a member
-// that itself decodes past it stops being read there.
+// that itself decodes past it stops being read there, and the pass reads
+// no member after it; another pass (a reader opened again, or going back)
+// reads them.
 TEST_F(HostileTrees, DecodingIsCappedPerArchive) {
   const Bytes tarGz = zip_writer::TarGz({{"ZEROS.BIN", uint64_t{300} << 20, {}}, {"PIC.MAG", 0, Contents(100)}});
   const uint64_t cap = std::max<uint64_t>(64u << 20, 400 * tarGz.size());
@@ -180,7 +182,11 @@ TEST_F(HostileTrees, DecodingIsCappedPerArchive) {
   EXPECT_FALSE(ReadWhole(*zip, root[0].id, &bytes, &error, 1 << 20));
   EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
   EXPECT_LE(bytes.size(), 64u << 20);
-  EXPECT_TRUE(ReadWhole(*zip, root[1].id, &bytes, &error)) << error;
+  EXPECT_FALSE(ReadWhole(*zip, root[1].id, &bytes, &error));
+  EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
+  std::unique_ptr<StoredTree> again = zip->Reopen(&error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_TRUE(ReadWhole(*again, root[1].id, &bytes, &error)) << error;
 }
 
 // A picture that the scan decoded its way past is kept, so reading it does
@@ -307,16 +313,28 @@ TEST_F(HostileTrees, EveryArchiveBoundHoldsAndIsNamed) {
   std::vector<zip_writer::TarMember> longNames;
   for (int i = 0; i < 80; ++i) longNames.push_back({std::string(1000000, 'a') + std::to_string(i), 0, {}});
   longNames.push_back({"AFTER.MAG", 0, Contents(5)});
+  // Two level 2 members that each decode 40 MiB of zeros from 30 000
+  // bytes, as much as LZH can pack: the second reaches the cap of a pass.
+  const auto zeros = [](const std::string& name) {
+    Bytes data = lzh_writer::Lh5Zeros(40u << 20);
+    data.resize(30000, 0);
+    Bytes member = lzh_writer::Write({2, name, data});
+    std::memcpy(&member[2], "-lh5-", 5);
+    Put32At(&member, 11, 40u << 20);
+    return member;
+  };
   const Bytes good = LzhMember(1, "GOOD.MAG", 10);
   const struct Case {
     const char* bound;
     const char* name;
     Bytes bytes;
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // read whole, in order, in one pass
     std::string problem;
   } cases[] = {
       {"LZH member's claim", "bomb.lzh", Joined({good, bomb, LzhMember(0, "NEXT.MAG", 5), {0}}), {"GOOD.MAG", "NEXT.MAG"},
        "BOMB.MAG: left out, it claims 67108864 bytes from 10 compressed, more than LZH can pack"},
+      {"LZH pass", "pass.lzh", Joined({zeros("Z1.MAG"), zeros("Z2.MAG"), good, {0}}), {},
+       "the archive decodes to more than 64 MiB"},
       {"LZH header length", "header.lzh", Joined({good, longHeader, {0}}), {"GOOD.MAG"},
        "damaged after GOOD.MAG: the member header claims 2147483632 bytes, more than the 65536 an LZH header takes"},
       {"LZH extended header", "extended.lzh", Joined({good, longExtended, {0}}), {"GOOD.MAG"},
@@ -334,8 +352,22 @@ TEST_F(HostileTrees, EveryArchiveBoundHoldsAndIsNamed) {
     SCOPED_TRACE(c.bound);
     std::unique_ptr<StoredTree> tree = Archive(c.name, c.bytes);
     if (!tree) continue;
-    const Walked walked = WalkAll(*tree);
-    EXPECT_EQ(walked.files, c.files);
+    Walked walked = WalkAll(*tree);
+    // The files that read whole, in order, one pass; what stops the others.
+    std::vector<std::string> read;
+    std::vector<StoredEntry> root;
+    std::string listed;
+    tree->List(tree->Root(), &root, &listed);
+    for (const StoredEntry& entry : root) {
+      Bytes bytes;
+      std::string error;
+      if (ReadWhole(*tree, entry.id, &bytes, &error, 1 << 20)) {
+        read.push_back(entry.name);
+      } else {
+        walked.problems.push_back(error);
+      }
+    }
+    EXPECT_EQ(read, c.files);
     EXPECT_TRUE(Says(walked.problems, c.problem)) << (walked.problems.empty() ? "" : walked.problems[0]);
     EXPECT_LT(walked.problems.empty() ? 0 : walked.problems[0].size(), 4000u);
   }
