@@ -70,8 +70,8 @@ struct DiskImageChoice {
 DiskImageChoice SplitDiskImageChoice(const std::string& argument, std::string* hostPath);
 
 // True when the host file looks like an archive or a disk image (by its
-// contents, not its name): what the host command line and the tool ask
-// before treating an argument as a tree.
+// contents, not its name). The viewer and the tool ask WhatFileIs
+// (file_kind.h), which asks these in its order.
 bool IsArchive(const std::string& hostPath);
 bool IsDiskImage(const std::string& hostPath);
 
