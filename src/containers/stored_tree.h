@@ -1,8 +1,10 @@
 // A read-only tree of files stored inside one host file: an archive (LZH,
 // also self-extracting, ZIP and the other formats libarchive reads) or a
 // PC-98 disk image (FAT12 or FAT16 in an FDI, HDI, NHD, D88, NFD or raw
-// container). The DOS layer shows such a tree as a drive or a directory;
-// the `mag` tool reads its members.
+// container, whose sectors are read as the disk's bytes through DiskBytes,
+// disk_bytes.h, and the volume on them through the FAT reader). The DOS
+// layer shows such a tree as a drive or a directory; the `mag` tool reads
+// its members.
 // Nothing is ever written back to the host file.
 #pragma once
 
