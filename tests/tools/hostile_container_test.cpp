@@ -267,6 +267,30 @@ TEST_F(HostileContainerTest, AReachedBoundIsNamedAndWhatCameBeforeShows) {
   EXPECT_NE(viewer.err.find(reached), std::string::npos) << viewer.err;
 }
 
+// Files cross-linked onto one picture's clusters each end where they meet
+// it: the picture converts, each other file is named, and the workers
+// naming them at once do not trip over each other.
+TEST_F(HostileContainerTest, CrossLinkedFilesAreNamedByEveryWorker) {
+  ClearViewerSettings();
+  std::vector<image_writer::VolumeFile> files{{"A.MAG", picture}};
+  for (int i = 0; i < 40; ++i) files.push_back({"B" + std::to_string(i) + ".MAG", picture});
+  Bytes volume = image_writer::MakeFatVolume(dir.path(), image_writer::k144.Bytes(), image_writer::k144Options, files);
+  image_writer::FatEditor editor(&volume);
+  const uint32_t a = editor.FirstCluster("A       MAG");
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "B" + std::to_string(i);
+    name.resize(8, ' ');
+    uint8_t* entry = editor.RootEntry(name + "MAG");
+    entry[26] = static_cast<uint8_t>(a);
+    entry[27] = static_cast<uint8_t>(a >> 8);
+  }
+  const std::string image = dir.Write("crossed.img", volume);
+  const tool_test::Run topng = tool_test::RunMag({"topng", "-q", "-j", "8", "-o", dir.path() + "/out", image});
+  EXPECT_EQ(topng.status, 1) << topng.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/out/A.png"));
+  EXPECT_EQ(Count(topng.err, "the cluster chain runs into A.MAG's at cluster"), 40u) << topng.err;
+}
+
 // A member that does not begin with a picture's signature is read no
 // further than the signature: two members of 40 MiB of zeros cost nothing,
 // so the picture after them is still within the archive's decoding cap.
