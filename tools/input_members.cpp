@@ -250,20 +250,28 @@ int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::
 // A stored file of size bytes, read to its end. One that does not begin
 // with a picture's signature is read no further than the signature's
 // bytes: what follows cannot make it a picture, and an archive's members
-// of gigabytes of zeros then cost nothing to decode.
+// of gigabytes of zeros then cost nothing to decode. The bytes are held as
+// they come, a piece at a time, so a member that claims more than it
+// decodes (its archive's cap reached) holds no memory for the rest.
 bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
                     std::string* error) {
+  constexpr size_t kPiece = 1 << 20;
   if (!codec::WithinFileLimit(size, error)) return false;
-  bytes->resize(static_cast<size_t>(std::min<uint64_t>(size, format::kLongestPictureSignature)));
-  int64_t done = ReadInto(tree, file, 0, bytes, error);
-  if (done < 0) return false;
-  const bool picture = format::BeginsWithPictureSignature(bytes->data(), static_cast<size_t>(done));
-  if (picture && static_cast<size_t>(done) == bytes->size() && bytes->size() < size) {
-    bytes->resize(static_cast<size_t>(size));
-    done = ReadInto(tree, file, static_cast<size_t>(done), bytes, error);
+  bytes->clear();
+  bytes->reserve(static_cast<size_t>(size));
+  size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, format::kLongestPictureSignature));
+  while (bytes->size() < wanted) {
+    const size_t from = bytes->size();
+    bytes->resize(std::min(wanted, from + kPiece));
+    const int64_t done = ReadInto(tree, file, from, bytes, error);
     if (done < 0) return false;
+    if (static_cast<size_t>(done) < bytes->size()) {
+      bytes->resize(static_cast<size_t>(done));
+      break;
+    }
+    const bool picture = format::BeginsWithPictureSignature(bytes->data(), bytes->size());
+    if (from == 0 && picture) wanted = static_cast<size_t>(size);
   }
-  bytes->resize(static_cast<size_t>(done));
   return true;
 }
 

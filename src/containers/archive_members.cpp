@@ -164,6 +164,12 @@ uint64_t DecodedCap(uint64_t archiveBytes, uint64_t decodedPerByte) {
   return std::clamp(archiveBytes * decodedPerByte, kLeastDecodedCap, kMostDecodedCap);
 }
 
+bool ArchiveMembers::SpendDecoded(uint64_t bytes, uint64_t cap, std::string* error) {
+  if (listing_->passDecoded.fetch_add(bytes) + bytes <= cap) return true;
+  *error = DecodedCapReached(cap);
+  return false;
+}
+
 std::string DecodedCapReached(uint64_t cap) {
   return "the archive decodes to more than " + std::to_string(cap >> 20) +
          " MiB, far more than any collection of pictures (a decompression bomb?): the rest is not read";

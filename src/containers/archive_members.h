@@ -5,6 +5,7 @@
 // made on the way.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,10 @@ class ArchiveIndex {
 // whole from the scan.
 struct ArchiveListing {
   ArchiveIndex index;
+  // The bytes decoded by the pass that the readers of the archive make
+  // together: a reader opened again from another (each worker of the tool)
+  // spends the same budget, so more readers do not multiply it.
+  std::atomic<uint64_t> passDecoded{0};
   std::vector<std::string> problems;  // the first ones, named
   uint64_t moreProblems = 0;          // the rest, counted
   std::string ending;                 // why the listing ended before the archive's end, always named
@@ -109,6 +114,11 @@ class ArchiveMembers : public StoredTree {
   // What ended the listing early (a bound reached, the archive damaged
   // from there on): named last, however many problems came before.
   void ListingEnds(const std::string& text) { listing_->ending = text; }
+  // Going back to a member read before: a new pass, for every reader.
+  void StartPass() { listing_->passDecoded = 0; }
+  // Counts more bytes this reader decoded against the pass's cap; false
+  // with the reason once the pass, through all its readers, is past it.
+  bool SpendDecoded(uint64_t bytes, uint64_t cap, std::string* error);
 
   std::shared_ptr<ArchiveListing> listing_;
 

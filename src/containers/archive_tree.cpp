@@ -213,14 +213,11 @@ class LibarchiveTree : public ArchiveMembers {
     // Going back to a member read before starts another pass; going on
     // past the cap reads nothing more, however often the handle opens again.
     if (member <= lastStarted_) {
-      passBefore_ = 0;
-      capReached_ = false;
+      passBefore_ = reported_ = 0;
+      StartPass();
     }
     lastStarted_ = member;
-    if (capReached_) {
-      *error = DecodedCapReached(facts_->decodedCap);
-      return false;
-    }
+    if (!SpendDecoded(0, facts_->decodedCap, error)) return false;
     if (!handle_ || member < position_ || (member == position_ && dataStarted_)) {
       Fail();
       handle_ = OpenHandle(facts_->hostPath, error);
@@ -280,12 +277,13 @@ class LibarchiveTree : public ArchiveMembers {
     return std::max(streamed, decoded_);
   }
 
-  // Whether this pass, through every handle it opened, stays within the cap.
+  // Whether the pass stays within the cap, with what this reader decoded
+  // through every handle it opened since last asked.
   bool WithinCap(std::string* error) {
-    if (passBefore_ + HandleCost() <= facts_->decodedCap) return true;
-    capReached_ = true;
-    *error = DecodedCapReached(facts_->decodedCap);
-    return false;
+    const uint64_t cost = passBefore_ + HandleCost();
+    const uint64_t more = cost - std::min(cost, reported_);
+    reported_ = std::max(reported_, cost);
+    return SpendDecoded(more, facts_->decodedCap, error);
   }
 
   // Decodes the current member's data to its end, within the cap, keeping
@@ -367,8 +365,8 @@ class LibarchiveTree : public ArchiveMembers {
     if (facts.kind.empty()) facts.kind = KindOf(a);
     // The scan is a pass of its own: the readers' passes start afresh.
     handle_.reset();
-    decoded_ = 0;
-    capReached_ = false;
+    decoded_ = reported_ = 0;
+    StartPass();
     return true;
   }
 
@@ -416,9 +414,9 @@ class LibarchiveTree : public ArchiveMembers {
   int64_t position_ = -1;  // the member whose header was read last
   bool dataStarted_ = false;
   uint64_t decoded_ = 0;     // member data and names decoded since the handle was opened
-  uint64_t passBefore_ = 0;  // decoded by this pass through the handles dropped
+  uint64_t passBefore_ = 0;  // decoded by this reader's pass through the handles it dropped
+  uint64_t reported_ = 0;    // of this reader's pass, counted in the listing's
   int64_t lastStarted_ = -1;
-  bool capReached_ = false;  // this pass reads no further member
 };
 
 bool LibarchiveRecognises(const std::string& hostPath) {

@@ -39,16 +39,14 @@ namespace {
 // - a pass decodes at most kDecodedPerArchiveByte times the archive's size,
 //   less than the other archives' as liblhasa decodes several times slower
 //   than zlib, and PC-98 archivers packed pictures and text a few times at most;
-// - a member that claims more than kLeastMemberCap bytes may claim at most
-//   kMostExpansion times its compressed bytes: LZH's methods reach some
-//   thousand on zeros only, so a member that claims more is a bomb and is
-//   left out as the listing reads it;
+// - a member's claimed size is not judged against its compressed size:
+//   LZH's archivers pack zeros as densely as a bomb does (16 MiB of zeros
+//   in some 1 KB), so only the pass's decoded bytes tell them apart;
 // - a self-extracting archive is looked for within kMostBytesAfterImage of
 //   the program's image, each place tested cheaply from the bytes at hand,
 //   and at most kMostCandidates places that pass are read as members.
 constexpr uint64_t kMostHeaderBytes = 65536;
 constexpr uint64_t kDecodedPerArchiveByte = 100;
-constexpr uint64_t kMostExpansion = 2048, kLeastMemberCap = 1u << 20;
 constexpr uint64_t kMostBytesAfterImage = 65536;
 constexpr int kMostCandidates = 256;
 
@@ -331,7 +329,7 @@ class LzhTree : public ArchiveMembers {
     const LzhMember& member = scan_->members[static_cast<size_t>(index)];
     CloseDecoder();
     // Going back to a member read before starts another pass.
-    if (index <= lastStarted_) passDecoded_ = 0;
+    if (index <= lastStarted_) StartPass();
     lastStarted_ = index;
     char method[6];
     std::memcpy(method, member.method.c_str(), sizeof method);
@@ -353,13 +351,10 @@ class LzhTree : public ArchiveMembers {
   }
 
   int64_t ReadMember(void* buffer, size_t count, std::string* error) override {
-    if (passDecoded_ > scan_->decodedCap) {
-      *error = DecodedCapReached(scan_->decodedCap);
-      return -1;
-    }
+    if (!SpendDecoded(0, scan_->decodedCap, error)) return -1;
     const size_t got = lha_decoder_read(decoder_, static_cast<uint8_t*>(buffer), count);
     decoded_ += got;
-    passDecoded_ += got;
+    if (!SpendDecoded(got, scan_->decodedCap, error)) return -1;
     if (got > 0 && decoded_ == current_->originalSize && lha_decoder_get_crc(decoder_) != current_->crc) {
       *error = "CRC error: the data is damaged";
       return -1;
@@ -369,12 +364,6 @@ class LzhTree : public ArchiveMembers {
 
  private:
   void AddMember(const LzhMember& member, std::vector<LzhMember>* members) {
-    if (member.originalSize > kLeastMemberCap && member.originalSize / kMostExpansion > member.packedSize) {
-      ListingProblem(ShownStoredPath(member.path) + ": left out, it claims " + std::to_string(member.originalSize) +
-                     " bytes from " + std::to_string(member.packedSize) +
-                     " compressed, more than LZH can pack (a decompression bomb?)");
-      return;
-    }
     StoredEntry entry;
     entry.directory = member.method == "-lhd-";
     entry.attribute = entry.directory ? 0x10 : member.attribute;
@@ -426,8 +415,7 @@ class LzhTree : public ArchiveMembers {
   size_t packedStart_ = 0, packedEnd_ = 0;  // what packed_ holds not yet supplied
   uint64_t packedRead_ = 0;                 // of the member's compressed bytes, read from the host
   uint64_t decoded_ = 0;      // of the current member
-  uint64_t passDecoded_ = 0;  // of the members read in order since the last going back
-  int64_t lastStarted_ = -1;
+  int64_t lastStarted_ = -1;  // going back to it or before starts another pass
 };
 
 }  // namespace

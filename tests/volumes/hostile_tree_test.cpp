@@ -158,8 +158,9 @@ TEST_F(HostileTrees, MembersPastTheCapAreNotListed) {
 // A pass over the archive decodes at most max(64 MiB, 400 x its size): a
 // small tar.gz of 300 MiB of zeros ends at the cap, naming where; a member
 // that itself decodes past it stops being read there, and the pass reads
-// no member after it; another pass (a reader opened again, or going back)
-// reads them.
+// no member after it, through this reader or one opened again from it (the
+// readers of one archive share the pass); going back starts another pass,
+// which reads them.
 TEST_F(HostileTrees, DecodingIsCappedPerArchive) {
   const Bytes tarGz = zip_writer::TarGz({{"ZEROS.BIN", uint64_t{300} << 20, {}}, {"PIC.MAG", 0, Contents(100)}});
   const uint64_t cap = std::max<uint64_t>(64u << 20, 400 * tarGz.size());
@@ -184,9 +185,11 @@ TEST_F(HostileTrees, DecodingIsCappedPerArchive) {
   EXPECT_LE(bytes.size(), 64u << 20);
   EXPECT_FALSE(ReadWhole(*zip, root[1].id, &bytes, &error));
   EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
-  std::unique_ptr<StoredTree> again = zip->Reopen(&error);
-  ASSERT_TRUE(again) << error;
-  EXPECT_TRUE(ReadWhole(*again, root[1].id, &bytes, &error)) << error;
+  std::unique_ptr<StoredTree> other = zip->Reopen(&error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_FALSE(ReadWhole(*other, root[1].id, &bytes, &error));
+  EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
+  EXPECT_TRUE(ReadWhole(*zip, root[1].id, &bytes, &error)) << error;
 }
 
 // A picture that the scan decoded its way past is kept, so reading it does
@@ -298,10 +301,6 @@ Bytes Joined(std::initializer_list<Bytes> parts) {
 // and links count as members do; a header is read only as far as its own
 // length and the format allow.
 TEST_F(HostileTrees, EveryArchiveBoundHoldsAndIsNamed) {
-  // A level 2 member that claims 64 MiB from 10 compressed bytes.
-  Bytes bomb = LzhMember(2, "BOMB.MAG", 10);
-  std::memcpy(&bomb[2], "-lh5-", 5);
-  Put32At(&bomb, 11, 64u << 20);
   // Level 3 headers whose length, or whose first extended header, claims
   // nearly 2 GiB.
   Bytes longHeader = LzhMember(3, "LONG.MAG", 10), longExtended = longHeader;
@@ -314,7 +313,8 @@ TEST_F(HostileTrees, EveryArchiveBoundHoldsAndIsNamed) {
   for (int i = 0; i < 80; ++i) longNames.push_back({std::string(1000000, 'a') + std::to_string(i), 0, {}});
   longNames.push_back({"AFTER.MAG", 0, Contents(5)});
   // Two level 2 members that each decode 40 MiB of zeros from 30 000
-  // bytes, as much as LZH can pack: the second reaches the cap of a pass.
+  // bytes: the second reaches the cap of a pass, and the picture after
+  // them is not read in that pass.
   const auto zeros = [](const std::string& name) {
     Bytes data = lzh_writer::Lh5Zeros(40u << 20);
     data.resize(30000, 0);
@@ -331,8 +331,6 @@ TEST_F(HostileTrees, EveryArchiveBoundHoldsAndIsNamed) {
     std::vector<std::string> files;  // read whole, in order, in one pass
     std::string problem;
   } cases[] = {
-      {"LZH member's claim", "bomb.lzh", Joined({good, bomb, LzhMember(0, "NEXT.MAG", 5), {0}}), {"GOOD.MAG", "NEXT.MAG"},
-       "BOMB.MAG: left out, it claims 67108864 bytes from 10 compressed, more than LZH can pack"},
       {"LZH pass", "pass.lzh", Joined({zeros("Z1.MAG"), zeros("Z2.MAG"), good, {0}}), {},
        "the archive decodes to more than 64 MiB"},
       {"LZH header length", "header.lzh", Joined({good, longHeader, {0}}), {"GOOD.MAG"},
