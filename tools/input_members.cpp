@@ -247,12 +247,24 @@ int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::
   return static_cast<int64_t>(done);
 }
 
+// How much of a stored file of size bytes to read, by the bytes read so
+// far (at least the signature's): all of a picture, but no more of a MAG
+// file whose comment has not ended within the stored comment bound; only
+// the signature's bytes of anything else.
+size_t WantedBytes(const std::vector<uint8_t>& start, size_t size) {
+  if (!format::BeginsWithPictureSignature(start.data(), start.size())) return start.size();
+  const std::string_view bytes(reinterpret_cast<const char*>(start.data()), start.size());
+  if (!bytes.starts_with(format::kMagSignature) || bytes.find('\x1A') != std::string_view::npos) return size;
+  return std::min(size, std::max(start.size(), containers::kMostStoredCommentBytes));
+}
+
 // A stored file of size bytes, read to its end. One that does not begin
 // with a picture's signature is read no further than the signature's
 // bytes: what follows cannot make it a picture, and an archive's members
 // of gigabytes of zeros then cost nothing to decode. The bytes are held as
 // they come, a piece at a time, so a member that claims more than it
-// decodes (its archive's cap reached) holds no memory for the rest.
+// decodes (its archive's cap reached) holds no memory for the rest. A MAG
+// member ends where its comment passes the bound the viewer keeps.
 bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
                     std::string* error) {
   constexpr size_t kPiece = 1 << 20;
@@ -269,8 +281,7 @@ bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, 
       bytes->resize(static_cast<size_t>(done));
       break;
     }
-    const bool picture = format::BeginsWithPictureSignature(bytes->data(), bytes->size());
-    if (from == 0 && picture) wanted = static_cast<size_t>(size);
+    wanted = WantedBytes(*bytes, static_cast<size_t>(size));
   }
   return true;
 }

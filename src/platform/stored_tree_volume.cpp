@@ -15,13 +15,10 @@ namespace {
 
 constexpr uint8_t kAttributeDirectory = 0x10;
 
-// A MAG file's comment runs from its signature to the byte 1Ah, and the
-// program copies it to the console. A real one is a line or a few; a member
-// of an archive can hold gigabytes of text behind the signature, decoded
-// from a few kilobytes. So a stored member that begins as a MAG file ends
-// where its comment passes this many bytes. (A file on the host's own disk
-// keeps whatever comment its owner wrote.)
-constexpr uint64_t kMostCommentBytes = 64 << 10;
+// A stored member that begins as a MAG file ends where its comment passes
+// the bound the tool keeps too (stored_tree.h), as the program copies the
+// comment to the console.
+constexpr uint64_t kMostCommentBytes = containers::kMostStoredCommentBytes;
 constexpr char kMagSignature[] = "MAKI0";
 constexpr uint8_t kCommentEnd = 0x1A;
 

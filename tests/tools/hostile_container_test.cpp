@@ -36,6 +36,17 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The viewer's own settings in the runner's environment would change what
+// these runs show; each sets what it needs.
+void ClearViewerSettings() {
+  std::vector<std::string> names;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    if (entry.rfind("ZEDEZO_", 0) == 0) names.push_back(entry.substr(0, entry.find('=')));
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
 class HostileContainerTest : public ::testing::Test {
  protected:
   mag_fixture::FixtureDir dir;
@@ -162,6 +173,23 @@ TEST_F(HostileContainerTest, CommentsFromArchivesAreBounded) {
   EXPECT_GT(fromDisk.out.size(), 300000u);
 }
 
+// The tool reads an archive member as the viewer does: a picture whose
+// comment runs past 64 KiB ends there inside an archive, and reads whole
+// on the host's disk.
+TEST_F(HostileContainerTest, TheToolBoundsCommentsFromArchivesAsTheViewerDoes) {
+  ClearViewerSettings();
+  Bytes longComment = picture;
+  const auto end = std::find(longComment.begin(), longComment.end(), uint8_t{0x1A});
+  ASSERT_NE(end, longComment.end());
+  longComment.insert(end, 100000, 'A');
+  const std::string loose = dir.Write("LONG.MAG", longComment);
+  const std::string zip = dir.Write("long.zip", zip_writer::Zip({{"LONG.MAG", longComment, true}}));
+  EXPECT_EQ(tool_test::RunMag({"info", loose}).status, 0);
+  const tool_test::Run member = tool_test::RunMag({"info", zip});
+  EXPECT_EQ(member.status, 2) << member.out;
+  EXPECT_NE(member.err.find("the file ends inside the comment"), std::string::npos) << member.err;
+}
+
 // Many pictures of one name show under aliases, each its own.
 TEST_F(HostileContainerTest, ManyPicturesOfOneNameGetTheirOwnAliases) {
   std::vector<zip_writer::Member> members(40, {"A.MAG", picture, false});
@@ -207,17 +235,6 @@ TEST_F(HostileContainerTest, ThumbnailAlwaysReplacesItsOutputNeverItsInput) {
   EXPECT_EQ(tool_test::ReadBytes(input), picture);
   EXPECT_NE(tool_test::RunMag({"--help"}).out.find("thumbnail always replaces its output (never its input)"),
             std::string::npos);
-}
-
-// The viewer's own settings in the runner's environment would change what
-// these runs show; each sets what it needs.
-void ClearViewerSettings() {
-  std::vector<std::string> names;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry = *variable;
-    if (entry.rfind("ZEDEZO_", 0) == 0) names.push_back(entry.substr(0, entry.find('=')));
-  }
-  for (const std::string& name : names) unsetenv(name.c_str());
 }
 
 // Memory running out while a member decodes (every allocation of 4 MB or
