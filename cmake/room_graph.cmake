@@ -17,7 +17,7 @@ zedezo_room(text src/text)
 zedezo_room(format src/format)
 # The readers of archives and disk images, and the codec of the tool, the
 # plug-ins and the web page.
-zedezo_room(containers src/containers PRIVATE text)
+zedezo_room(containers src/containers PRIVATE format text)
 zedezo_room(codec src/codec PUBLIC format)
 # The mag tool's commands (tools/main.cpp is the tool itself).
 zedezo_room(tool tools PUBLIC codec containers text PRIVATE format)

@@ -1,5 +1,6 @@
-// Archives and disk images: the input is written to a file and opened as a
-// disk image (its first disk and partition) and as an archive; every
+// Archives and disk images: the input is written to a file, told what it
+// is, and opened as a disk image (its first disk and partition) and as an
+// archive; every
 // directory down to the readers' own depth bound is listed and every file
 // read to its end, through the tree and through a reader opened again from
 // it. Nothing may crash, hang or read outside the file, whatever the
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_kind.h"
 #include "fuzz_files.h"
 #include "stored_tree.h"
 
@@ -50,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzing::WorkFile input("TREE", data, size);
   const std::string& path = input.HostPath();
   std::string error;
-  containers::IsDiskImage(path);
-  containers::IsArchive(path);
+  containers::WhatFileIs(path);
   if (std::unique_ptr<containers::StoredTree> image = containers::OpenDiskImage(path, {}, &error)) {
     Walk(*image, image->Root(), 0);
   }

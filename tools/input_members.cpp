@@ -1,20 +1,19 @@
 #include "input_members.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "file_kind.h"
 #include "mag_contents.h"
+#include "picture_signatures.h"
 #include "sjis.h"
 #include "stored_tree.h"
 
@@ -51,16 +50,22 @@ InputFile LooseFile(const std::string& path) {
   return input;
 }
 
-// The entries of a host folder by name; false with the reason when it
-// cannot be listed. A folder nobody may read is refused even to root, as
-// the viewer refuses it.
-bool ListFolder(const fs::path& folder, mode_t mode, std::vector<fs::directory_entry>* entries,
+// The entries of a host folder by name, up to the cap on entries a folder
+// lists, as the viewer and the archive readers keep it (*cut tells whether
+// it was reached); false with the reason when it cannot be listed. A folder
+// nobody may read is refused even to root, as the viewer refuses it.
+bool ListFolder(const fs::path& folder, mode_t mode, std::vector<fs::directory_entry>* entries, bool* cut,
                 std::error_code* failure) {
   if ((mode & 0444) == 0) {
     *failure = std::make_error_code(std::errc::permission_denied);
     return false;
   }
+  *cut = false;
   for (fs::directory_iterator it(folder, *failure), end; !*failure && it != end; it.increment(*failure)) {
+    if (entries->size() >= containers::kMostArchiveMembers) {
+      *cut = true;
+      break;
+    }
     entries->push_back(*it);
   }
   if (*failure) return false;
@@ -93,9 +98,14 @@ struct FolderWalk {
     if (!walked.insert({status.st_dev, status.st_ino}).second) return;
     std::vector<fs::directory_entry> entries;
     std::error_code failure;
-    if (!ListFolder(folder, status.st_mode, &entries, &failure)) {
+    bool cut = false;
+    if (!ListFolder(folder, status.st_mode, &entries, &cut, &failure)) {
       Fail(folder, failure);
       return;
+    }
+    if (cut) {
+      inputs->push_back(Unreadable(folder.string(), "more than " + std::to_string(containers::kMostArchiveMembers) +
+                                                        " entries: the rest of the folder is not read"));
     }
     for (const fs::directory_entry& entry : entries) {
       std::error_code kind;
@@ -184,16 +194,6 @@ struct TreeWalk {
   }
 };
 
-// The first bytes of a file, to tell a MAG file from a container.
-bool BeginsWithMagSignature(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  char start[5] = {};
-  const bool mag = read(fd, start, sizeof start) == sizeof start && std::memcmp(start, "MAKI0", 5) == 0;
-  close(fd);
-  return mag;
-}
-
 // How an archive or image was opened.
 struct TreeSource {
   std::string hostPath;
@@ -207,18 +207,13 @@ struct TreeSource {
 
 // How the argument opens as a disk image (its path maybe followed by the
 // disk or partition, "disk.d88@2") or as an archive, or nothing when it
-// names neither (then it is read as a MAG file, which is never taken for
-// one of them).
-std::optional<TreeSource> TreeSourceOf(const std::string& argument) {
-  TreeSource how;
-  how.choice = containers::SplitDiskImageChoice(argument, &how.hostPath);
-  struct stat status {};
-  if (stat(how.hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithMagSignature(how.hostPath)) {
+// names neither, as the viewer tells it: a picture is read as one whatever
+// follows its signature.
+std::optional<TreeSource> TreeSourceOf(const containers::FileWhat& what) {
+  if (what.kind != containers::FileKind::kDiskImage && what.kind != containers::FileKind::kArchive) {
     return std::nullopt;
   }
-  how.diskImage = containers::IsDiskImage(how.hostPath);
-  if (how.diskImage || (how.hostPath == argument && containers::IsArchive(argument))) return how;
-  return std::nullopt;
+  return TreeSource{what.hostPath, what.kind == containers::FileKind::kDiskImage, what.choice};
 }
 
 void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<InputFile>* inputs) {
@@ -238,19 +233,56 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
   if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
 }
 
-// A stored file of size bytes, read to its end.
+// Fills (*bytes)[from, end) from the same offsets of a stored file: the
+// bytes held then, fewer at the file's end, or -1 with the reason.
+int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::vector<uint8_t>* bytes,
+                 std::string* error) {
+  size_t done = from;
+  while (done < bytes->size()) {
+    const int64_t got = tree.Read(file, done, bytes->data() + done, bytes->size() - done, error);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// How much of a stored file of size bytes to read, by the bytes read so
+// far (at least the signature's): all of a picture, but no more of a MAG
+// file whose comment has not ended within the stored comment bound; only
+// the signature's bytes of anything else.
+size_t WantedBytes(const std::vector<uint8_t>& start, size_t size) {
+  if (!format::BeginsWithPictureSignature(start.data(), start.size())) return start.size();
+  const std::string_view bytes(reinterpret_cast<const char*>(start.data()), start.size());
+  if (!bytes.starts_with(format::kMagSignature) || bytes.find('\x1A') != std::string_view::npos) return size;
+  return std::min(size, std::max(start.size(), containers::kMostStoredCommentBytes));
+}
+
+// A stored file of size bytes, read to its end. One that does not begin
+// with a picture's signature is read no further than the signature's
+// bytes: what follows cannot make it a picture, and an archive's members
+// of gigabytes of zeros then cost nothing to decode. The bytes are held as
+// they come, a piece at a time, so a member that claims more than it
+// decodes (its archive's cap reached) holds no memory for the rest. A MAG
+// member ends where its comment passes the bound the viewer keeps.
 bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
                     std::string* error) {
+  constexpr size_t kPiece = 1 << 20;
   if (!codec::WithinFileLimit(size, error)) return false;
-  bytes->resize(size);
-  uint64_t done = 0;
-  while (done < size) {
-    const int64_t got = tree.Read(file, done, bytes->data() + done, size - done, error);
-    if (got < 0) return false;
-    if (got == 0) break;
-    done += static_cast<uint64_t>(got);
+  bytes->clear();
+  bytes->reserve(static_cast<size_t>(size));
+  size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, format::kLongestPictureSignature));
+  while (bytes->size() < wanted) {
+    const size_t from = bytes->size();
+    bytes->resize(std::min(wanted, from + kPiece));
+    const int64_t done = ReadInto(tree, file, from, bytes, error);
+    if (done < 0) return false;
+    if (static_cast<size_t>(done) < bytes->size()) {
+      bytes->resize(static_cast<size_t>(done));
+      break;
+    }
+    wanted = WantedBytes(*bytes, static_cast<size_t>(size));
   }
-  bytes->resize(done);
   return true;
 }
 
@@ -268,9 +300,10 @@ std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments
       ExpandFolder(argument, recursive, &inputs);
       continue;
     }
-    if (const std::optional<TreeSource> how = TreeSourceOf(argument)) {
+    const containers::FileWhat what = containers::WhatFileIs(argument);
+    if (const std::optional<TreeSource> how = TreeSourceOf(what)) {
       ExpandTree(argument, *how, &inputs);
-    } else if (containers::IsDosProgram(argument)) {
+    } else if (what.kind == containers::FileKind::kDosProgram) {
       inputs.push_back(Unreadable(argument, containers::kProgramWithoutArchive));
     } else {
       inputs.push_back(LooseFile(argument));

@@ -10,8 +10,11 @@ namespace containers {
 
 namespace {
 
-// Named problems of one listing; past these they are counted.
+// Bounds the archive readers share: the problems of one listing named, past
+// these counted; the decoded bytes of one pass within the least and most
+// caps.
 constexpr size_t kMostNamedProblems = 20;
+constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
 
 // A path as a message shows it: a long one by its first folders and its name.
 std::string ShownPath(const std::vector<std::string>& parts) {
@@ -109,25 +112,35 @@ void ArchiveMembers::ListingProblem(const std::string& text) {
 
 bool ArchiveMembers::RoomFor(size_t listed, const std::string& storedPath) {
   if (listed < kMostArchiveMembers) return true;
-  ListingProblem("more than " + std::to_string(kMostArchiveMembers) + " members: the listing ends before " +
-                 sjis::ToUtf8(storedPath));
+  ListingEnds("more than " + std::to_string(kMostArchiveMembers) + " members: the listing ends before " +
+                 ShownStoredPath(storedPath));
   return false;
 }
 
-bool ArchiveMembers::AddMember(const std::string& storedPath, const std::string& separators, const StoredEntry& entry,
-                               int64_t member, uint32_t* id) {
+bool ArchiveMembers::Admissible(const std::string& storedPath, const std::string& separators, bool directory) {
   const std::vector<std::string> parts = SplitStoredPath(storedPath, separators);
   if (std::find(parts.begin(), parts.end(), "..") != parts.end()) {
     ListingProblem(ShownPath(parts) + ": left out, its path leads out of the archive's folders");
     return false;
   }
-  const size_t folders = parts.empty() ? 0 : parts.size() - (entry.directory ? 0 : 1);
+  const size_t folders = parts.empty() ? 0 : parts.size() - (directory ? 0 : 1);
   if (folders > static_cast<size_t>(kMostFolderDepth)) {
     ListingProblem(ShownPath(parts) + ": left out, stored " + std::to_string(folders) + " folders deep (at most " +
                    std::to_string(kMostFolderDepth) + " are read)");
     return false;
   }
-  *id = listing_->index.Add(parts, entry, member);
+  if (storedPath.size() > kMostPathBytes) {
+    ListingProblem(ShownStoredPath(storedPath) + ": left out, its path is " + std::to_string(storedPath.size()) +
+                   " bytes long (at most " + std::to_string(kMostPathBytes) + " are read)");
+    return false;
+  }
+  return true;
+}
+
+bool ArchiveMembers::AddMember(const std::string& storedPath, const std::string& separators, const StoredEntry& entry,
+                               int64_t member, uint32_t* id) {
+  if (!Admissible(storedPath, separators, entry.directory)) return false;
+  *id = listing_->index.Add(SplitStoredPath(storedPath, separators), entry, member);
   return true;
 }
 
@@ -142,8 +155,33 @@ bool ArchiveMembers::List(uint32_t directory, std::vector<StoredEntry>* entries,
   std::string problems;
   for (const std::string& problem : listing_->problems) problems += (problems.empty() ? "" : "; ") + problem;
   if (listing_->moreProblems > 0) problems += "; and " + std::to_string(listing_->moreProblems) + " more";
+  if (!listing_->ending.empty()) problems += (problems.empty() ? "" : "; ") + listing_->ending;
   if (!problems.empty()) *error = problems;
   return true;
+}
+
+uint64_t DecodedCap(uint64_t archiveBytes, uint64_t decodedPerByte) {
+  return std::clamp(archiveBytes * decodedPerByte, kLeastDecodedCap, kMostDecodedCap);
+}
+
+bool ArchiveMembers::SpendDecoded(uint64_t bytes, uint64_t cap, std::string* error) {
+  if (listing_->passDecoded.fetch_add(bytes) + bytes <= cap) return true;
+  *error = DecodedCapReached(cap);
+  return false;
+}
+
+std::string DecodedCapReached(uint64_t cap) {
+  return "the archive decodes to more than " + std::to_string(cap >> 20) +
+         " MiB, far more than any collection of pictures (a decompression bomb?): the rest is not read";
+}
+
+std::string ShownStoredPath(const std::string& path) {
+  constexpr size_t kShownBytes = 64;
+  if (path.size() <= kShownBytes) return sjis::ToUtf8(path);
+  // Cut before a Shift-JIS character's lead byte, never inside it.
+  size_t cut = 0;
+  while (cut < kShownBytes) cut += sjis::IsLeadByte(static_cast<uint8_t>(path[cut])) ? 2 : 1;
+  return sjis::ToUtf8(path.substr(0, cut)) + "...";
 }
 
 std::string MemberError(const StoredEntry& entry, const std::string& reason) {

@@ -5,6 +5,7 @@
 // made on the way.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,8 +63,13 @@ class ArchiveIndex {
 // whole from the scan.
 struct ArchiveListing {
   ArchiveIndex index;
+  // The bytes decoded by the pass that the readers of the archive make
+  // together: a reader opened again from another (each worker of the tool)
+  // spends the same budget, so more readers do not multiply it.
+  std::atomic<uint64_t> passDecoded{0};
   std::vector<std::string> problems;  // the first ones, named
   uint64_t moreProblems = 0;          // the rest, counted
+  std::string ending;                 // why the listing ended before the archive's end, always named
   std::unordered_map<uint32_t, std::vector<uint8_t>> kept;
 };
 
@@ -90,19 +96,29 @@ class ArchiveMembers : public StoredTree {
   // with the reason.
   virtual int64_t ReadMember(void* buffer, size_t count, std::string* error) = 0;
 
-  // Adds the member at an archive position under its stored path (parts
-  // separated by any of the separators), or names it among the listing's
-  // problems when it is left out: a path that climbs out with "..", one
-  // deeper than kMostFolderDepth. The id, or nothing when left out.
+  // Whether a member's stored path (parts separated by any of the
+  // separators) can be listed; one that cannot is named among the listing's
+  // problems: a path that climbs out with "..", one deeper than
+  // kMostFolderDepth or longer than kMostPathBytes.
+  bool Admissible(const std::string& storedPath, const std::string& separators, bool directory);
+  // Adds the member at an archive position under its stored path, or
+  // leaves it out when not admissible. The id, or nothing when left out.
   bool AddMember(const std::string& storedPath, const std::string& separators, const StoredEntry& entry,
                  int64_t member, uint32_t* id);
   // False once kMostArchiveMembers are listed; the listing then ends, naming
   // the member it stopped at.
   bool RoomFor(size_t listed, const std::string& storedPath);
-  // A damage that the listing met (a member left out, the archive cut
-  // short), reported with every listing of the root; past the first ones
-  // they are counted.
+  // A damage that the listing met (a member left out), reported with every
+  // listing of the root; past the first ones they are counted.
   void ListingProblem(const std::string& text);
+  // What ended the listing early (a bound reached, the archive damaged
+  // from there on): named last, however many problems came before.
+  void ListingEnds(const std::string& text) { listing_->ending = text; }
+  // Going back to a member read before: a new pass, for every reader.
+  void StartPass() { listing_->passDecoded = 0; }
+  // Counts more bytes this reader decoded against the pass's cap; false
+  // with the reason once the pass, through all its readers, is past it.
+  bool SpendDecoded(uint64_t bytes, uint64_t cap, std::string* error);
 
   std::shared_ptr<ArchiveListing> listing_;
 
@@ -118,6 +134,21 @@ class ArchiveMembers : public StoredTree {
   uint32_t streamFile_ = ArchiveIndex::kRoot;
   uint64_t streamOffset_ = 0;
 };
+
+// The decoded bytes one pass over an archive may cost, a pass reading its
+// members front to back (going back to an earlier member starts another):
+// decodedPerByte times the archive's size, some hundred as no real
+// collection compresses better, at least enough for any picture and at
+// most 4 GiB. Names and headers decoded count, as do members passed. A
+// small file that decodes to gigabytes of zeros ends there, named, instead
+// of taking minutes.
+uint64_t DecodedCap(uint64_t archiveBytes, uint64_t decodedPerByte);
+// The reason given once a pass reaches the cap.
+std::string DecodedCapReached(uint64_t cap);
+
+// A stored path as a message shows it, in UTF-8: a long one by its first
+// bytes.
+std::string ShownStoredPath(const std::string& path);
 
 // "NAME: reason", the member named in UTF-8 for the host's messages.
 std::string MemberError(const StoredEntry& entry, const std::string& reason);

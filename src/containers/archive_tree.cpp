@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
-
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +22,17 @@
 namespace containers {
 
 namespace {
+
+// Bounds of this reader, beside those every stored tree keeps (members,
+// folder depth, path length: stored_tree.h) and the decoded bytes of a pass
+// (archive_members.h), which every header counts against: its name, and
+// the data of a member passed, a link and an empty member included.
+// - a pass decodes at most kDecodedPerArchiveByte times the archive's size;
+// - a member the scan decodes past is kept whole when it is a picture or a
+//   document of at most kMostKeptBytes, up to kMostKeptTotal for all;
+// - libarchive's own bound on a name is 1 MiB, a header it refuses beyond.
+constexpr uint64_t kDecodedPerArchiveByte = 400;
+constexpr uint64_t kMostKeptBytes = 1u << 20, kMostKeptTotal = 64u << 20;
 
 // libarchive gives names in the current locale's character set. In the C
 // locale a name stored as bytes (ZIP without the UTF-8 flag, tar) comes out
@@ -51,6 +62,10 @@ class ScopedLocale {
  private:
   locale_t previous_;
 };
+
+// Names are Shift-JIS bytes by the time they are listed; a DOS archiver's
+// "\" separates folders where it is no second byte of a character.
+constexpr char kSeparators[] = "/\\";
 
 struct ArchiveCloser {
   void operator()(archive* handle) const { archive_read_free(handle); }
@@ -123,24 +138,14 @@ bool PassingDecodes(archive* a) {
          format == ARCHIVE_FORMAT_RAR_V5 || format == ARCHIVE_FORMAT_CAB;
 }
 
-// The decoded bytes one pass over the archive may cost: some hundred times
-// its size, as no real collection compresses better, at least enough for
-// any picture and at most 4 GiB. A small file that decodes to gigabytes of
-// zeros ends there, named, instead of taking minutes.
-constexpr uint64_t kDecodedPerArchiveByte = 400;
-constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
-
-uint64_t DecodedCap(const std::string& hostPath) {
+uint64_t ArchiveBytes(const std::string& hostPath) {
   struct stat status {};
-  const uint64_t size = stat(hostPath.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-  return std::clamp(size * kDecodedPerArchiveByte, kLeastDecodedCap, kMostDecodedCap);
+  return stat(hostPath.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 }
 
 // Members the scan keeps whole as it decodes past them, so that reading
 // them does not decode the archive up to them a second time: the pictures
-// and their documents, each up to kMostKeptBytes, all up to kMostKeptTotal.
-constexpr uint64_t kMostKeptBytes = 1u << 20, kMostKeptTotal = 64u << 20;
-
+// and their documents (see the bounds above).
 bool WorthKeeping(const std::string& path) {
   if (path.size() < 4) return false;
   std::string extension = path.substr(path.size() - 4);
@@ -169,7 +174,7 @@ class LibarchiveTree : public ArchiveMembers {
  public:
   explicit LibarchiveTree(const std::string& hostPath) : facts_(std::make_shared<ArchiveFacts>()) {
     facts_->hostPath = hostPath;
-    facts_->decodedCap = DecodedCap(hostPath);
+    facts_->decodedCap = DecodedCap(ArchiveBytes(hostPath), kDecodedPerArchiveByte);
   }
   LibarchiveTree(std::shared_ptr<ArchiveListing> listing, std::shared_ptr<ArchiveFacts> facts)
       : ArchiveMembers(std::move(listing)), facts_(std::move(facts)) {}
@@ -194,10 +199,8 @@ class LibarchiveTree : public ArchiveMembers {
         ListingProblem("member " + std::to_string(scanned.member + 1) + ": the name cannot be read");
         continue;
       }
-      // Names are Shift-JIS bytes by now; a DOS archiver's "\" separates
-      // folders where it is no second byte of a character.
       uint32_t id = 0;
-      if (AddMember(scanned.path, "/\\", scanned.entry, scanned.member, &id) && scanned.keep) {
+      if (AddMember(scanned.path, kSeparators, scanned.entry, scanned.member, &id) && scanned.keep) {
         listing_->kept.emplace(id, std::move(scanned.kept));
       }
     }
@@ -207,10 +210,18 @@ class LibarchiveTree : public ArchiveMembers {
  protected:
   bool StartMember(int64_t member, std::string* error) override {
     ScopedLocale locale(ScopedLocale::C());
+    // Going back to a member read before starts another pass; going on
+    // past the cap reads nothing more, however often the handle opens again.
+    if (member <= lastStarted_) {
+      passBefore_ = reported_ = 0;
+      StartPass();
+    }
+    lastStarted_ = member;
+    if (!SpendDecoded(0, facts_->decodedCap, error)) return false;
     if (!handle_ || member < position_ || (member == position_ && dataStarted_)) {
+      Fail();
       handle_ = OpenHandle(facts_->hostPath, error);
       position_ = -1;
-      decoded_ = 0;
       if (!handle_) return false;
     }
     while (position_ < member) {
@@ -223,6 +234,8 @@ class LibarchiveTree : public ArchiveMembers {
         *error = Reason(handle_.get());
         return Fail();
       }
+      if (const char* stored = archive_entry_pathname(entry)) decoded_ += std::strlen(stored);
+      if (!WithinCap(error)) return Fail();
       ++position_;
       dataStarted_ = false;
     }
@@ -247,21 +260,30 @@ class LibarchiveTree : public ArchiveMembers {
   }
 
  private:
+  // Drops the handle, its cost kept in the pass's.
   bool Fail() {
+    if (handle_) passBefore_ += HandleCost();
     handle_.reset();
+    decoded_ = 0;
     return false;
   }
 
-  // The bytes this pass decoded: the decompressed stream where there is one,
-  // else the members' data read.
-  bool WithinCap(std::string* error) const {
+  // The bytes decoded through the handle: the decompressed stream where
+  // there is one, else the members' data and names read.
+  uint64_t HandleCost() const {
     const uint64_t streamed = archive_filter_count(handle_.get()) > 1
                                   ? static_cast<uint64_t>(archive_filter_bytes(handle_.get(), 0))
                                   : 0;
-    if (std::max(streamed, decoded_) <= facts_->decodedCap) return true;
-    *error = "the archive decodes to more than " + std::to_string(facts_->decodedCap >> 20) +
-             " MiB, far more than any collection of pictures (a decompression bomb?): the rest is not read";
-    return false;
+    return std::max(streamed, decoded_);
+  }
+
+  // Whether the pass stays within the cap, with what this reader decoded
+  // through every handle it opened since last asked.
+  bool WithinCap(std::string* error) {
+    const uint64_t cost = passBefore_ + HandleCost();
+    const uint64_t more = cost - std::min(cost, reported_);
+    reported_ = std::max(reported_, cost);
+    return SpendDecoded(more, facts_->decodedCap, error);
   }
 
   // Decodes the current member's data to its end, within the cap, keeping
@@ -302,25 +324,36 @@ class LibarchiveTree : public ArchiveMembers {
           *error = Reason(a);
           return false;
         }
-        ListingProblem("damaged after " + sjis::ToUtf8(lastName) + ": " + Reason(a));
+        ListingEnds("damaged after " + ShownStoredPath(lastName) + ": " + Reason(a));
         break;
       }
+      // Every header counts, whatever it holds: its name against the pass's
+      // decoded bytes, the member against the cap on members.
       const char* stored = archive_entry_pathname(entry);
       const std::string path = stored ? stored : "";
+      decoded_ += path.size();
+      if (!WithinCap(error)) {
+        ListingEnds(ShownStoredPath(path) + ": " + *error);
+        error->clear();
+        break;
+      }
+      if (!RoomFor(static_cast<size_t>(member), path)) break;
       *unicodeNames = *unicodeNames || !stored;
       lastName = path;
       if (result == ARCHIVE_FAILED) {
-        ListingProblem(sjis::ToUtf8(path) + ": " + Reason(a));
+        ListingProblem(ShownStoredPath(path) + ": " + Reason(a));
         continue;
       }
       const mode_t type = archive_entry_filetype(entry);
       if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) != nullptr) continue;
-      if (!RoomFor(members->size(), path)) break;
+      // A path that cannot be listed is left out here, before its member is
+      // kept whole or its name stays in memory.
+      if (!Admissible(path, kSeparators, type == AE_IFDIR)) continue;
       ScannedMember scanned{member, path, {}, {}, false};
       scanned.entry.directory = type == AE_IFDIR;
       scanned.entry.attribute = scanned.entry.directory ? 0x10 : 0;
       if (!scanned.entry.directory && !ScanData(entry, &scanned, &keptTotal, error)) {
-        ListingProblem(sjis::ToUtf8(path) + ": " + *error);
+        ListingEnds(ShownStoredPath(path) + ": " + *error);
         error->clear();
         break;
       }
@@ -330,7 +363,10 @@ class LibarchiveTree : public ArchiveMembers {
       members->push_back(std::move(scanned));
     }
     if (facts.kind.empty()) facts.kind = KindOf(a);
+    // The scan is a pass of its own: the readers' passes start afresh.
     handle_.reset();
+    decoded_ = reported_ = 0;
+    StartPass();
     return true;
   }
 
@@ -377,7 +413,10 @@ class LibarchiveTree : public ArchiveMembers {
   ArchiveHandle handle_;
   int64_t position_ = -1;  // the member whose header was read last
   bool dataStarted_ = false;
-  uint64_t decoded_ = 0;  // member data decoded since the handle was opened
+  uint64_t decoded_ = 0;     // member data and names decoded since the handle was opened
+  uint64_t passBefore_ = 0;  // decoded by this reader's pass through the handles it dropped
+  uint64_t reported_ = 0;    // of this reader's pass, counted in the listing's
+  int64_t lastStarted_ = -1;
 };
 
 bool LibarchiveRecognises(const std::string& hostPath) {

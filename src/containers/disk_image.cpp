@@ -20,6 +20,7 @@
 
 #include "disk_bytes.h"
 #include "fat_tree.h"
+#include "little_endian.h"
 #include "pc98_partitions.h"
 #include "read_only_file.h"
 #include "stored_tree.h"
@@ -28,8 +29,14 @@ namespace containers {
 
 namespace {
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
+// Bounds of these readers: every table is read at its fixed size (D88's
+// 164 track offsets, a track's sectors at most 255 of 16 + 8192 bytes
+// within the disk's own size; NFD's 163 x 26 sector slots; the headers of
+// FDI, HDI and NHD), and a disk is only a map of where its sectors lie in
+// the file: nothing is read twice here, and what the volume reads is
+// bounded by the FAT reader. A D88 disk cut short may claim at most
+// kMostD88Disk, what a floppy holds.
+constexpr uint32_t kMostD88Disk = 4u << 20;
 
 using File = std::shared_ptr<const ReadOnlyFile>;
 
@@ -65,8 +72,6 @@ constexpr uint8_t kD88Media[] = {0x00, 0x10, 0x20, 0x30, 0x40};
 // The disk header at offset, if it is one: its size. The last disk of the
 // file may be cut short, its header whole, when it claims no more than a
 // floppy holds.
-constexpr uint32_t kMostD88Disk = 4u << 20;
-
 bool D88DiskAt(const File& file, uint64_t offset, uint32_t* diskSize) {
   uint8_t header[0x20];
   const uint64_t left = file->Size() - offset;

@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "little_endian.h"
 #include "stored_tree.h"
 
 namespace containers {
 
 namespace {
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // The header's fields: the signature ("MZ", or "ZM", which DOS takes too),
 // the bytes used of the last 512-byte page (0: all of it), the pages, and

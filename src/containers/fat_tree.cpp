@@ -11,14 +11,28 @@
 #include <utility>
 #include <vector>
 
+#include "little_endian.h"
 #include "sjis.h"
 
 namespace containers {
 
 namespace {
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
+// Bounds of this reader: at most kMostArchiveMembers entries listed, as an
+// archive lists (stored_tree.h); a directory read up to the 65536 entries
+// DOS allows; each cluster read as one folder's, so a loop of folders is
+// read once; each cluster's data one file's, claimed as the file is
+// listed, so reading every file reads the volume's data at most once
+// however the chains cross (the image's bytes are the budget); the FAT read
+// once, no larger than the volume's clusters need.
+
+// What a volume's cluster count makes it: FAT12 below 4085 clusters, FAT16
+// below 65525, FAT32 from there (which DOS on the PC-98 never read). A
+// directory holds at most 65536 entries.
+constexpr uint32_t kMostFat12Clusters = 4084, kMostFat16Clusters = 65524;
+constexpr uint64_t kMostDirectoryEntries = 65536;
+// Cluster values from these on end a chain.
+constexpr uint32_t kFat12EndOfChain = 0xFF8, kFat16EndOfChain = 0xFFF8;
 
 // The BIOS parameter block of the boot sector, from byte 11.
 struct Parameters {
@@ -109,7 +123,7 @@ class FatTree : public StoredTree {
     const uint64_t firstDataSector = dataOffset_ / p_.sectorSize;
     const uint64_t dataSectors = p_.totalSectors > firstDataSector ? p_.totalSectors - firstDataSector : 0;
     clusters_ = static_cast<uint32_t>(std::min<uint64_t>(dataSectors / p_.sectorsPerCluster, 0xFFFFFFF));
-    fat12_ = clusters_ < 4085;
+    fat12_ = clusters_ <= kMostFat12Clusters;
     Node root;
     root.directory = true;
     nodes_.push_back(root);
@@ -117,7 +131,7 @@ class FatTree : public StoredTree {
 
   // Reads the first FAT; false with the reason.
   bool Load(std::string* error) {
-    if (clusters_ >= 65525) {
+    if (clusters_ > kMostFat16Clusters) {
       *error = "a FAT32 volume, which DOS on the PC-98 did not read";
       return false;
     }
@@ -128,6 +142,7 @@ class FatTree : public StoredTree {
     const uint64_t needed = fat12_ ? (uint64_t{clusters_} + 2) * 3 / 2 + 1 : (uint64_t{clusters_} + 2) * 2;
     fat_.resize(static_cast<size_t>(std::min<uint64_t>(needed, uint64_t{p_.fatSectors} * p_.sectorSize)));
     folderOfCluster_.assign(clusters_ + 2u, 0);
+    fileOfCluster_.assign(clusters_ + 2u, 0);
     if (!disk_->Read(offset_ + fatOffset_, fat_.data(), fat_.size())) {
       *error = "the FAT cannot be read (the image is cut short)";
       return false;
@@ -167,13 +182,9 @@ class FatTree : public StoredTree {
       *error = "not a file";
       return -1;
     }
-    Node& node = nodes_[file];
+    const Node& node = nodes_[file];
     if (offset >= node.size || count == 0) return 0;
     count = static_cast<size_t>(std::min<uint64_t>(count, node.size - offset));
-    if (!node.chainRead) {
-      FollowChain(node.firstCluster, (node.size + clusterBytes_ - 1) / clusterBytes_, &node.chain, &node.chainEnd);
-      node.chainRead = true;
-    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -202,9 +213,8 @@ class FatTree : public StoredTree {
     bool directory = false;
     uint32_t firstCluster = 0;
     uint64_t size = 0;
-    bool chainRead = false;
-    std::vector<uint32_t> chain;
-    std::string chainEnd;  // why the chain ends before the size needs
+    std::vector<uint32_t> chain;  // a file's clusters, claimed as it is listed
+    std::string chainEnd;         // why the chain ends before the size needs
   };
 
   uint64_t ClusterOffset(uint32_t cluster) const {
@@ -222,7 +232,7 @@ class FatTree : public StoredTree {
     return at + 1 < fat_.size() ? Word(&fat_[at]) : 0;
   }
 
-  bool EndOfChain(uint32_t value) const { return value >= (fat12_ ? 0xFF8u : 0xFFF8u); }
+  bool EndOfChain(uint32_t value) const { return value >= (fat12_ ? kFat12EndOfChain : kFat16EndOfChain); }
   bool InVolume(uint32_t cluster) const { return cluster >= 2 && cluster < clusters_ + 2; }
 
   // The clusters of a chain from first, at most `limit` of them. It stops at
@@ -250,6 +260,39 @@ class FatTree : public StoredTree {
     }
   }
 
+  // The clusters of a file's data, claimed for it (id) as it is first
+  // listed. A cluster holds the data of one file, so a chain that runs into
+  // another file's clusters (cross-linked, in a damaged FAT) ends there:
+  // reading every file reads no cluster twice, and files cross-linked onto
+  // one chain cost what the chain holds, not that many times over.
+  void ClaimChain(uint32_t id, Node* node) {
+    const uint64_t limit = (node->size + clusterBytes_ - 1) / clusterBytes_;
+    uint32_t cluster = node->firstCluster;
+    while (node->chain.size() < limit) {
+      if (!InVolume(cluster)) {
+        node->chainEnd =
+            "the cluster chain leads to cluster " + std::to_string(cluster) + ", outside the volume (a damaged FAT)";
+        return;
+      }
+      const uint32_t owner = fileOfCluster_[cluster];
+      if (owner == id) {
+        node->chainEnd = "the cluster chain returns to cluster " + std::to_string(cluster) + " (a damaged FAT)";
+        return;
+      }
+      if (owner != 0) {
+        node->chainEnd = "the cluster chain runs into " + PathOf(owner) + "'s at cluster " + std::to_string(cluster) +
+                         " (cross-linked in a damaged FAT)";
+        return;
+      }
+      fileOfCluster_[cluster] = id;
+      node->chain.push_back(cluster);
+      const uint32_t next = NextCluster(cluster);
+      if (EndOfChain(next)) break;
+      cluster = next;
+    }
+    if (node->chain.size() < limit) node->chainEnd = "the cluster chain ends before the file does (a damaged FAT)";
+  }
+
   // "PICS/SUB", for messages.
   std::string PathOf(uint32_t id) const {
     std::string path;
@@ -261,7 +304,7 @@ class FatTree : public StoredTree {
     return ": the folder leads back into " + PathOf(folder) + " (a loop in a damaged directory), which is read once";
   }
 
-  // A directory's clusters, read whole, up to the 65536 entries DOS allows;
+  // A directory's clusters, read whole, up to the entries DOS allows;
   // a damaged chain ends the directory there and says so in *damage. Each
   // cluster belongs to the first folder read through it: a folder whose
   // chain runs into another's leads back into it, and ends there, so every
@@ -270,7 +313,7 @@ class FatTree : public StoredTree {
     const Node& node = nodes_[directory];
     std::vector<uint32_t> chain;
     std::string end;
-    FollowChain(node.firstCluster, std::max<uint64_t>(1, 65536 * kEntrySize / clusterBytes_), &chain, &end);
+    FollowChain(node.firstCluster, std::max<uint64_t>(1, kMostDirectoryEntries * kEntrySize / clusterBytes_), &chain, &end);
     if (!end.empty()) *damage = PathOf(directory) + ": " + end;
     for (size_t i = 0; i < chain.size(); ++i) {
       uint32_t& owner = folderOfCluster_[chain[i]];
@@ -305,6 +348,12 @@ class FatTree : public StoredTree {
       node.size = node.directory ? 0 : Dword(entry + 28);
       node.parent = directory;
       const auto known = ids_.find(std::make_pair(directory, static_cast<uint32_t>(at)));
+      if (known == ids_.end() && nodes_.size() > kMostArchiveMembers) {
+        if (!damage->empty()) *damage += "; ";
+        *damage += "more than " + std::to_string(kMostArchiveMembers) + " members: the listing ends before " +
+                   PathOf(directory) + (directory == 0 ? "" : "/") + sjis::ToUtf8(node.name);
+        break;
+      }
       std::string left;
       if ((node.directory || node.size > 0) && !InVolume(node.firstCluster)) {
         left = ": starts at cluster " + std::to_string(node.firstCluster) + ", outside the volume (a damaged directory)";
@@ -350,6 +399,7 @@ class FatTree : public StoredTree {
     if (found != ids_.end()) return found->second;
     const uint32_t id = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back(node);
+    if (!node.directory) ClaimChain(id, &nodes_.back());
     ids_[key] = id;
     return id;
   }
@@ -366,6 +416,7 @@ class FatTree : public StoredTree {
   std::vector<Node> nodes_;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> ids_;
   std::vector<uint32_t> folderOfCluster_;  // the folder read through each cluster; 0 for none
+  std::vector<uint32_t> fileOfCluster_;    // the file whose data each cluster holds; 0 for none
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "archive_members.h"
 #include "dos_executable.h"
+#include "little_endian.h"
 #include "read_only_file.h"
 #include "sjis.h"
 
@@ -29,8 +30,25 @@ namespace containers {
 
 namespace {
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t Dword(const uint8_t* bytes) { return Word(bytes) | static_cast<uint32_t>(Word(bytes + 2)) << 16; }
+// Bounds of this reader, beside those every stored tree keeps (members,
+// folder depth, path length: stored_tree.h) and the decoded bytes of a pass
+// (archive_members.h):
+// - a member's header with its extended headers is read whole, at most
+//   kMostHeaderBytes: level 2's own 16-bit length allows no more, and no
+//   archiver writes more than a few hundred bytes at any level;
+// - a pass decodes at most kDecodedPerArchiveByte times the archive's size,
+//   less than the other archives' as liblhasa decodes several times slower
+//   than zlib, and PC-98 archivers packed pictures and text a few times at most;
+// - a member's claimed size is not judged against its compressed size:
+//   LZH's archivers pack zeros as densely as a bomb does (16 MiB of zeros
+//   in some 1 KB), so only the pass's decoded bytes tell them apart;
+// - a self-extracting archive is looked for within kMostBytesAfterImage of
+//   the program's image, each place tested cheaply from the bytes at hand,
+//   and at most kMostCandidates places that pass are read as members.
+constexpr uint64_t kMostHeaderBytes = 65536;
+constexpr uint64_t kDecodedPerArchiveByte = 100;
+constexpr uint64_t kMostBytesAfterImage = 65536;
+constexpr int kMostCandidates = 256;
 
 // The fields every level has in the same place.
 constexpr size_t kBaseSize = 22;
@@ -111,11 +129,15 @@ class LzhHeaders {
     if (base[kLevelAt] == 0) return true;
     // Level 1: the extended headers follow, the first one's size in the
     // header's last two bytes; the compressed size counts them.
-    uint64_t extended = 0;
-    if (!ReadExtended(offset + headerSize, Word(&header[headerSize - 2]), 2, member, &extended, error)) return false;
-    if (extended > member->packedSize) return Damaged("the extended headers are longer than the member", error);
-    member->dataOffset += extended;
-    member->packedSize -= extended;
+    const uint64_t room = std::min(member->packedSize, kMostHeaderBytes - headerSize);
+    std::vector<uint8_t> extended(static_cast<size_t>(std::min(room, file_.Size() - member->dataOffset)));
+    if (!file_.ReadAt(member->dataOffset, extended.data(), extended.size())) {
+      return Damaged("an extended header cannot be read", error);
+    }
+    uint64_t total = 0;
+    if (!WalkExtended(extended, 0, Word(&header[headerSize - 2]), 2, member, &total, error)) return false;
+    member->dataOffset += total;
+    member->packedSize -= total;
     return true;
   }
 
@@ -127,30 +149,35 @@ class LzhHeaders {
     const uint64_t headerSize = level3 ? Dword(fixed + 24) : Word(fixed);
     const uint32_t firstExtended = level3 ? Dword(fixed + 28) : Word(fixed + 24);
     if (headerSize < fixedSize) return Damaged("the member header is cut short", error);
+    if (headerSize > kMostHeaderBytes) {
+      *error = "the member header claims " + std::to_string(headerSize) + " bytes, more than the " +
+               std::to_string(kMostHeaderBytes) + " an LZH header takes";
+      return false;
+    }
+    std::vector<uint8_t> header(static_cast<size_t>(headerSize));
+    if (!file_.ReadAt(offset, header.data(), header.size())) return Damaged("the member header is cut short", error);
     member->crc = Word(fixed + 21);
     ToDosTime(Dword(base + kTimeAt), &member->dosDate, &member->dosTime);
-    uint64_t extended = 0;
-    if (!ReadExtended(offset + fixedSize, firstExtended, level3 ? 4 : 2, member, &extended, error)) return false;
-    if (fixedSize + extended > headerSize) return Damaged("the extended headers run past the header", error);
+    uint64_t total = 0;
+    if (!WalkExtended(header, fixedSize, firstExtended, level3 ? 4 : 2, member, &total, error)) return false;
     member->dataOffset = offset + headerSize;
     return true;
   }
 
-  // Walks the chain of extended headers from offset, each ending with the
-  // size of the next (sizeWidth bytes; 0 ends it): the names and the DOS
-  // attribute. *total is the bytes they take.
-  bool ReadExtended(uint64_t offset, uint32_t size, size_t sizeWidth, LzhMember* member, uint64_t* total,
-                    std::string* error) {
+  // Walks the chain of extended headers in bytes from `at`, each ending
+  // with the size of the next (sizeWidth bytes; 0 ends it): the names and
+  // the DOS attribute. *total is the bytes they take; the chain must end
+  // within the bytes, which hold all the header may take.
+  static bool WalkExtended(const std::vector<uint8_t>& bytes, size_t at, uint32_t size, size_t sizeWidth,
+                           LzhMember* member, uint64_t* total, std::string* error) {
     std::string directory, name;
     bool haveName = false;
-    std::vector<uint8_t> block;
     while (size != 0) {
-      if (size < 1 + sizeWidth || offset + *total + size > file_.Size()) {
-        return Damaged("an extended header runs past the end of the archive", error);
+      if (size < 1 + sizeWidth || size > bytes.size() - at) {
+        return Damaged("an extended header runs past the end of its member's header", error);
       }
-      block.resize(size);
-      if (!file_.ReadAt(offset + *total, block.data(), size)) return Damaged("an extended header cannot be read", error);
-      const char* data = reinterpret_cast<const char*>(&block[1]);
+      const uint8_t* block = &bytes[at];
+      const char* data = reinterpret_cast<const char*>(block + 1);
       const size_t dataSize = size - 1 - sizeWidth;
       if (block[0] == kFileName) {
         name.assign(data, dataSize);
@@ -160,8 +187,9 @@ class LzhHeaders {
       } else if (block[0] == kDosAttribute && dataSize >= 1) {
         member->attribute = block[1];
       }
+      at += size;
       *total += size;
-      size = sizeWidth == 4 ? Dword(&block[size - 4]) : Word(&block[size - 2]);
+      size = sizeWidth == 4 ? Dword(block + size - 4) : Word(block + size - 2);
     }
     if (haveName) member->path = name;
     if (!directory.empty()) member->path = directory + "\xFF" + member->path;
@@ -193,19 +221,37 @@ bool ArchiveBeginsAt(const ReadOnlyFile& file, uint64_t offset) {
   return headers.Next(next, &member, &next, &error) || error.empty();
 }
 
+// What a place must show, from the bytes at hand, to be read as a member:
+// the form of a header, its data within the file, and a level 0 or 1
+// header's checksum, or a level 2 or 3 header's length within its bounds.
+bool PassesCheapTest(const uint8_t* bytes, size_t available, uint64_t fileLeft) {
+  if (available < kBaseSize || !LooksLikeHeader(bytes)) return false;
+  const uint64_t packed = Dword(bytes + kPackedAt);
+  if (bytes[kLevelAt] <= 1) {
+    const size_t headerSize = bytes[0] + 2u;
+    if (headerSize < kBaseSize + bytes[21] + 2 || headerSize + packed > fileLeft) return false;
+    return headerSize > available || Checksum(bytes + 2, headerSize - 2) == bytes[1];
+  }
+  const uint64_t headerSize = bytes[kLevelAt] == 3 ? (available >= 28 ? Dword(bytes + 24) : 0) : Word(bytes);
+  const uint64_t fixedSize = bytes[kLevelAt] == 3 ? 32 : 26;
+  return headerSize >= fixedSize && headerSize <= kMostHeaderBytes && headerSize + packed <= fileLeft;
+}
+
 // The extractors that PC-98 archivers put before an archive are a few
 // kilobytes; the archive follows the program's image, maybe after some
-// padding or data of the extractor's own.
-constexpr uint64_t kMostBytesAfterImage = 65536;
-
+// padding or data of the extractor's own. Each place is looked at once.
 std::optional<uint64_t> ArchiveAfterProgram(const ReadOnlyFile& file) {
   const std::optional<uint64_t> imageEnd = DosImageEnd(file);
   if (!imageEnd || *imageEnd >= file.Size()) return std::nullopt;
-  const size_t window = static_cast<size_t>(std::min(file.Size() - *imageEnd, kMostBytesAfterImage + kBaseSize));
+  const uint64_t left = file.Size() - *imageEnd;
+  const size_t window = static_cast<size_t>(std::min(left, kMostBytesAfterImage + kBaseSize));
   std::vector<uint8_t> bytes(window);
   if (!file.ReadAt(*imageEnd, bytes.data(), window)) return std::nullopt;
-  for (size_t at = 0; at + kBaseSize <= window; ++at) {
-    if (LooksLikeHeader(&bytes[at]) && ArchiveBeginsAt(file, *imageEnd + at)) return *imageEnd + at;
+  int candidates = 0;
+  for (size_t at = 0; at + kBaseSize <= window && candidates < kMostCandidates; ++at) {
+    if (!PassesCheapTest(&bytes[at], window - at, left - at)) continue;
+    ++candidates;
+    if (ArchiveBeginsAt(file, *imageEnd + at)) return *imageEnd + at;
   }
   return std::nullopt;
 }
@@ -223,6 +269,7 @@ struct LzhScan {
   ReadOnlyFile file;
   bool selfExtracting = false;  // the archive follows an MS-DOS extractor program
   std::vector<LzhMember> members;
+  uint64_t decodedCap = 0;  // of one pass
 };
 
 class LzhTree : public ArchiveMembers {
@@ -251,6 +298,7 @@ class LzhTree : public ArchiveMembers {
       return false;
     }
     scan.selfExtracting = *start != 0;
+    scan.decodedCap = DecodedCap(scan.file.Size(), kDecodedPerArchiveByte);
     LzhHeaders headers(scan.file);
     uint64_t offset = *start;
     LzhMember member;
@@ -271,7 +319,7 @@ class LzhTree : public ArchiveMembers {
         *error = reason;
         return false;
       }
-      ListingProblem("damaged after " + sjis::ToUtf8(lastName) + ": " + reason);
+      ListingEnds("damaged after " + ShownStoredPath(lastName) + ": " + reason);
     }
     return true;
   }
@@ -280,6 +328,9 @@ class LzhTree : public ArchiveMembers {
   bool StartMember(int64_t index, std::string* error) override {
     const LzhMember& member = scan_->members[static_cast<size_t>(index)];
     CloseDecoder();
+    // Going back to a member read before starts another pass.
+    if (index <= lastStarted_) StartPass();
+    lastStarted_ = index;
     char method[6];
     std::memcpy(method, member.method.c_str(), sizeof method);
     LHADecoderType* type = lha_decoder_for_name(method);
@@ -300,8 +351,10 @@ class LzhTree : public ArchiveMembers {
   }
 
   int64_t ReadMember(void* buffer, size_t count, std::string* error) override {
+    if (!SpendDecoded(0, scan_->decodedCap, error)) return -1;
     const size_t got = lha_decoder_read(decoder_, static_cast<uint8_t*>(buffer), count);
     decoded_ += got;
+    if (!SpendDecoded(got, scan_->decodedCap, error)) return -1;
     if (got > 0 && decoded_ == current_->originalSize && lha_decoder_get_crc(decoder_) != current_->crc) {
       *error = "CRC error: the data is damaged";
       return -1;
@@ -361,7 +414,8 @@ class LzhTree : public ArchiveMembers {
   std::vector<uint8_t> packed_;
   size_t packedStart_ = 0, packedEnd_ = 0;  // what packed_ holds not yet supplied
   uint64_t packedRead_ = 0;                 // of the member's compressed bytes, read from the host
-  uint64_t decoded_ = 0;
+  uint64_t decoded_ = 0;      // of the current member
+  int64_t lastStarted_ = -1;  // going back to it or before starts another pass
 };
 
 }  // namespace

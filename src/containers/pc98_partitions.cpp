@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "little_endian.h"
+
 namespace containers {
 
 namespace {
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 constexpr size_t kEntrySize = 32;
 

@@ -1,8 +1,10 @@
 // A read-only tree of files stored inside one host file: an archive (LZH,
 // also self-extracting, ZIP and the other formats libarchive reads) or a
 // PC-98 disk image (FAT12 or FAT16 in an FDI, HDI, NHD, D88, NFD or raw
-// container). The DOS layer shows such a tree as a drive or a directory;
-// the `mag` tool reads its members.
+// container, whose sectors are read as the disk's bytes through DiskBytes,
+// disk_bytes.h, and the volume on them through the FAT reader). The DOS
+// layer shows such a tree as a drive or a directory; the `mag` tool reads
+// its members.
 // Nothing is ever written back to the host file.
 #pragma once
 
@@ -13,12 +15,23 @@
 
 namespace containers {
 
-// Bounds that hold for every stored tree, so that a hostile archive or image
-// costs at most so much. DOS paths hold at most 64 bytes, so no DOS program
-// reaches a file below 32 folders; a CD-ROM of pictures holds a few thousand
-// files.
-constexpr int kMostFolderDepth = 32;            // folders from the root to a file's own
-constexpr uint32_t kMostArchiveMembers = 100000;  // members one archive lists
+// Bounds that hold for every stored tree (archives, disk images) and host
+// folder, so that a hostile one costs at most so much. DOS paths hold at
+// most 64 bytes, so no DOS program reaches a file below 32 folders; 32
+// folders of 8.3 names take 416 bytes, and other systems' archivers keep
+// paths well below 1024; a CD-ROM of pictures holds a few thousand files.
+// A member past the cap ends the listing, one deeper or with a longer path
+// is left out, each named.
+constexpr int kMostFolderDepth = 32;              // folders from the root to a file's own
+constexpr uint32_t kMostArchiveMembers = 100000;  // members one archive, image or folder lists
+constexpr size_t kMostPathBytes = 1024;           // of a member's stored path
+// A MAG file's comment runs from its signature to the byte 1Ah. A real one
+// is a line or a few; a member of an archive can hold gigabytes of text
+// behind the signature, decoded from a few kilobytes. So a stored member
+// that begins as a MAG file ends, for the viewer and the tool alike, where
+// its comment passes this many bytes from its start. (A file on the host's
+// own disk keeps whatever comment its owner wrote.)
+constexpr size_t kMostStoredCommentBytes = 64 << 10;
 
 // One entry of a stored directory, as the tree stores it.
 struct StoredEntry {
@@ -66,8 +79,8 @@ struct DiskImageChoice {
 DiskImageChoice SplitDiskImageChoice(const std::string& argument, std::string* hostPath);
 
 // True when the host file looks like an archive or a disk image (by its
-// contents, not its name): what the host command line and the tool ask
-// before treating an argument as a tree.
+// contents, not its name). The viewer and the tool ask WhatFileIs
+// (file_kind.h), which asks these in its order.
 bool IsArchive(const std::string& hostPath);
 bool IsDiskImage(const std::string& hostPath);
 

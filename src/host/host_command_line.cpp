@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 #include <system_error>
 
@@ -168,7 +169,7 @@ class ViewBuilder {
 
  private:
   struct Folder {
-    std::shared_ptr<Volume> volume;
+    std::shared_ptr<platform::HostFolderVolume> volume;
     std::unique_ptr<Listing> listing;
   };
 
@@ -208,6 +209,7 @@ class ViewBuilder {
       Problem(argument, "the folder cannot be read");
       return;
     }
+    NoteListedInPart(argument, *folder.volume, {});
     AddPicturesOf(*folder.listing, folder.volume, {});
   }
 
@@ -222,8 +224,15 @@ class ViewBuilder {
     WalkHostFolder(argument, volume, {}, &walked);
   }
 
-  void WalkHostFolder(const std::string& shown, const std::shared_ptr<Volume>& volume, const VolumePlace& place,
-                      std::set<FolderIdentity>* walked) {
+  // A host folder listed only up to the cap on entries says so.
+  void NoteListedInPart(const std::string& shown, platform::HostFolderVolume& volume, const VolumePlace& place) {
+    if (!volume.ListedInPart(place)) return;
+    Problem(shown, "more than " + std::to_string(containers::kMostArchiveMembers) +
+                       " entries: the rest of the folder is not shown");
+  }
+
+  void WalkHostFolder(const std::string& shown, const std::shared_ptr<platform::HostFolderVolume>& volume,
+                      const VolumePlace& place, std::set<FolderIdentity>* walked) {
     struct stat status;
     if (stat(volume->HostPathOf(place).c_str(), &status) != 0) {
       Problem(shown, std::strerror(errno));
@@ -235,6 +244,7 @@ class ViewBuilder {
       Problem(shown, "the folder cannot be read");
       return;
     }
+    NoteListedInPart(shown, *volume, place);
     std::vector<const VolumeEntry*> byName;
     for (const VolumeEntry& entry : listing.entries) byName.push_back(&entry);
     std::sort(byName.begin(), byName.end(), [](const VolumeEntry* a, const VolumeEntry* b) { return a->key < b->key; });
@@ -251,16 +261,25 @@ class ViewBuilder {
 
   // Every picture in the tree, folder by folder in stored order; a folder
   // met twice (a damaged image can loop) is walked once.
+  // Memory running out while the tree is read names it; the pictures
+  // found before still show.
   void AddStoredTree(const std::string& argument) {
     std::string error;
-    std::shared_ptr<platform::StoredTreeVolume> tree = platform::OpenStoredTree(argument, &error);
-    if (!tree) {
-      Problem(argument, error);
-      return;
+    std::shared_ptr<platform::StoredTreeVolume> tree;
+    try {
+      tree = platform::OpenStoredTree(argument, &error);
+      if (!tree) {
+        Problem(argument, error);
+        return;
+      }
+      std::set<VolumePlace> walked;
+      WalkTree(argument, tree, {}, &walked);
+    } catch (const std::bad_alloc&) {
+      Problem(argument, "out of memory while reading it: the rest is not shown");
     }
-    std::set<VolumePlace> walked;
-    WalkTree(argument, tree, {}, &walked);
-    for (const std::string& problem : tree->Problems()) Problem(argument, problem);
+    if (tree) {
+      for (const std::string& problem : tree->Problems()) Problem(argument, problem);
+    }
   }
 
   // Folders deeper than the readers' bound (a disk image's can nest on)

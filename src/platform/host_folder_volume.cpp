@@ -14,6 +14,7 @@
 
 #include "dos_names.h"
 #include "statx_fallback.h"
+#include "stored_tree.h"
 
 namespace platform {
 
@@ -111,11 +112,13 @@ void StatEntries(int directory, bool full, std::vector<ListedEntry>& entries) {
 }
 
 // Reads a host directory: every entry but the hidden ones (dot files), with
-// its creation time. Entries already named in skip are left out when it is
-// given; the others are stat'ed in full only when full is true. A directory
-// nobody may read is refused even to root, as a file is (OpenRegularFile).
+// its creation time, up to the cap on entries a folder lists (*cut tells
+// whether it was reached). Entries already named in skip are left out when
+// it is given; the others are stat'ed in full only when full is true. A
+// directory nobody may read is refused even to root, as a file is
+// (OpenRegularFile).
 bool ListDirectory(const std::string& hostDirectory, const DirectoryNames* skip, bool full,
-                   std::vector<ListedEntry>* out) {
+                   std::vector<ListedEntry>* out, bool* cut) {
   DIR* directory = opendir(hostDirectory.c_str());
   if (directory == nullptr) return false;
   struct stat status;
@@ -123,8 +126,13 @@ bool ListDirectory(const std::string& hostDirectory, const DirectoryNames* skip,
     closedir(directory);
     return false;
   }
+  *cut = false;
   while (const dirent* found = readdir(directory)) {
     if (found->d_name[0] == '.') continue;
+    if (out->size() >= containers::kMostArchiveMembers) {
+      *cut = true;
+      break;
+    }
     if (skip != nullptr && skip->Knows(found->d_name)) continue;
     out->emplace_back().entry.name = found->d_name;
   }
@@ -220,6 +228,7 @@ struct HostFolderVolume::Directory {
   // than any file system's clock step (FAT keeps two seconds): a change made
   // while it was read could otherwise leave the time as it was.
   bool seenComplete = false;
+  bool cut = false;  // the last listing stopped at the cap on entries
 
   // Reads the directory's time before a listing that names every entry.
   void StartReading(const std::string& hostDirectory) {
@@ -272,7 +281,8 @@ bool HostFolderVolume::Find(const VolumePlace& place, const std::string& dosName
     // Entries created since the directory was last seen get their names now.
     directory.StartReading(hostDirectory);
     std::vector<ListedEntry> added;
-    if (!ListDirectory(hostDirectory, &directory.names, false, &added)) {
+    bool cut = false;
+    if (!ListDirectory(hostDirectory, &directory.names, false, &added, &cut)) {
       directory.seenComplete = false;
       return false;
     }
@@ -293,7 +303,7 @@ bool HostFolderVolume::List(const VolumePlace& place, std::vector<VolumeEntry>* 
   Directory& directory = DirectoryAt(hostDirectory);
   directory.StartReading(hostDirectory);
   std::vector<ListedEntry> listed;
-  if (!ListDirectory(hostDirectory, nullptr, true, &listed)) {
+  if (!ListDirectory(hostDirectory, nullptr, true, &listed, &directory.cut)) {
     directory.seenComplete = false;
     return false;
   }
@@ -314,6 +324,8 @@ bool HostFolderVolume::List(const VolumePlace& place, std::vector<VolumeEntry>* 
   }
   return true;
 }
+
+bool HostFolderVolume::ListedInPart(const VolumePlace& directory) { return DirectoryAt(HostPathOf(directory)).cut; }
 
 std::unique_ptr<VolumeFile> HostFolderVolume::Open(const VolumePlace& file) {
   const int fd = OpenRegularFile(HostPathOf(file));

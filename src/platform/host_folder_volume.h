@@ -26,6 +26,9 @@ class HostFolderVolume : public Volume {
   bool List(const VolumePlace& directory, std::vector<VolumeEntry>* entries) override;
   std::unique_ptr<VolumeFile> Open(const VolumePlace& file) override;
   std::string HostPathOf(const VolumePlace& place) override;
+  // Whether the directory's last listing stopped at the cap on entries one
+  // folder lists (kMostArchiveMembers, as for archives and disk images).
+  bool ListedInPart(const VolumePlace& directory);
 
  private:
   struct Directory;

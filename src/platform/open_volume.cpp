@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_kind.h"
 #include "host_folder_volume.h"
 #include "stored_tree.h"
 #include "stored_tree_volume.h"
@@ -13,44 +14,31 @@ namespace platform {
 
 namespace {
 
-bool IsRegularFile(const std::string& hostPath) {
-  struct stat status;
-  return stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+// What a file that holds no tree is, in the words of a refusal.
+const char* NoTreeReason(const containers::FileWhat& what, const char* otherwise) {
+  return what.kind == containers::FileKind::kDosProgram ? containers::kProgramWithoutArchive : otherwise;
 }
 
-enum class TreeKind { kNone, kArchive, kDiskImage };
-
-// What the host file behind an argument holds. Only a disk image takes a
-// choice written after its name ("disk.d88@1", "hd.hdi@p2").
-TreeKind TreeKindOf(const std::string& argument, std::string* hostPath, containers::DiskImageChoice* choice) {
-  *choice = containers::SplitDiskImageChoice(argument, hostPath);
-  if (!IsRegularFile(*hostPath)) return TreeKind::kNone;
-  if (*hostPath == argument && containers::IsArchive(*hostPath)) return TreeKind::kArchive;
-  return containers::IsDiskImage(*hostPath) ? TreeKind::kDiskImage : TreeKind::kNone;
+bool IsTree(const containers::FileWhat& what) {
+  return what.kind == containers::FileKind::kArchive || what.kind == containers::FileKind::kDiskImage;
 }
 
 }  // namespace
 
-bool HoldsStoredTree(const std::string& argument) {
-  std::string hostPath;
-  containers::DiskImageChoice choice;
-  return TreeKindOf(argument, &hostPath, &choice) != TreeKind::kNone;
-}
+// What the host file behind an argument holds is told as the tool tells it:
+// a picture is no tree, whatever follows its signature. Only a disk image
+// takes a choice written after its name ("disk.d88@1", "hd.hdi@p2").
+bool HoldsStoredTree(const std::string& argument) { return IsTree(containers::WhatFileIs(argument)); }
 
 std::shared_ptr<StoredTreeVolume> OpenStoredTree(const std::string& argument, std::string* error) {
-  std::string hostPath;
-  containers::DiskImageChoice choice;
+  const containers::FileWhat what = containers::WhatFileIs(argument);
   std::unique_ptr<containers::StoredTree> tree;
-  switch (TreeKindOf(argument, &hostPath, &choice)) {
-    case TreeKind::kArchive:
-      tree = containers::OpenArchive(hostPath, error);
-      break;
-    case TreeKind::kDiskImage:
-      tree = containers::OpenDiskImage(hostPath, choice, error);
-      break;
-    case TreeKind::kNone:
-      *error = containers::IsDosProgram(hostPath) ? containers::kProgramWithoutArchive : "not an archive or a disk image";
-      break;
+  if (what.kind == containers::FileKind::kArchive) {
+    tree = containers::OpenArchive(what.hostPath, error);
+  } else if (what.kind == containers::FileKind::kDiskImage) {
+    tree = containers::OpenDiskImage(what.hostPath, what.choice, error);
+  } else {
+    *error = NoTreeReason(what, "not an archive or a disk image");
   }
   if (!tree) return nullptr;
   return std::make_shared<StoredTreeVolume>(std::move(tree));
@@ -60,12 +48,9 @@ std::shared_ptr<Volume> OpenVolume(const std::string& argument, std::string* err
   struct stat status;
   const bool exists = stat(argument.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) return std::make_shared<HostFolderVolume>(argument);
-  if (HoldsStoredTree(argument)) return OpenStoredTree(argument, error);
-  if (!exists) {
-    *error = std::strerror(ENOENT);
-  } else {
-    *error = containers::IsDosProgram(argument) ? containers::kProgramWithoutArchive : "not a folder, an archive or a disk image";
-  }
+  const containers::FileWhat what = containers::WhatFileIs(argument);
+  if (IsTree(what)) return OpenStoredTree(argument, error);
+  *error = exists ? NoTreeReason(what, "not a folder, an archive or a disk image") : std::strerror(ENOENT);
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -14,13 +15,10 @@ namespace {
 
 constexpr uint8_t kAttributeDirectory = 0x10;
 
-// A MAG file's comment runs from its signature to the byte 1Ah, and the
-// program copies it to the console. A real one is a line or a few; a member
-// of an archive can hold gigabytes of text behind the signature, decoded
-// from a few kilobytes. So a stored member that begins as a MAG file ends
-// where its comment passes this many bytes. (A file on the host's own disk
-// keeps whatever comment its owner wrote.)
-constexpr uint64_t kMostCommentBytes = 64 << 10;
+// A stored member that begins as a MAG file ends where its comment passes
+// the bound the tool keeps too (stored_tree.h), as the program copies the
+// comment to the console.
+constexpr uint64_t kMostCommentBytes = containers::kMostStoredCommentBytes;
 constexpr char kMagSignature[] = "MAKI0";
 constexpr uint8_t kCommentEnd = 0x1A;
 
@@ -31,8 +29,7 @@ class StoredFile : public VolumeFile {
   int64_t Read(void* buffer, size_t count) override {
     if (state_ == State::kInComment) count = static_cast<size_t>(std::min<uint64_t>(count, kMostCommentBytes - offset_));
     if (count == 0) return 0;
-    std::string error;
-    const int64_t got = tree_->Read(id_, offset_, buffer, count, &error);
+    const int64_t got = ReadTree(buffer, count);
     if (got <= 0) return got;
     const std::string_view bytes(static_cast<const char*>(buffer), static_cast<size_t>(got));
     if (state_ == State::kStart) {
@@ -44,6 +41,17 @@ class StoredFile : public VolumeFile {
     }
     offset_ += static_cast<uint64_t>(got);
     return got;
+  }
+
+  // Memory running out while the member decodes fails this read alone, as
+  // a damaged member does: the program names the file and goes on.
+  int64_t ReadTree(void* buffer, size_t count) {
+    std::string error;
+    try {
+      return tree_->Read(id_, offset_, buffer, count, &error);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
   }
 
  private:
@@ -88,7 +96,7 @@ const StoredTreeVolume::Directory* StoredTreeVolume::DirectoryAt(const VolumePla
 
   std::vector<containers::StoredEntry> stored;
   std::string error;
-  const bool listed = tree_->List(id, &stored, &error);
+  const bool listed = ListTree(id, &stored, &error);
   if (!error.empty()) problems_.push_back(error);
   if (!listed) return nullptr;
   // The stored names are Shift-JIS; the naming works on their UTF-8 form
@@ -114,6 +122,16 @@ const StoredTreeVolume::Directory* StoredTreeVolume::DirectoryAt(const VolumePla
     shown.dosTime = entry.dosTime;
   }
   return directories_.emplace(id, std::move(directory)).first->second.get();
+}
+
+bool StoredTreeVolume::ListTree(uint32_t id, std::vector<containers::StoredEntry>* stored, std::string* error) {
+  try {
+    return tree_->List(id, stored, error);
+  } catch (const std::bad_alloc&) {
+    stored->clear();
+    *error = "out of memory while listing a folder, which is left out";
+    return false;
+  }
 }
 
 bool StoredTreeVolume::Find(const VolumePlace& place, const std::string& dosName, std::string* key) {

@@ -34,6 +34,9 @@ class StoredTreeVolume : public Volume {
   // The directory a place names, read once; nullptr when it is none.
   const Directory* DirectoryAt(const VolumePlace& place);
   bool IdOf(const VolumePlace& place, uint32_t* id) const;
+  // The tree's listing of a directory; memory running out leaves it out
+  // with that reason.
+  bool ListTree(uint32_t id, std::vector<containers::StoredEntry>* stored, std::string* error);
 
   std::shared_ptr<containers::StoredTree> tree_;
   std::map<uint32_t, std::unique_ptr<Directory>> directories_;

@@ -12,8 +12,10 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// One conversion descriptor each way for the whole run; iconv_open is far
-// dearer than a conversion, and the host converts text on every frame.
+// One conversion descriptor each way for each thread: iconv_open is far
+// dearer than a conversion, and the host converts text on every frame, but
+// a descriptor keeps the state of its conversion, so threads (the tool's
+// workers naming the members they read) cannot share one.
 class Converter {
  public:
   Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
@@ -73,12 +75,12 @@ size_t Utf8SequenceLength(const uint8_t* bytes, size_t left) {
 }
 
 Converter& ToShiftJis() {
-  static Converter converter("CP932", "UTF-8");
+  thread_local Converter converter("CP932", "UTF-8");
   return converter;
 }
 
 Converter& FromShiftJis() {
-  static Converter converter("UTF-8", "CP932");
+  thread_local Converter converter("UTF-8", "CP932");
   return converter;
 }
 

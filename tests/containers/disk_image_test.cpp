@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "dos_stub.h"
+#include "file_kind.h"
 #include "image_writer.h"
+#include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "stored_tree.h"
 #include "volume_fixtures.h"
+#include "zip_writer.h"
 
 namespace {
 
@@ -327,3 +331,50 @@ TEST_F(DiskImages, NotAnImageIsRefused) {
 }
 
 }  // namespace
+
+// One answer to "what is this file", which the viewer and the tool both take:
+// a picture's signature at the start wins over whatever follows it, a disk
+// image over an archive found further in, an archive only under its own
+// name, an MS-DOS program with nothing behind it is named as one.
+TEST_F(DiskImages, WhatFileIsTellsByTheContentsInOneOrder) {
+  const Bytes lzh = lzh_writer::Archive({{1, "A.MAG", Contents(10)}});
+  const Bytes zip = zip_writer::Zip({{"IN.MAG", Contents(10)}});
+  const auto joined = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const Bytes mag = mag_fixture::EncodeMag(mag_fixture::Gradient(16, 8));
+  const Bytes maki{'M', 'A', 'K', 'I', '0', '1', 'B', ' ', 0, 0};
+  Bytes floppyWithZip = Floppy2HD({{"PIC.MAG", Contents(100)}, {"LAST.ZIP", zip}});
+  using containers::FileKind;
+  const struct Case {
+    const char* name;
+    Bytes bytes;
+    FileKind want;
+  } cases[] = {
+      {"MAGZIP.MAG", joined(mag, zip), FileKind::kPicture},
+      {"MAKILZH.MKI", joined(maki, lzh), FileKind::kPicture},
+      {"ALONE.MAG", mag, FileKind::kPicture},
+      {"A.ZIP", zip, FileKind::kArchive},
+      {"A.LZH", lzh, FileKind::kArchive},
+      {"SFX.EXE", dos_stub::SelfExtracting(lzh), FileKind::kArchive},
+      {"PLAIN.EXE", dos_stub::Program(), FileKind::kDosProgram},
+      {"ZIPPED.FDI", image_writer::Fdi(floppyWithZip, image_writer::k2HD, 0x90), FileKind::kDiskImage},
+      {"RAW.HDM", floppyWithZip, FileKind::kDiskImage},
+      {"TEXT.DOC", {'M', 'A', 'K', 'I', '0', '2', '\r', '\n'}, FileKind::kNothing},
+      {"EMPTY", {}, FileKind::kNothing},
+  };
+  for (const Case& c : cases) {
+    const containers::FileWhat what = containers::WhatFileIs(Write(c.name, c.bytes));
+    EXPECT_EQ(static_cast<int>(what.kind), static_cast<int>(c.want)) << c.name;
+  }
+  // A disk chosen after an image's name; a choice after an archive's name
+  // names no file.
+  const std::string d88 = Write("TWO.D88", image_writer::D88(Floppy2HD(), image_writer::k2HD, {1, 2, 3, 4, 5, 6, 7, 8}));
+  const containers::FileWhat chosen = containers::WhatFileIs(d88 + "@0");
+  EXPECT_EQ(static_cast<int>(chosen.kind), static_cast<int>(FileKind::kDiskImage));
+  EXPECT_EQ(chosen.hostPath, d88);
+  EXPECT_EQ(static_cast<int>(containers::WhatFileIs(Write("B.ZIP", zip) + "@1").kind),
+            static_cast<int>(FileKind::kNothing));
+  EXPECT_EQ(static_cast<int>(containers::WhatFileIs(dir_.path()).kind), static_cast<int>(FileKind::kNothing));
+}

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "dos_stub.h"
+#include "file_kind.h"
 #include "image_writer.h"
+#include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "stored_tree.h"
 #include "volume_fixtures.h"
@@ -154,7 +157,10 @@ TEST_F(HostileTrees, MembersPastTheCapAreNotListed) {
 
 // A pass over the archive decodes at most max(64 MiB, 400 x its size): a
 // small tar.gz of 300 MiB of zeros ends at the cap, naming where; a member
-// that itself decodes past it stops being read there.
+// that itself decodes past it stops being read there, and the pass reads
+// no member after it, through this reader or one opened again from it (the
+// readers of one archive share the pass); going back starts another pass,
+// which reads them.
 TEST_F(HostileTrees, DecodingIsCappedPerArchive) {
   const Bytes tarGz = zip_writer::TarGz({{"ZEROS.BIN", uint64_t{300} << 20, {}}, {"PIC.MAG", 0, Contents(100)}});
   const uint64_t cap = std::max<uint64_t>(64u << 20, 400 * tarGz.size());
@@ -177,6 +183,12 @@ TEST_F(HostileTrees, DecodingIsCappedPerArchive) {
   EXPECT_FALSE(ReadWhole(*zip, root[0].id, &bytes, &error, 1 << 20));
   EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
   EXPECT_LE(bytes.size(), 64u << 20);
+  EXPECT_FALSE(ReadWhole(*zip, root[1].id, &bytes, &error));
+  EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
+  std::unique_ptr<StoredTree> other = zip->Reopen(&error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_FALSE(ReadWhole(*other, root[1].id, &bytes, &error));
+  EXPECT_NE(error.find("the archive decodes to more than 64 MiB"), std::string::npos) << error;
   EXPECT_TRUE(ReadWhole(*zip, root[1].id, &bytes, &error)) << error;
 }
 
@@ -271,4 +283,183 @@ TEST_F(HostileTrees, CutShortImagesOpenAndNameWhatIsMissing) {
   }
 }
 
+// LZH members as the writer makes them, with header fields changed after.
+Bytes LzhMember(int level, const std::string& name, size_t size) {
+  return lzh_writer::Write({level, name, Contents(size)});
+}
+void Put32At(Bytes* bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes joined;
+  for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+// Every bound of the archive readers, each met by an input made here: what
+// the listing still shows, and the problem it names. Names, skipped members
+// and links count as members do; a header is read only as far as its own
+// length and the format allow.
+TEST_F(HostileTrees, EveryArchiveBoundHoldsAndIsNamed) {
+  // Level 3 headers whose length, or whose first extended header, claims
+  // nearly 2 GiB.
+  Bytes longHeader = LzhMember(3, "LONG.MAG", 10), longExtended = longHeader;
+  Put32At(&longHeader, 24, 0x7FFFFFF0);
+  Put32At(&longExtended, 28, 0x7FFFFFF0);
+  std::vector<zip_writer::TarMember> links;
+  for (int i = 0; i < 100000; ++i) links.push_back({"L" + std::to_string(i), 0, {}, i % 2 ? '2' : '1', "GOOD.MAG"});
+  links.push_back({"AFTER.MAG", 0, Contents(5)});
+  std::vector<zip_writer::TarMember> longNames;
+  for (int i = 0; i < 80; ++i) longNames.push_back({std::string(1000000, 'a') + std::to_string(i), 0, {}});
+  longNames.push_back({"AFTER.MAG", 0, Contents(5)});
+  // Two level 2 members that each decode 40 MiB of zeros from 30 000
+  // bytes: the second reaches the cap of a pass, and the picture after
+  // them is not read in that pass.
+  const auto zeros = [](const std::string& name) {
+    Bytes data = lzh_writer::Lh5Zeros(40u << 20);
+    data.resize(30000, 0);
+    Bytes member = lzh_writer::Write({2, name, data});
+    std::memcpy(&member[2], "-lh5-", 5);
+    Put32At(&member, 11, 40u << 20);
+    return member;
+  };
+  const Bytes good = LzhMember(1, "GOOD.MAG", 10);
+  const struct Case {
+    const char* bound;
+    const char* name;
+    Bytes bytes;
+    std::vector<std::string> files;  // read whole, in order, in one pass
+    std::string problem;
+  } cases[] = {
+      {"LZH pass", "pass.lzh", Joined({zeros("Z1.MAG"), zeros("Z2.MAG"), good, {0}}), {},
+       "the archive decodes to more than 64 MiB"},
+      {"LZH header length", "header.lzh", Joined({good, longHeader, {0}}), {"GOOD.MAG"},
+       "damaged after GOOD.MAG: the member header claims 2147483632 bytes, more than the 65536 an LZH header takes"},
+      {"LZH extended header", "extended.lzh", Joined({good, longExtended, {0}}), {"GOOD.MAG"},
+       "damaged after GOOD.MAG: an extended header runs past the end of its member's header"},
+      {"LZH path length", "path.lzh", Joined({LzhMember(2, std::string(2000, 'p'), 5), good, {0}}), {"GOOD.MAG"},
+       ": left out, its path is 2000 bytes long (at most 1024 are read)"},
+      {"tar path length", "path.tar.gz", zip_writer::TarGz({{std::string(1500, 'n'), 0, Contents(5)}, {"A.MAG", 0, Contents(5)}}),
+       {"A.MAG"}, "nnnn...: left out, its path is 1500 bytes long (at most 1024 are read)"},
+      {"links count as members", "links.tar.gz", zip_writer::TarGz(links), {},
+       "more than 100000 members: the listing ends before AFTER.MAG"},
+      {"names count as decoded bytes", "names.tar.gz", zip_writer::TarGz(longNames), {},
+       "the archive decodes to more than 64 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    std::unique_ptr<StoredTree> tree = Archive(c.name, c.bytes);
+    if (!tree) continue;
+    Walked walked = WalkAll(*tree);
+    // The files that read whole, in order, one pass; what stops the others.
+    std::vector<std::string> read;
+    std::vector<StoredEntry> root;
+    std::string listed;
+    tree->List(tree->Root(), &root, &listed);
+    for (const StoredEntry& entry : root) {
+      Bytes bytes;
+      std::string error;
+      if (ReadWhole(*tree, entry.id, &bytes, &error, 1 << 20)) {
+        read.push_back(entry.name);
+      } else {
+        walked.problems.push_back(error);
+      }
+    }
+    EXPECT_EQ(read, c.files);
+    EXPECT_TRUE(Says(walked.problems, c.problem)) << (walked.problems.empty() ? "" : walked.problems[0]);
+    EXPECT_LT(walked.problems.empty() ? 0 : walked.problems[0].size(), 4000u);
+  }
+}
+
+// Behind an MS-DOS program, each place is tested cheaply and at most a few
+// hundred that pass are read as members: 64 KB of members that read but
+// lead nowhere make no archive, and the file is named as the program it is.
+TEST_F(HostileTrees, SelfExtractingScanReadsFewPlaces) {
+  Bytes fakes;
+  while (fakes.size() < 65536) fakes = Joined({fakes, LzhMember(0, "F.MAG", 10), {'X'}});
+  const std::string path = dir_.Write("FAKES.EXE", dos_stub::SelfExtracting(lzh_writer::Archive({}), fakes));
+  EXPECT_FALSE(containers::IsArchive(path));
+  EXPECT_EQ(static_cast<int>(containers::WhatFileIs(path).kind), static_cast<int>(containers::FileKind::kDosProgram));
+  const Bytes few(fakes.begin(), fakes.begin() + 40 * 100);
+  const std::string found = dir_.Write(
+      "FOUND.EXE", dos_stub::SelfExtracting(lzh_writer::Archive({{1, "PIC.MAG", Contents(10)}}), few));
+  std::unique_ptr<StoredTree> tree = Archive("FOUND.EXE", volume_fixture::ReadFile(found));
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(WalkAll(*tree).files, std::vector<std::string>{"PIC.MAG"});
+}
+
+// Every bound of the disk image reader, each met by an image made here. A
+// cluster holds one file's data: files cross-linked onto another's chain
+// end where they meet it, so reading them all reads no cluster twice. An
+// image lists at most 100 000 entries, as an archive does.
+TEST_F(HostileTrees, EveryDiskImageBoundHoldsAndIsNamed) {
+  Bytes crossed = image_writer::MakeFatVolume(
+      dir_.path(), image_writer::k144.Bytes(), image_writer::k144Options,
+      {{"A.MAG", Contents(100000)}, {"B.MAG", Contents(100)}, {"C.MAG", Contents(100000)}});
+  {
+    image_writer::FatEditor editor(&crossed);
+    const uint32_t a = editor.FirstCluster("A       MAG");
+    for (const char* name : {"B       MAG", "C       MAG"}) {
+      uint8_t* entry = editor.RootEntry(name);
+      entry[26] = static_cast<uint8_t>(a);
+      entry[27] = static_cast<uint8_t>(a >> 8);
+    }
+  }
+  // Two folders of 65 536 empty files each, every entry written here.
+  Bytes crowded = image_writer::MakeFatVolume(dir_.path(), 16u << 20, "-F 16 -S 512 -s 4",
+                                              {{"ONE", {}, true}, {"TWO", {}, true}});
+  {
+    image_writer::FatEditor editor(&crowded);
+    uint32_t free = 16;
+    for (const char* folder : {"ONE        ", "TWO        "}) {
+      uint32_t cluster = editor.FirstCluster(folder);
+      for (uint32_t entry = 0; entry < 65536; entry += 64) {  // 64 entries to a 2 KiB cluster
+        uint8_t* slot = editor.ClusterEntry(cluster);
+        for (uint32_t i = 0; i < 64; ++i) {
+          char name[12];
+          std::snprintf(name, sizeof name, "F%07u   ", entry + i);
+          std::memset(slot + 32 * i, 0, 32);
+          std::memcpy(slot + 32 * i, name, 11);
+        }
+        const uint32_t next = entry + 64 < 65536 ? free++ : 0xFFFF;
+        editor.SetFat(cluster, next);
+        cluster = next;
+      }
+    }
+  }
+  const struct Case {
+    const char* bound;
+    const char* name;
+    Bytes bytes;
+    std::vector<std::string> read;  // the files that read whole
+    std::string problem;            // what a walk and reading every file names
+  } cases[] = {
+      {"cross-linked chains", "crossed.img", crossed, {"A.MAG"},
+       "B.MAG: the cluster chain runs into A.MAG's at cluster"},
+      {"entries listed", "crowded.hdi", image_writer::Hdi(crowded, {512, 32, 8, 128}), {},
+       "more than 100000 members: the listing ends before TWO/F0034462"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    std::string error;
+    std::unique_ptr<StoredTree> tree = containers::OpenDiskImage(dir_.Write(c.name, c.bytes), {}, &error);
+    ASSERT_TRUE(tree) << error;
+    Walked walked = WalkAll(*tree);
+    std::vector<std::string> read;
+    for (const StoredEntry& entry : volume_fixture::List(*tree, tree->Root())) {
+      if (entry.directory || entry.size == 0) continue;
+      Bytes bytes;
+      if (ReadWhole(*tree, entry.id, &bytes, &error)) {
+        read.push_back(entry.name);
+      } else {
+        walked.problems.push_back(error);
+      }
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_TRUE(Says(walked.problems, c.problem)) << (walked.problems.empty() ? "" : walked.problems[0]);
+    EXPECT_LE(walked.files.size(), containers::kMostArchiveMembers);
+  }
+}
+
 }  // namespace
+

@@ -1,5 +1,6 @@
 #include "lzh_writer.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace lzh_writer {
@@ -151,6 +152,32 @@ std::vector<uint8_t> Archive(const std::vector<Member>& members) {
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
   out.push_back(0);
+  return out;
+}
+
+std::vector<uint8_t> Lh5Zeros(uint64_t size) {
+  std::vector<uint8_t> out;
+  uint32_t pending = 0;
+  int bits = 0;
+  const auto put = [&](uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      pending = pending << 1 | ((value >> i) & 1);
+      if (++bits == 8) {
+        out.push_back(static_cast<uint8_t>(pending));
+        pending = 0;
+        bits = 0;
+      }
+    }
+  };
+  for (uint64_t left = size; left > 0;) {
+    const uint64_t codes = std::min<uint64_t>(65535, (left + 255) / 256);
+    put(static_cast<uint32_t>(codes), 16);
+    put(0, 5), put(0, 5);    // the table of code lengths: one symbol
+    put(0, 9), put(509, 9);  // the codes: copy 256 bytes
+    put(0, 4), put(0, 4);    // the distances: 1
+    left -= std::min(left, codes * 256);
+  }
+  while (bits != 0) put(0, 1);
   return out;
 }
 

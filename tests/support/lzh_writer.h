@@ -27,4 +27,9 @@ std::vector<uint8_t> Write(const Member& member);
 // The members and the closing zero byte.
 std::vector<uint8_t> Archive(const std::vector<Member>& members);
 
+// An -lh5- stream that decodes to `size` zero bytes in a few bytes a 16 MiB:
+// each block's tables hold one symbol, a copy of 256 bytes at distance 1,
+// which costs no bits at all, as a hostile archive would write it.
+std::vector<uint8_t> Lh5Zeros(uint64_t size);
+
 }  // namespace lzh_writer

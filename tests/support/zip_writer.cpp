@@ -92,16 +92,16 @@ Bytes TarGz(const std::vector<TarMember>& members) {
   const Bytes zeroMiB(1 << 20, 0);
   const Bytes zeroBlock = Deflate(zeroMiB, 31);
   Bytes pending;  // bytes not yet compressed
-  for (const TarMember& member : members) {
+  const auto putHeader = [&](const std::string& name, uint64_t size, char type, const std::string& link) {
     Bytes header(512, 0);
-    std::memcpy(header.data(), member.name.data(), std::min<size_t>(member.name.size(), 99));
-    const uint64_t size = member.zeros + member.data.size();
+    std::memcpy(header.data(), name.data(), std::min<size_t>(name.size(), 99));
     std::snprintf(reinterpret_cast<char*>(&header[100]), 8, "%07o", 0644);
     std::snprintf(reinterpret_cast<char*>(&header[108]), 8, "%07o", 0);
     std::snprintf(reinterpret_cast<char*>(&header[116]), 8, "%07o", 0);
     std::snprintf(reinterpret_cast<char*>(&header[124]), 12, "%011llo", static_cast<unsigned long long>(size));
     std::snprintf(reinterpret_cast<char*>(&header[136]), 12, "%011o", 800000000u);
-    header[156] = '0';
+    header[156] = static_cast<uint8_t>(type);
+    std::memcpy(&header[157], link.data(), std::min<size_t>(link.size(), 99));
     std::memcpy(&header[257], "ustar", 6);
     std::memcpy(&header[263], "00", 2);
     std::memset(&header[148], ' ', 8);
@@ -109,6 +109,17 @@ Bytes TarGz(const std::vector<TarMember>& members) {
     for (uint8_t byte : header) sum += byte;
     std::snprintf(reinterpret_cast<char*>(&header[148]), 8, "%06o", sum);
     PutBytes(&pending, header);
+  };
+  for (const TarMember& member : members) {
+    // A name too long for the header goes before it in a GNU long-name
+    // member.
+    if (member.name.size() > 99) {
+      putHeader("././@LongLink", member.name.size() + 1, 'L', "");
+      PutBytes(&pending, Bytes(member.name.begin(), member.name.end()));
+      pending.resize((pending.size() + 1 + 511) / 512 * 512, 0);
+    }
+    const uint64_t size = member.zeros + member.data.size();
+    putHeader(member.name, size, member.type, member.link);
     PutBytes(&pending, member.data);
     uint64_t zeros = member.zeros;
     if (zeros >= zeroMiB.size()) {

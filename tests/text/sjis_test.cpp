@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,27 @@ TEST(Sjis, CachedTextIsConvertedOnceAndStable) {
   EXPECT_STREQ(Sjis(copy.c_str()), "\x91\xBC") << "a reused buffer with new text converts anew";
   for (int i = 0; i < 1000; ++i) Sjis(std::to_string(i).c_str());
   EXPECT_STREQ(first, "\x89\xE6\x91\x9C") << "earlier results outlive later insertions";
+}
+
+// Threads convert at once (the tool's workers name the members they read,
+// each in its own words): every result is its own text's, whole.
+TEST(Sjis, ThreadsConvertAtOnce) {
+  const std::string sjis = "\x89\xE6\x91\x9C";  // 画像
+  const std::string utf8 = "画像";
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20000; ++i) {
+        const std::string tag = std::to_string(t * 100000 + i);
+        std::string back;
+        if (sjis::ToUtf8(tag + sjis + tag) != tag + utf8 + tag) ++wrong;
+        if (!sjis::FromUtf8(tag + utf8, &back) || back != tag + sjis) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

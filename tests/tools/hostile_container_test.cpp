@@ -4,6 +4,7 @@
 // topng's workers convert exactly what -j 1 converts, names from inside
 // containers never reach the terminal raw, a comment inside an archive is
 // bounded, and errors keep their own reasons. Every container is made here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "lzh_writer.h"
 #include "mag_fixture.h"
 #include "tool_run.h"
 #include "zip_writer.h"
@@ -32,6 +34,17 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// The viewer's own settings in the runner's environment would change what
+// these runs show; each sets what it needs.
+void ClearViewerSettings() {
+  std::vector<std::string> names;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    if (entry.rfind("ZEDEZO_", 0) == 0) names.push_back(entry.substr(0, entry.find('=')));
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
 }
 
 class HostileContainerTest : public ::testing::Test {
@@ -160,6 +173,23 @@ TEST_F(HostileContainerTest, CommentsFromArchivesAreBounded) {
   EXPECT_GT(fromDisk.out.size(), 300000u);
 }
 
+// The tool reads an archive member as the viewer does: a picture whose
+// comment runs past 64 KiB ends there inside an archive, and reads whole
+// on the host's disk.
+TEST_F(HostileContainerTest, TheToolBoundsCommentsFromArchivesAsTheViewerDoes) {
+  ClearViewerSettings();
+  Bytes longComment = picture;
+  const auto end = std::find(longComment.begin(), longComment.end(), uint8_t{0x1A});
+  ASSERT_NE(end, longComment.end());
+  longComment.insert(end, 100000, 'A');
+  const std::string loose = dir.Write("LONG.MAG", longComment);
+  const std::string zip = dir.Write("long.zip", zip_writer::Zip({{"LONG.MAG", longComment, true}}));
+  EXPECT_EQ(tool_test::RunMag({"info", loose}).status, 0);
+  const tool_test::Run member = tool_test::RunMag({"info", zip});
+  EXPECT_EQ(member.status, 2) << member.out;
+  EXPECT_NE(member.err.find("the file ends inside the comment"), std::string::npos) << member.err;
+}
+
 // Many pictures of one name show under aliases, each its own.
 TEST_F(HostileContainerTest, ManyPicturesOfOneNameGetTheirOwnAliases) {
   std::vector<zip_writer::Member> members(40, {"A.MAG", picture, false});
@@ -207,5 +237,118 @@ TEST_F(HostileContainerTest, ThumbnailAlwaysReplacesItsOutputNeverItsInput) {
             std::string::npos);
 }
 
+// Memory running out while a member decodes (every allocation of 4 MB or
+// more refused here) fails that member alone: the viewer names it, shows
+// the picture before it, and ends with the status that says a file failed,
+// where it used to abort.
+TEST_F(HostileContainerTest, TheViewerSurvivesMemoryRunningOut) {
+  if (ZEDEZO_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator cannot be preloaded over";
+  ClearViewerSettings();
+  Bytes big{'M', 'A', 'K', 'I', '0', '2', ' ', ' '};
+  big.resize(8u << 20, 0);
+  const std::string zip = dir.Write("pics.zip", zip_writer::Zip({{"GOOD.MAG", picture, true}, {"BIG.MAG", big, true}}));
+  const std::string snapshots = dir.path() + "/snap";
+  const tool_test::Run viewer = tool_test::RunProgram(
+      tool_test::ViewerPath(), {zip},
+      {{"ZEDEZO_DISPLAY", "none"}, {"ZEDEZO_STDOUT", "utf8"}, {"ZEDEZO_KEYS", "SPC SPC SPC ESC"},
+       {"ZEDEZO_SNAPSHOT", snapshots}, {"LD_PRELOAD", std::string(ZEDEZO_BINARY_DIR) + "/refuse_large_allocations.so"},
+       {"REFUSE_ALLOCATIONS_FROM", "4000000"}},
+      dir.path());
+  EXPECT_EQ(viewer.status, 1) << viewer.err;
+  EXPECT_NE(viewer.out.find("GOOD.MAG"), std::string::npos) << viewer.out;
+  EXPECT_NE(viewer.out.find("BIG.MAG  : \xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x81\xbf\xe5\x87\xba\xe6\x9d\xa5\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"),
+            std::string::npos)
+      << viewer.out;  // 読み込み出来ません: cannot be read
+  EXPECT_TRUE(fs::exists(snapshots + "/0001.png"));
+}
+
+// Reaching a bound names the archive and what was reached, converts what
+// came before and ends with the status that says a file failed, in the tool
+// and the viewer alike: here a tar.gz whose names decode past the cap.
+TEST_F(HostileContainerTest, AReachedBoundIsNamedAndWhatCameBeforeShows) {
+  ClearViewerSettings();
+  std::vector<zip_writer::TarMember> members{{"FIRST.MAG", 0, picture}};
+  for (int i = 0; i < 80; ++i) members.push_back({std::string(1000000, 'n') + std::to_string(i), 0, {}});
+  members.push_back({"LAST.MAG", 0, picture});
+  const std::string archive = dir.Write("names.tar.gz", zip_writer::TarGz(members));
+  const std::string reached = "the archive decodes to more than 64 MiB";
+  const tool_test::Run info = tool_test::RunMag({"info", archive});
+  EXPECT_EQ(info.status, 1) << info.err;
+  EXPECT_NE(info.out.find(archive + ":FIRST.MAG\n"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("LAST.MAG"), std::string::npos) << info.out;
+  EXPECT_NE((info.out + info.err).find(reached), std::string::npos) << info.err;
+  const tool_test::Run topng = tool_test::RunMag({"topng", "-q", "-j", "8", "-o", dir.path() + "/out", archive});
+  EXPECT_EQ(topng.status, 1) << topng.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/out/FIRST.png"));
+  const tool_test::Run viewer = Viewer({"/K", archive});
+  EXPECT_NE(viewer.err.find(reached), std::string::npos) << viewer.err;
+}
+
+// Files cross-linked onto one picture's clusters each end where they meet
+// it: the picture converts, each other file is named, and the workers
+// naming them at once do not trip over each other.
+TEST_F(HostileContainerTest, CrossLinkedFilesAreNamedByEveryWorker) {
+  ClearViewerSettings();
+  std::vector<image_writer::VolumeFile> files{{"A.MAG", picture}};
+  for (int i = 0; i < 40; ++i) files.push_back({"B" + std::to_string(i) + ".MAG", picture});
+  Bytes volume = image_writer::MakeFatVolume(dir.path(), image_writer::k144.Bytes(), image_writer::k144Options, files);
+  image_writer::FatEditor editor(&volume);
+  const uint32_t a = editor.FirstCluster("A       MAG");
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "B" + std::to_string(i);
+    name.resize(8, ' ');
+    uint8_t* entry = editor.RootEntry(name + "MAG");
+    entry[26] = static_cast<uint8_t>(a);
+    entry[27] = static_cast<uint8_t>(a >> 8);
+  }
+  const std::string image = dir.Write("crossed.img", volume);
+  const tool_test::Run topng = tool_test::RunMag({"topng", "-q", "-j", "8", "-o", dir.path() + "/out", image});
+  EXPECT_EQ(topng.status, 1) << topng.err;
+  EXPECT_TRUE(fs::exists(dir.path() + "/out/A.png"));
+  EXPECT_EQ(Count(topng.err, "the cluster chain runs into A.MAG's at cluster"), 40u) << topng.err;
+}
+
+// A member that does not begin with a picture's signature is read no
+// further than the signature: two members of 40 MiB of zeros cost nothing,
+// so the picture after them is still within the archive's decoding cap.
+TEST_F(HostileContainerTest, MembersThatAreNoPictureAreNotDecodedWhole) {
+  ClearViewerSettings();
+  std::vector<uint8_t> archive;
+  for (const char* name : {"Z1.MAG", "Z2.MAG"}) {
+    std::vector<uint8_t> data = lzh_writer::Lh5Zeros(40u << 20);
+    data.resize(30000, 0);
+    std::vector<uint8_t> member = lzh_writer::Write({2, name, data});
+    std::memcpy(&member[2], "-lh5-", 5);
+    for (int i = 0; i < 4; ++i) member[11 + i] = static_cast<uint8_t>((40u << 20) >> (8 * i));
+    archive.insert(archive.end(), member.begin(), member.end());
+  }
+  const std::vector<uint8_t> last = lzh_writer::Archive({{1, "LAST.MAG", picture}});
+  archive.insert(archive.end(), last.begin(), last.end());
+  const std::string path = dir.Write("zeros.lzh", archive);
+  const tool_test::Run info = tool_test::RunMag({"info", path});
+  EXPECT_EQ(info.status, 1) << info.err;
+  EXPECT_NE(info.out.find(path + ":LAST.MAG\n"), std::string::npos) << info.out << info.err;
+  EXPECT_EQ(Count(info.err, "not a MAG file"), 2u) << info.err;
+}
+
+// A host folder lists at most 100 000 entries, as an archive or image does;
+// the rest is named as left out.
+TEST_F(HostileContainerTest, AHostFolderListsAtMostTheCap) {
+  ClearViewerSettings();
+  const std::string folder = dir.path() + "/crowded";
+  fs::create_directory(folder);
+  for (int i = 0; i <= 100000; ++i) {
+    const std::string name = folder + "/N" + std::to_string(i) + ".TXT";
+    close(open(name.c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+  const tool_test::Run info = tool_test::RunMag({"info", folder});
+  EXPECT_NE(info.err.find(folder + ": more than 100000 entries: the rest of the folder is not read"), std::string::npos)
+      << info.err;
+  const tool_test::Run viewer = Viewer({"/K", folder});
+  EXPECT_NE(viewer.err.find("more than 100000 entries: the rest of the folder is not shown"), std::string::npos)
+      << viewer.err;
+}
+
 }  // namespace
 }  // namespace magtool
+

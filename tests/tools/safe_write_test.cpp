@@ -184,6 +184,10 @@ TEST_F(SafeWriteTest, RefusesOutputsThatWouldLoseAFile) {
       {{"frompng", "-f", "-o", dir.path() + "/emptydir", png}, ": Is a directory", dir.path() + "/emptydir"},
       {{"frompng", "-f", "-o", dir.path() + "/pngdir", png}, ": Is a directory", dir.path() + "/pngdir/GOOD.png"},
       {{"topng", "-f", "-o", dir.path() + "/pngdir", good}, ": Is a directory", dir.path() + "/pngdir/GOOD.png"},
+      // Without -f a folder is named as one too, not as a file -f would replace.
+      {{"topng", "-o", dir.path() + "/pngdir", good}, ": Is a directory", dir.path() + "/pngdir/GOOD.png"},
+      {{"frompng", "-o", dir.path() + "/emptydir", png}, ": Is a directory", dir.path() + "/emptydir"},
+      {{"thumbnail", good, dir.path() + "/emptydir"}, ": Is a directory", dir.path() + "/emptydir"},
       {{"topng", "-f", selfNamed}, "is one of the input files", selfNamed},
       {{"frompng", "-f", "-o", dir.path() + "/HARD.MAG", png}, "is one of the input files", png},
       {{"frompng", "-f", "-o", dir.path() + "/SOFT.MAG", png}, "is one of the input files", png},

@@ -15,6 +15,7 @@
 #include "png_file.h"
 #include "codec_fixtures.h"
 #include "tool_run.h"
+#include "zip_writer.h"
 
 namespace magtool {
 using namespace codec;
@@ -281,12 +282,18 @@ std::vector<Rgb> Colours(const std::string& png) {
 }
 
 // What the viewer shows of each file, below its text, is what topng --screen
-// writes, with the viewer's default blank lines for 200-line pictures.
+// writes, with the viewer's default blank lines for 200-line pictures. A MAG
+// file with an archive appended is that MAG picture to both, not the
+// picture inside the archive.
 TEST_F(ToolSystemTest, TopngShowsWhatTheViewerShows) {
   std::vector<std::pair<std::string, std::string>> files;  // a short name here, the source
   for (const char* sample : {"TILES.MAG", "NIGHT200.MAG", "TESTCARD.MAG"}) {
     files.push_back({sample, std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + sample});
   }
+  std::vector<uint8_t> appended = mag_fixture::EncodeMag(mag_fixture::Gradient(64, 16));
+  const std::vector<uint8_t> zip = zip_writer::Zip({{"INSIDE.MAG", mag_fixture::EncodeMag(mag_fixture::Gradient(320, 100))}});
+  appended.insert(appended.end(), zip.begin(), zip.end());
+  files.push_back({"APPENDED.MAG", dir.Write("appended-source", appended)});
   if (!tool_test::CorpusDir().empty()) {
     files.push_back({"TEST2.MAG", tool_test::CorpusDir() + "/test2.mag"});
     files.push_back({"TEST.MAG", tool_test::CorpusDir() + "/test.mag"});
