@@ -13,6 +13,9 @@
 
 #include "compositor.h"
 #include "show_mag_file.h"
+#include "blocks_protocol.h"
+#include "kitty_protocol.h"
+#include "sixel_protocol.h"
 #include "terminal_picture.h"
 #include "test_host.h"
 

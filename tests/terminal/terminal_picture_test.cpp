@@ -1,8 +1,12 @@
 #include "terminal_picture.h"
+#include "blocks_protocol.h"
+#include "kitty_protocol.h"
+#include "sixel_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -11,6 +15,7 @@
 
 #include "compositor.h"
 #include "terminal_capabilities.h"
+#include "terminal_display.h"
 
 namespace host::terminal {
 namespace {
@@ -360,27 +365,28 @@ TEST(TerminalPicture, KittyBandsCoverTheFrameOnce) {
   }
 }
 
-TEST(TerminalCapabilities, RepliesChooseThePictureMode) {
+TEST(TerminalCapabilities, RepliesChooseThePictureProtocol) {
   struct Row {
     const char* what;
     std::string replies;
-    TerminalChoice asked;
-    PictureMode want;
+    std::string_view asked;
+    std::string_view want;
   };
   const Row rows[] = {
-      {"kitty answers OK", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", TerminalChoice::kDetect, PictureMode::kKitty},
-      {"kitty refuses", "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;c", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"sixel in device attributes", "\x1b[?62;4;22c", TerminalChoice::kDetect, PictureMode::kSixel},
-      {"class 4 is not sixel", "\x1b[?4;6c", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"tmux", "\x1b[?1;2c", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"no answer", "", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"asked for blocks", "\x1b_Gi=31;OK\x1b\\", TerminalChoice::kBlocks, PictureMode::kBlocks},
-      {"asked for sixel", "", TerminalChoice::kSixel, PictureMode::kSixel},
-      {"asked for kitty", "", TerminalChoice::kKitty, PictureMode::kKitty},
+      {"kitty answers OK", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "", "kitty"},
+      {"kitty refuses", "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;c", "", "blocks"},
+      {"sixel in device attributes", "\x1b[?62;4;22c", "", "sixel"},
+      {"class 4 is not sixel", "\x1b[?4;6c", "", "blocks"},
+      {"tmux", "\x1b[?1;2c", "", "blocks"},
+      {"no answer", "", "", "blocks"},
+      {"asked for blocks", "\x1b_Gi=31;OK\x1b\\", "blocks", "blocks"},
+      {"asked for sixel", "", "sixel", "sixel"},
+      {"asked for kitty", "", "kitty", "kitty"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(static_cast<int>(ChoosePictureMode(row.asked, ReadReplies(row.replies))), static_cast<int>(row.want))
-        << row.what;
+    const auto display = std::make_unique<TerminalDisplay>(StandardProtocols());
+    display->Choose(row.asked, ReadReplies(row.replies));
+    EXPECT_EQ(display->Protocol().Name(), row.want) << row.what;
   }
 }
 
