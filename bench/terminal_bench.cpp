@@ -63,11 +63,11 @@ struct Screen {
 
 // A kitty terminal of 100 x 30 cells of 8 x 16 pixels: the picture whole,
 // 25 bands.
-PictureLayout KittyLayout() { return host::terminal::FitPicture(100, 30, 8, 16, 30); }
+PictureLayout KittyLayout() { return host::terminal::FitPicture(100, 30, 8, 16); }
 // A sixel terminal of the same size, the last row kept free.
-PictureLayout SixelLayout() { return host::terminal::FitPicture(100, 30, 8, 16, 29); }
+PictureLayout SixelLayout() { return host::terminal::FitPicture(100, 30, 8, 16); }
 // Half blocks in 80 x 25 cells.
-PictureLayout BlocksLayout() { return host::terminal::FitPicture(80, 25, 1, 2, 25); }
+PictureLayout BlocksLayout() { return host::terminal::FitPicture(80, 25, 1, 2); }
 
 void BM_KittyFullFrame(benchmark::State& state, const char* sample) {
   Screen screen(sample);

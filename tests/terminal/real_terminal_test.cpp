@@ -18,6 +18,7 @@
 
 #include "compositor.h"
 #include "terminal_capabilities.h"
+#include "sixel_protocol.h"
 #include "terminal_picture.h"
 #include "tmux_test.h"
 #include "x_clients.h"
@@ -217,10 +218,11 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   // may overhang into the next cell.
   const bool mlterm = std::string(c.client.name) == "mlterm";
   const int tolerance = mlterm ? 48 : 20;
-  const PictureLayout layout =
-      sixel ? FitPicture(c.columns, c.rows, cellWidth, cellHeight, c.rows - 1, host::terminal::kAssumedSixelLimit,
-                         host::terminal::kAssumedSixelLimit)
-            : FitPicture(c.columns, c.rows, 1, 2, c.rows);
+  const PictureLayout layout = sixel ? host::terminal::MakeSixelProtocol()->Fit({c.columns, c.rows, cellWidth, cellHeight}, {})
+                                     : FitPicture(c.columns, c.rows, 1, 2);
+  // The rows of the sixel image; a sixel picture's band on the terminal's
+  // last row is half blocks.
+  const int imageRows = sixel ? host::terminal::SixelImageRows(layout, c.rows) : 0;
   const bool textAsCharacters = layout.reduced;
   // What the picture's pixels should be: the snapshot sampled (sixel) or
   // averaged (half blocks) to the picture's size.
@@ -267,7 +269,40 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
                        (terminalColumn + 1 < c.columns && textCell[here + 1]))) {
           continue;
         }
-        if (sixel) {
+        if (sixel && row >= imageRows) {
+          // Half blocks: each half the mean of the picture's dots under it,
+          // where no text is over them.
+          for (int half = 0; half < 2; ++half) {
+            const int x0 = column * cellWidth, x1 = std::min(layout.width, x0 + cellWidth);
+            const int y0 = row * cellHeight + half * (cellHeight / 2);
+            const int y1 = std::min(layout.height, half == 0 ? row * cellHeight + cellHeight / 2 : (row + 1) * cellHeight);
+            if (x0 >= x1 || y0 >= y1) continue;
+            if (InkUnder(text, x0 * 640 / layout.width, y0 * 400 / layout.height, x1 * 640 / layout.width,
+                         y1 * 400 / layout.height)) {
+              continue;
+            }
+            uint64_t sum[3] = {0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+              for (int x = x0; x < x1; ++x) {
+                const uint32_t p = picture[static_cast<size_t>(y) * layout.width + x];
+                sum[0] += p >> 16, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
+              }
+            }
+            const uint64_t n = static_cast<uint64_t>(x1 - x0) * (y1 - y0);
+            const uint32_t want = static_cast<uint32_t>(((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n));
+            const uint32_t have = pixel(terminalColumn * cellWidth + cellWidth / 2, (y0 + y1) / 2 + layout.top * cellHeight);
+            ++pictureChecked;
+            if (!Near(have, want, tolerance)) {
+              ++pictureWrong;
+              if (firstWrong.empty()) {
+                char line[128];
+                std::snprintf(line, sizeof line, "half block %d,%d half %d: have %06X, want %06X", terminalColumn,
+                              terminalRow, half, have, want);
+                firstWrong = line;
+              }
+            }
+          }
+        } else if (sixel) {
           // Every dot of the cell.
           for (int dy = 0; dy < cellHeight; dy += 2) {
             for (int dx = 0; dx < cellWidth; dx += 2) {

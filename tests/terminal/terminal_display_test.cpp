@@ -25,7 +25,7 @@ class FakeProtocol final : public PictureProtocol {
   CapabilitySet Needs() const override { return static_cast<CapabilitySet>(Capability::kTerminalName); }
   bool DrawnBy(const TerminalReplies& replies) const override { return replies.terminalName.starts_with("FakeTerm"); }
   PictureLayout Fit(const TerminalSize& size, const TerminalReplies&) const override {
-    return FitPicture(size.columns, size.rows, size.cellWidth, size.cellHeight, size.rows);
+    return FitPicture(size.columns, size.rows, size.cellWidth, size.cellHeight);
   }
   double FrameGapMs() const override { return 10; }
   std::string_view DeletePictures() const override { return "<delete>"; }

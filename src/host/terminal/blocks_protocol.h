@@ -21,4 +21,10 @@ std::unique_ptr<PictureProtocol> MakeBlocksProtocol();
 void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid,
                     bool ambiguousWide = false);
 
+// Draws the layout's rows of cells from firstRow on, of a picture of the
+// layout's own pixels (cellWidth x cellHeight a cell), as half blocks: each
+// half the mean of the pixels under it.
+void DrawPictureRowsAsHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, int firstRow,
+                                 Grid& grid, bool ambiguousWide);
+
 }  // namespace host::terminal

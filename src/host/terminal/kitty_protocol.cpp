@@ -41,7 +41,7 @@ class KittyProtocol final : public PictureProtocol {
   CapabilitySet Needs() const override { return Capability::kKittyGraphics | Capability::kCellSize; }
   bool DrawnBy(const TerminalReplies& replies) const override { return replies.kittyGraphics; }
   PictureLayout Fit(const TerminalSize& size, const TerminalReplies&) const override {
-    return FitPicture(size.columns, size.rows, size.cellWidth, size.cellHeight, size.rows);
+    return FitPicture(size.columns, size.rows, size.cellWidth, size.cellHeight);
   }
   double FrameGapMs() const override { return kFrameGapMs; }
   std::string_view DeletePictures() const override { return kDeleteImages; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "blocks_protocol.h"
+
 namespace host::terminal {
 namespace {
 
@@ -37,20 +39,37 @@ SixelColours RegistersOf(std::span<const uint32_t> image, uint32_t mask) {
   return colours;
 }
 
+// Appends count sixels of one symbol, as a repeat where that is shorter.
+void AppendRun(std::string& out, int count, char symbol) {
+  if (count > 3) {
+    out += "!" + std::to_string(count) + symbol;
+  } else if (count > 0) {
+    out.append(static_cast<size_t>(count), symbol);
+  }
+}
+
 class SixelProtocol final : public PictureProtocol {
  public:
   std::string_view Name() const override { return "sixel"; }
   CapabilitySet Needs() const override { return Capability::kCellSize | Capability::kSixelLimit; }
   bool DrawnBy(const TerminalReplies& replies) const override { return replies.sixel; }
+  // Sixel terminals draw no image on their last row: xterm cuts it off
+  // there, or scrolls the screen for it. A picture at a whole scale keeps
+  // off that row; a reduced one keeps every text row over its own band, and
+  // the band on the last row is drawn in half blocks.
   PictureLayout Fit(const TerminalSize& size, const TerminalReplies& replies) const override {
-    // A sixel image that reaches the last row would scroll the screen.
-    return FitPicture(size.columns, size.rows, size.cellWidth, size.cellHeight, size.rows - 1,
-                      SixelWidthLimit(replies), SixelHeightLimit(replies));
+    const int maxWidth = SixelWidthLimit(replies), maxHeight = SixelHeightLimit(replies);
+    const PictureLayout whole =
+        FitPicture(size.columns, size.rows - 1, size.cellWidth, size.cellHeight, maxWidth, maxHeight);
+    if (!whole.reduced) return whole;
+    return FitPicture(size.columns, size.rows, size.cellWidth, size.cellHeight, maxWidth, maxHeight, Scaling::kReduced);
   }
   double FrameGapMs() const override { return kFrameGapMs; }
 
   std::string Changes(const PictureLayout& layout, PictureUpdate& update) override {
     std::vector<uint32_t> pixels = Resample(update.frame.pixels.data(), layout.width, layout.height, false);
+    DrawPictureRowsAsHalfBlocks(pixels, layout, SixelImageRows(layout, update.grid.rows), update.grid,
+                                update.ambiguousWide);
     if (update.textAsCharacters) DrawTextLayer(update.text, layout, CellColours(pixels, layout), update.grid);
     std::string out = ChangedRows(layout, pixels, update);
     shown_ = std::move(pixels);
@@ -69,8 +88,9 @@ class SixelProtocol final : public PictureProtocol {
     const bool drawn = shown_.size() == pixels.size() && shownGrid.columns == grid.columns &&
                        shownGrid.rows == grid.rows;
     Grid before = drawn ? shownGrid : Grid(grid.columns, grid.rows);
-    std::vector<bool> redraw(static_cast<size_t>(layout.rows), !drawn);
-    for (int row = 0; drawn && row < layout.rows; ++row) {
+    const int imageRows = SixelImageRows(layout, grid.rows);
+    std::vector<bool> redraw(static_cast<size_t>(imageRows), !drawn);
+    for (int row = 0; drawn && row < imageRows; ++row) {
       const size_t first = static_cast<size_t>(row) * layout.cellHeight * layout.width;
       const size_t end = std::min(pixels.size(), first + static_cast<size_t>(layout.cellHeight) * layout.width);
       const auto cells = grid.cells.begin() + static_cast<ptrdiff_t>(layout.top + row) * grid.columns;
@@ -80,13 +100,13 @@ class SixelProtocol final : public PictureProtocol {
                     !std::equal(cells, cells + grid.columns, shownCells);
     }
     std::string out;
-    for (int row = 0; row < layout.rows;) {
+    for (int row = 0; row < imageRows;) {
       if (!redraw[row]) {
         ++row;
         continue;
       }
       int end = row;
-      while (end < layout.rows && redraw[end]) {
+      while (end < imageRows && redraw[end]) {
         // Under the image the terminal's own blank cells show its dots.
         for (int column = 0; column < grid.columns; ++column) before.At(column, layout.top + end) = Cell{};
         ++end;
@@ -103,6 +123,10 @@ class SixelProtocol final : public PictureProtocol {
 }  // namespace
 
 std::unique_ptr<PictureProtocol> MakeSixelProtocol() { return std::make_unique<SixelProtocol>(); }
+
+int SixelImageRows(const PictureLayout& layout, int terminalRows) {
+  return std::clamp(terminalRows - 1 - layout.top, 0, layout.rows);
+}
 
 std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& layout, int firstRow, int rowCount) {
   const int width = layout.width;
@@ -124,16 +148,20 @@ std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& 
     out += "#" + std::to_string(index) + ";2;" + std::to_string(((rgb >> 16) * 100 + 127) / 255) + ";" +
            std::to_string((((rgb >> 8) & 0xFF) * 100 + 127) / 255) + ";" + std::to_string(((rgb & 0xFF) * 100 + 127) / 255);
   }
-  // Each band of six rows: the sixels of every colour, made in one pass
-  // over its pixels, then each colour present as one run-length line.
+  // Each sixel line of six dots: the sixels of every colour, made in one
+  // pass over its pixels, then each colour present as one run-length line.
+  // No line feed follows the last, which would take the cursor below the
+  // image.
   std::vector<uint8_t> bits(colours.rgb.size() * width);
   std::vector<bool> present(colours.rgb.size());
-  for (int band = 0; band < height; band += 6) {
-    const int bandRows = std::min(6, height - band);
+  const int lastLine = (height - 1) / 6;
+  for (int line = 0; line <= lastLine; ++line) {
     std::fill(bits.begin(), bits.end(), 0);
     std::fill(present.begin(), present.end(), false);
-    for (int k = 0; k < bandRows; ++k) {
-      const uint8_t* row = &colours.index[static_cast<size_t>(band + k) * width];
+    for (int k = 0; k < 6; ++k) {
+      const int y = line * 6 + k;
+      if (y >= height) break;
+      const uint8_t* row = &colours.index[static_cast<size_t>(y) * width];
       for (int x = 0; x < width; ++x) {
         bits[static_cast<size_t>(row[x]) * width + x] |= static_cast<uint8_t>(1u << k);
         present[row[x]] = true;
@@ -145,23 +173,17 @@ std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& 
       if (!firstColour) out += '$';
       firstColour = false;
       out += "#" + std::to_string(index);
-      const uint8_t* line = &bits[index * width];
+      const uint8_t* dots = &bits[index * width];
       for (int x = 0; x < width;) {
         int run = 1;
-        while (x + run < width && line[x + run] == line[x]) ++run;
-        const char symbol = static_cast<char>(63 + line[x]);
-        if (run > 3) {
-          out += "!" + std::to_string(run) + symbol;
-        } else {
-          out.append(static_cast<size_t>(run), symbol);
-        }
+        while (x + run < width && dots[x + run] == dots[x]) ++run;
+        AppendRun(out, run, static_cast<char>(63 + dots[x]));
         x += run;
       }
     }
-    out += '-';
+    if (line < lastLine) out += '-';
   }
-  out += "\x1b\\";
-  return out;
+  return out + "\x1b\\";
 }
 
 }  // namespace host::terminal

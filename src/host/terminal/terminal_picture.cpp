@@ -105,15 +105,14 @@ void AppendCursorMove(std::string& out, int column, int row) {
   out += 'H';
 }
 
-PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows, int maxWidth,
-                         int maxHeight) {
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int maxWidth, int maxHeight,
+                         Scaling scaling) {
   PictureLayout layout;
   layout.cellWidth = std::max(1, cellWidth);
   layout.cellHeight = std::max(1, cellHeight);
-  imageRows = std::min(imageRows, rows);
   const int availableWidth = std::min(columns * layout.cellWidth, maxWidth);
-  const int availableHeight = std::min(imageRows * layout.cellHeight, maxHeight);
-  const int whole = std::min(availableWidth / kScreenWidth, availableHeight / kScreenHeight);
+  const int availableHeight = std::min(rows * layout.cellHeight, maxHeight);
+  const int whole = scaling == Scaling::kReduced ? 0 : std::min(availableWidth / kScreenWidth, availableHeight / kScreenHeight);
   if (whole >= 1) {
     layout.width = kScreenWidth * whole, layout.height = kScreenHeight * whole;
   } else {
@@ -121,7 +120,7 @@ PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, i
     // The text's rows in whole cells, so that each text row has the 16
     // lines of its band under it and no cell is half picture and half
     // blank; fewer where the terminal or its image limit is lower.
-    const int textRows = std::min(pc98::kTextRows, imageRows);
+    const int textRows = std::min(pc98::kTextRows, rows);
     layout.height = std::min(textRows * layout.cellHeight, availableHeight / layout.cellHeight * layout.cellHeight);
     layout.width = std::min(availableWidth, static_cast<int>(std::lround(layout.height * double{kScreenWidth} /
                                                                          kScreenHeight)));
@@ -134,7 +133,7 @@ PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, i
   layout.columns = (layout.width + layout.cellWidth - 1) / layout.cellWidth;
   layout.rows = (layout.height + layout.cellHeight - 1) / layout.cellHeight;
   layout.left = (columns - layout.columns) / 2;
-  layout.top = (imageRows - layout.rows) / 2;
+  layout.top = (rows - layout.rows) / 2;
   PlaceText(layout, rows);
   return layout;
 }
