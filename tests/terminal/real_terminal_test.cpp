@@ -85,14 +85,21 @@ uint32_t MeanOf(const Image& image, int x0, int y0, int width, int height, uint3
 
 struct Client {
   const char* name;
-  const char* command;  // before -geometry; the cell size comes from the window
+  const char* command;  // before the size; the cell size comes from the window
   const char* variables;
+  // How the command is given its size in cells (a printf format of the
+  // columns and rows) and then the command it runs.
+  const char* sizeAndCommand = " -geometry %dx%d+0+0 -e";
 };
 
 const Client kXterm{"xterm", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kXtermSixel{"xterm_vt340", "xterm -b 0 -bw 0 +sb -ti vt340 -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kXtermCjk{"xterm_cjk_width", "xterm -b 0 -bw 0 +sb -cjk_width -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kMlterm{"mlterm", "mlterm -s false --fontsize=16", "ZEDEZO_TERMINAL=blocks"};
+// kitty draws through OpenGL: Mesa's software renderer under Xvfb. Its
+// default font has cells of 9 x 18.
+const Client kKitty{"kitty", "env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o window_padding_width=0 -o remember_window_size=no", "",
+                    " -o initial_window_width=%dc -o initial_window_height=%dc"};
 
 struct Case {
   Client client;
@@ -156,10 +163,18 @@ bool InkUnder(const TextCells& text, int x0, int y0, int x1, int y1) {
   return false;
 }
 
+// The terminal's program: the command's first word but env and its
+// variables.
+std::string ProgramOf(const Client& client) {
+  std::string command = client.command;
+  while (command.starts_with("env ") || command.find('=') < command.find(' ')) command = command.substr(command.find(' ') + 1);
+  return command.substr(0, command.find(' '));
+}
+
 class RealTerminalTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    const std::string program = std::string(GetParam().client.command).substr(0, std::string(GetParam().client.command).find(' '));
+    const std::string program = ProgramOf(GetParam().client);
     for (const std::string tool : {"Xvfb", "xdotool", "import", "stream", program.c_str()}) {
       if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
     }
@@ -190,8 +205,10 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
                         << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME " << c.client.variables
                         << " '" << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
                         << "exec sleep 600\n";
-  client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + x_clients::kUtf8Locale + " exec " + c.client.command + " -geometry " + std::to_string(c.columns) + "x" +
-                  std::to_string(c.rows) + "+0+0 -e sh '" + script + "' >/dev/null 2>&1");
+  char size[160];
+  std::snprintf(size, sizeof size, c.client.sizeAndCommand, c.columns, c.rows);
+  client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + x_clients::kUtf8Locale + " exec " + c.client.command + size +
+                                  " sh '" + script + "' >/dev/null 2>&1");
   // The document page over the dimmed picture is the second key wait.
   // Both files are whole once they read whole.
   Image snapshot;
@@ -204,7 +221,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
 
   // The cell size from the window: its cells plus equal margins.
   int windowWidth = 0, windowHeight = 0;
-  const std::string program = std::string(c.client.command).substr(0, std::string(c.client.command).find(' '));
+  const std::string program = ProgramOf(c.client);
   const std::string geometry = Display("xdotool search --sync --onlyvisible --class " + program + " getwindowgeometry");
   const size_t at = geometry.find("Geometry: ");
   ASSERT_NE(at, std::string::npos) << geometry;
@@ -213,13 +230,16 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   const int marginX = (windowWidth - cellWidth * c.columns) / 2, marginY = (windowHeight - cellHeight * c.rows) / 2;
 
   const bool sixel = std::string(c.client.name) == "xterm_vt340";
+  // kitty draws its images dot for dot: every dot is checked.
+  const bool kitty = std::string(c.client.name) == "kitty";
   const bool ambiguousWide = std::string(c.client.name) == "xterm_cjk_width";
   // mlterm rounds 24-bit colours to its 256-colour palette, and its glyphs
   // may overhang into the next cell.
   const bool mlterm = std::string(c.client.name) == "mlterm";
   const int tolerance = mlterm ? 48 : 20;
-  const PictureLayout layout = sixel ? host::terminal::MakeSixelProtocol()->Fit({c.columns, c.rows, cellWidth, cellHeight}, {})
-                                     : FitPicture(c.columns, c.rows, 1, 2);
+  const PictureLayout layout = sixel   ? host::terminal::MakeSixelProtocol()->Fit({c.columns, c.rows, cellWidth, cellHeight}, {})
+                               : kitty ? FitPicture(c.columns, c.rows, cellWidth, cellHeight)
+                                       : FitPicture(c.columns, c.rows, 1, 2);
   // The rows of the sixel image; a sixel picture's band on the terminal's
   // last row is half blocks.
   const int imageRows = sixel ? host::terminal::SixelImageRows(layout, c.rows) : 0;
@@ -231,6 +251,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
     for (int x = 0; x < 640; ++x) frame[static_cast<size_t>(y) * 640 + x] = snapshot.At(x, y);
   }
   const std::vector<uint32_t> picture = host::terminal::Resample(frame.data(), layout.width, layout.height, !sixel);
+  const bool image = sixel || kitty;
   // Which terminal cells hold a text character.
   std::vector<bool> textCell(static_cast<size_t>(c.columns) * c.rows, false);
   for (int row = 0; row < 25; ++row) {
@@ -302,10 +323,11 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
               }
             }
           }
-        } else if (sixel) {
-          // Every dot of the cell.
-          for (int dy = 0; dy < cellHeight; dy += 2) {
-            for (int dx = 0; dx < cellWidth; dx += 2) {
+        } else if (image) {
+          // Every dot of the cell (every other one of a sixel image).
+          const int step = kitty ? 1 : 2;
+          for (int dy = 0; dy < cellHeight; dy += step) {
+            for (int dx = 0; dx < cellWidth; dx += step) {
               const int x = column * cellWidth + dx, y = row * cellHeight + dy;
               if (x >= layout.width || y >= layout.height) continue;
               const int sourceX = (2 * x + 1) * 640 / (2 * layout.width), sourceY = (2 * y + 1) * 400 / (2 * layout.height);
@@ -376,8 +398,10 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
             }
           }
           // Behind the glyph, the picture of its cell: the snapshot's dots
-          // there that are not the glyph's.
-          if (layout.columns > 0 && terminalRow - layout.top < layout.rows) {
+          // there that are not the glyph's. A terminal with fewer cells than
+          // the text's 80 x 25 squeezes the picture under the rows it cuts.
+          const bool overItsBand = layout.textColumns == 80 && layout.textRows == 25;
+          if (overItsBand && layout.columns > 0 && terminalRow - layout.top < layout.rows) {
             const uint32_t want = MeanOf(snapshot, column * 8, row * 16, 8, 16, text.colour[row][column]);
             const uint32_t have = MeanOf(screen, marginX + terminalColumn * cellWidth, marginY + terminalRow * cellHeight,
                                          cellWidth, cellHeight, text.colour[row][column]);
@@ -422,6 +446,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
 
 INSTANTIATE_TEST_SUITE_P(Clients, RealTerminalTest,
                          ::testing::Values(Case{kXterm, 80, 24}, Case{kXtermCjk, 80, 25}, Case{kMlterm, 100, 30},
+                                           Case{kKitty, 80, 24}, Case{kKitty, 100, 30}, Case{kKitty, 60, 20},
                                            Case{kMlterm, 132, 43}, Case{kXtermSixel, 80, 25},
                                            Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56}),
                          [](const ::testing::TestParamInfo<Case>& info) {

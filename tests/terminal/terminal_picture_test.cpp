@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <regex>
 #include <string>
@@ -394,7 +395,8 @@ TEST(TerminalPicture, KittyBandIsZlibCompressedRgbOfItsLines) {
   std::vector<uint32_t> frame(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x010203);
   const PictureLayout layout = FitPicture(100, 30, 8, 16);
   const std::string band = KittyBand(frame.data(), layout, 2);
-  const std::string head = "\x1b[5;11H\x1b_Ga=T,f=24,o=z,i=3,p=1,q=2,C=1,z=-1,s=640,v=16,c=80,r=1,m=";
+  // At its own size: no cells named, which the terminal would scale it to.
+  const std::string head = "\x1b[5;11H\x1b_Ga=T,f=24,o=z,i=3,p=1,q=2,C=1,z=-1,s=640,v=16,m=";
   ASSERT_TRUE(band.starts_with(head)) << band.substr(0, 100);
   EXPECT_TRUE(band.ends_with("\x1b\\"));
   // A plain band packs into one chunk, which holds the lines' RGB bytes.
@@ -407,18 +409,47 @@ TEST(TerminalPicture, KittyBandIsZlibCompressedRgbOfItsLines) {
   for (size_t i = 0; i < size; ++i) ASSERT_EQ(rgb[i], i % 3 + 1) << i;
 }
 
-TEST(TerminalPicture, KittyBandsCoverTheFrameOnce) {
-  for (const int rows : {25, 24, 23, 7}) {
-    PictureLayout layout;
-    layout.rows = rows;
+TEST(TerminalPicture, KittyBandsCoverThePictureOnceARowOfCellsEach) {
+  // kitty's cells of 9 x 18, konsole's of 8 x 17, a reduced picture.
+  for (const auto& [cellWidth, cellHeight, columns, rows] :
+       {std::array{9, 18, 80, 24}, {8, 17, 80, 25}, {6, 13, 80, 25}, {10, 20, 60, 20}}) {
+    const PictureLayout layout = FitPicture(columns, rows, cellWidth, cellHeight);
     int next = 0;
-    for (int band = 0; band < rows; ++band) {
-      const SourceLines lines = KittyBandLines(layout, band);
-      EXPECT_EQ(lines.first, next) << rows << " rows, band " << band;
-      EXPECT_GE(lines.count, 400 / rows);
+    for (int band = 0; band < layout.rows; ++band) {
+      const KittyBandRows lines = KittyBandRowsOf(layout, band);
+      EXPECT_EQ(lines.first, next) << cellWidth << "x" << cellHeight << ", band " << band;
+      EXPECT_EQ(lines.first, band * cellHeight);
+      EXPECT_LE(lines.count, cellHeight);
       next = lines.first + lines.count;
     }
-    EXPECT_EQ(next, 400);
+    EXPECT_EQ(next, layout.height) << cellWidth << "x" << cellHeight;
+  }
+}
+
+TEST(TerminalPicture, KittyPicturesGoAtTheirOwnSize) {
+  // kitty at 80 x 24 cells of 9 x 18: the screen dot for dot, 23 bands of
+  // 18 lines but the last of 4; a small terminal gets the reduced picture
+  // at its size, not the whole screen for the terminal to scale.
+  struct Row {
+    TerminalSize size;
+    int width, lastBandLines;
+  };
+  const Row rows[] = {{{80, 24, 9, 18}, 640, 4}, {{80, 25, 8, 17}, 640, 9}, {{60, 20, 8, 16}, 480, 16}};
+  for (const Row& row : rows) {
+    const auto display = std::make_unique<TerminalDisplay>(StandardProtocols());
+    display->Choose("kitty", {});
+    display->Relayout(row.size);
+    testing_host::TestMachine test;
+    const std::string out = display->Present(test.machine(), 0, ScanlineChoice::kDouble);
+    const std::regex image("\x1b_Ga=T,[^;]*s=(\\d+),v=(\\d+),m=");
+    std::vector<std::pair<int, int>> sizes;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), image); it != std::sregex_iterator(); ++it) {
+      sizes.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    ASSERT_EQ(static_cast<int>(sizes.size()), display->Layout().rows) << row.size.cellWidth << "x" << row.size.cellHeight;
+    for (const auto& [width, lines] : sizes) EXPECT_EQ(width, row.width);
+    EXPECT_EQ(sizes.back().second, row.lastBandLines) << row.size.cellWidth << "x" << row.size.cellHeight;
+    EXPECT_EQ(out.find(",c="), std::string::npos);
   }
 }
 

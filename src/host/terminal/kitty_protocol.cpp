@@ -2,7 +2,7 @@
 
 #include <libdeflate.h>
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace host::terminal {
@@ -48,47 +48,56 @@ class KittyProtocol final : public PictureProtocol {
 
   std::string Changes(const PictureLayout& layout, PictureUpdate& update) override {
     if (update.textAsCharacters) DrawTextLayer(update.text, layout, {}, update.grid);
-    std::string out = ChangedBands(layout, update.frame) + GridUpdate(update.grid, update.shown, update.ambiguousWide);
-    if (!shown_) shown_ = std::make_unique<Frame>();
-    *shown_ = update.frame;
+    // The picture goes at its own size, which the terminal draws dot for
+    // dot: one it scaled itself would shimmer and have seams between bands.
+    std::vector<uint32_t> pixels = PictureAtLayoutSize(layout, update.frame);
+    std::string out = ChangedBands(layout, pixels) + GridUpdate(update.grid, update.shown, update.ambiguousWide);
+    shown_ = std::move(pixels);
     return out;
   }
-  void Forget() override { shown_.reset(); }
+  void Forget() override { shown_.clear(); }
 
  private:
-  // The bands whose lines of the frame changed since the last frame sent.
-  std::string ChangedBands(const PictureLayout& layout, const Frame& frame) const {
+  static std::vector<uint32_t> PictureAtLayoutSize(const PictureLayout& layout, const Frame& frame) {
+    if (layout.width == kScreenWidth && layout.height == kScreenHeight) {
+      return std::vector<uint32_t>(frame.pixels.begin(), frame.pixels.end());
+    }
+    return Resample(frame.pixels.data(), layout.width, layout.height, true);
+  }
+
+  // The bands whose pixels changed since the last picture sent.
+  std::string ChangedBands(const PictureLayout& layout, const std::vector<uint32_t>& pixels) const {
+    const bool drawn = shown_.size() == pixels.size();
     std::string out;
     for (int band = 0; band < layout.rows; ++band) {
-      const SourceLines lines = KittyBandLines(layout, band);
-      const size_t first = static_cast<size_t>(lines.first) * kScreenWidth;
-      const size_t count = static_cast<size_t>(lines.count) * kScreenWidth;
-      if (shown_ && std::memcmp(&frame.pixels[first], &shown_->pixels[first], count * sizeof(uint32_t)) == 0) continue;
-      out += KittyBand(frame.pixels.data(), layout, band);
+      const KittyBandRows rows = KittyBandRowsOf(layout, band);
+      const auto first = pixels.begin() + static_cast<ptrdiff_t>(rows.first) * layout.width;
+      const auto end = first + static_cast<ptrdiff_t>(rows.count) * layout.width;
+      if (drawn && std::equal(first, end, shown_.begin() + (first - pixels.begin()))) continue;
+      out += KittyBand(pixels.data(), layout, band);
     }
     return out;
   }
 
-  std::unique_ptr<Frame> shown_;  // the frame the images show
+  std::vector<uint32_t> shown_;  // the picture the images show
 };
 
 }  // namespace
 
 std::unique_ptr<PictureProtocol> MakeKittyProtocol() { return std::make_unique<KittyProtocol>(); }
 
-SourceLines KittyBandLines(const PictureLayout& layout, int band) {
-  if (layout.rows <= 0) return {};
-  const int first = band * kScreenHeight / layout.rows, next = (band + 1) * kScreenHeight / layout.rows;
-  return {first, next - first};
+KittyBandRows KittyBandRowsOf(const PictureLayout& layout, int band) {
+  const int first = std::min(layout.height, band * layout.cellHeight);
+  return {first, std::min(layout.height, first + layout.cellHeight) - first};
 }
 
-std::string KittyBand(const uint32_t* frame, const PictureLayout& layout, int band) {
-  const SourceLines lines = KittyBandLines(layout, band);
-  if (lines.count <= 0) return {};
+std::string KittyBand(const uint32_t* pixels, const PictureLayout& layout, int band) {
+  const KittyBandRows rows = KittyBandRowsOf(layout, band);
+  if (rows.count <= 0) return {};
   std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(kScreenWidth) * lines.count * 3);
-  const uint32_t* pixel = frame + static_cast<size_t>(lines.first) * kScreenWidth;
-  for (size_t i = 0, n = static_cast<size_t>(kScreenWidth) * lines.count; i < n; ++i) {
+  rgb.reserve(static_cast<size_t>(layout.width) * rows.count * 3);
+  const uint32_t* pixel = pixels + static_cast<size_t>(rows.first) * layout.width;
+  for (size_t i = 0, n = static_cast<size_t>(layout.width) * rows.count; i < n; ++i) {
     rgb.push_back(static_cast<uint8_t>(pixel[i] >> 16));
     rgb.push_back(static_cast<uint8_t>(pixel[i] >> 8));
     rgb.push_back(static_cast<uint8_t>(pixel[i]));
@@ -101,13 +110,14 @@ std::string KittyBand(const uint32_t* frame, const PictureLayout& layout, int ba
   std::string out;
   AppendCursorMove(out, layout.left, layout.top + band);
   // The protocol takes the data in chunks of at most 4096 bytes of base64.
+  // With no cells given, the terminal draws the image dot for dot.
   constexpr size_t kChunk = 4096;
   for (size_t offset = 0; offset < payload.size() || offset == 0; offset += kChunk) {
     const bool last = offset + kChunk >= payload.size();
     out += "\x1b_G";
     if (offset == 0) {
-      out += "a=T,f=24,o=z,i=" + std::to_string(band + 1) + ",p=1,q=2,C=1,z=-1,s=" + std::to_string(kScreenWidth) +
-             ",v=" + std::to_string(lines.count) + ",c=" + std::to_string(layout.columns) + ",r=1,";
+      out += "a=T,f=24,o=z,i=" + std::to_string(band + 1) + ",p=1,q=2,C=1,z=-1,s=" + std::to_string(layout.width) +
+             ",v=" + std::to_string(rows.count) + ",";
     }
     out += last ? "m=0;" : "m=1;";
     out.append(payload, offset, kChunk);

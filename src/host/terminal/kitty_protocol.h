@@ -13,15 +13,17 @@ namespace host::terminal {
 
 std::unique_ptr<PictureProtocol> MakeKittyProtocol();
 
-// The source lines of the 640 x 400 frame that kitty band `band` shows.
-struct SourceLines {
+// The picture's rows of pixels that kitty band `band` shows: those of the
+// layout's row of cells `band`.
+struct KittyBandRows {
   int first = 0, count = 0;
 };
-SourceLines KittyBandLines(const PictureLayout& layout, int band);
+KittyBandRows KittyBandRowsOf(const PictureLayout& layout, int band);
 
 // A kitty graphics protocol image (zlib-compressed RGB) of band `band` of
-// the 640 x 400 frame, placed over its row of the layout under the text;
-// it replaces what was shown there before.
-std::string KittyBand(const uint32_t* frame, const PictureLayout& layout, int band);
+// the picture (layout.width x layout.height pixels), placed at its row of
+// the layout under the text at its own size; it replaces what was shown
+// there before.
+std::string KittyBand(const uint32_t* pixels, const PictureLayout& layout, int band);
 
 }  // namespace host::terminal
