@@ -104,6 +104,8 @@ const Client kKitty{"kitty", "env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o
 struct Case {
   Client client;
   int columns, rows;
+  // The size the window is made once the viewer shows, 0 to keep it.
+  int grownColumns = 0, grownRows = 0;
 };
 
 // The text dump's rows and the cells with a visible character.
@@ -226,8 +228,23 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   const size_t at = geometry.find("Geometry: ");
   ASSERT_NE(at, std::string::npos) << geometry;
   std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &windowWidth, &windowHeight);
-  const int cellWidth = windowWidth / c.columns, cellHeight = windowHeight / c.rows;
-  const int marginX = (windowWidth - cellWidth * c.columns) / 2, marginY = (windowHeight - cellHeight * c.rows) / 2;
+  int columns = c.columns, rows = c.rows;
+  const int cellWidth = windowWidth / columns, cellHeight = windowHeight / rows;
+  if (c.grownColumns > 0) {
+    // The window grown as a person drags it: the viewer must redraw for
+    // the new size, asking the terminal again what it draws.
+    columns = c.grownColumns, rows = c.grownRows;
+    Display("xdotool search --sync --onlyvisible --class " + program + " windowsize " + std::to_string(columns * cellWidth) +
+            " " + std::to_string(rows * cellHeight));
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string now = Display("xdotool search --onlyvisible --class " + program + " getwindowgeometry");
+      const size_t found = now.find("Geometry: ");
+      return found != std::string::npos &&
+             std::sscanf(now.c_str() + found, "Geometry: %dx%d", &windowWidth, &windowHeight) == 2 &&
+             windowWidth == columns * cellWidth && windowHeight == rows * cellHeight;
+    })) << "the window was not resized";
+  }
+  const int marginX = (windowWidth - cellWidth * columns) / 2, marginY = (windowHeight - cellHeight * rows) / 2;
 
   const bool sixel = std::string(c.client.name) == "xterm_vt340";
   // kitty draws its images dot for dot: every dot is checked.
@@ -237,12 +254,12 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   // may overhang into the next cell.
   const bool mlterm = std::string(c.client.name) == "mlterm";
   const int tolerance = mlterm ? 48 : 20;
-  const PictureLayout layout = sixel   ? host::terminal::MakeSixelProtocol()->Fit({c.columns, c.rows, cellWidth, cellHeight}, {})
-                               : kitty ? FitPicture(c.columns, c.rows, cellWidth, cellHeight)
-                                       : FitPicture(c.columns, c.rows, 1, 2);
+  const PictureLayout layout = sixel   ? host::terminal::MakeSixelProtocol()->Fit({columns, rows, cellWidth, cellHeight}, {})
+                               : kitty ? FitPicture(columns, rows, cellWidth, cellHeight)
+                                       : FitPicture(columns, rows, 1, 2);
   // The rows of the sixel image; a sixel picture's band on the terminal's
   // last row is half blocks.
-  const int imageRows = sixel ? host::terminal::SixelImageRows(layout, c.rows) : 0;
+  const int imageRows = sixel ? host::terminal::SixelImageRows(layout, rows) : 0;
   const bool textAsCharacters = layout.reduced;
   // What the picture's pixels should be: the snapshot sampled (sixel) or
   // averaged (half blocks) to the picture's size.
@@ -253,12 +270,12 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   const std::vector<uint32_t> picture = host::terminal::Resample(frame.data(), layout.width, layout.height, !sixel);
   const bool image = sixel || kitty;
   // Which terminal cells hold a text character.
-  std::vector<bool> textCell(static_cast<size_t>(c.columns) * c.rows, false);
+  std::vector<bool> textCell(static_cast<size_t>(columns) * rows, false);
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       int terminalColumn = 0, terminalRow = 0;
       if (text.ink[row][column] && host::terminal::TerminalCellOfText(layout, column, row, terminalColumn, terminalRow)) {
-        textCell[static_cast<size_t>(terminalRow) * c.columns + terminalColumn] = true;
+        textCell[static_cast<size_t>(terminalRow) * columns + terminalColumn] = true;
       }
     }
   }
@@ -284,10 +301,10 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
     for (int row = 0; row < layout.rows; ++row) {
       for (int column = 0; column < layout.columns; ++column) {
         const int terminalColumn = layout.left + column, terminalRow = layout.top + row;
-        if (textAsCharacters && textCell[static_cast<size_t>(terminalRow) * c.columns + terminalColumn]) continue;
-        const size_t here = static_cast<size_t>(terminalRow) * c.columns + terminalColumn;
+        if (textAsCharacters && textCell[static_cast<size_t>(terminalRow) * columns + terminalColumn]) continue;
+        const size_t here = static_cast<size_t>(terminalRow) * columns + terminalColumn;
         if (mlterm && ((terminalColumn > 0 && textCell[here - 1]) ||
-                       (terminalColumn + 1 < c.columns && textCell[here + 1]))) {
+                       (terminalColumn + 1 < columns && textCell[here + 1]))) {
           continue;
         }
         if (sixel && row >= imageRows) {
@@ -440,7 +457,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
                std::to_string(backgroundChecked) + " behind the text wrong (" + firstBackground + ")";
     return pictureShown && textShown;
   };
-  EXPECT_TRUE(WaitFor(compare)) << c.client.name << " " << c.columns << "x" << c.rows << " (cells of " << cellWidth
+  EXPECT_TRUE(WaitFor(compare)) << c.client.name << " " << columns << "x" << rows << " (cells of " << cellWidth
                                 << "x" << cellHeight << "): " << mismatch;
 }
 
@@ -448,10 +465,17 @@ INSTANTIATE_TEST_SUITE_P(Clients, RealTerminalTest,
                          ::testing::Values(Case{kXterm, 80, 24}, Case{kXtermCjk, 80, 25}, Case{kMlterm, 100, 30},
                                            Case{kKitty, 80, 24}, Case{kKitty, 100, 30}, Case{kKitty, 60, 20},
                                            Case{kMlterm, 132, 43}, Case{kXtermSixel, 80, 25},
-                                           Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56}),
+                                           Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56},
+                                           // Too small for the whole screen, then large enough.
+                                           Case{kXtermSixel, 70, 24, 132, 43}),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.client.name) + "_" + std::to_string(info.param.columns) + "x" +
-                                  std::to_string(info.param.rows);
+                           std::string name = std::string(info.param.client.name) + "_" + std::to_string(info.param.columns) +
+                                              "x" + std::to_string(info.param.rows);
+                           if (info.param.grownColumns > 0) {
+                             name += "_grown_" + std::to_string(info.param.grownColumns) + "x" +
+                                     std::to_string(info.param.grownRows);
+                           }
+                           return name;
                          });
 
 }  // namespace

@@ -40,6 +40,7 @@ class KittyProtocol final : public PictureProtocol {
   std::string_view Name() const override { return "kitty"; }
   CapabilitySet Needs() const override { return Capability::kKittyGraphics | Capability::kCellSize; }
   bool DrawnBy(const TerminalReplies& replies) const override { return replies.kittyGraphics; }
+  CapabilitySet AskedAgainOnResize() const override { return static_cast<CapabilitySet>(Capability::kCellSize); }
   PictureLayout Fit(const TerminalSize& size, const TerminalReplies&) const override {
     return FitPicture(size.columns, size.rows, size.cellWidth, size.cellHeight);
   }

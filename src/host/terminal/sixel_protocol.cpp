@@ -53,6 +53,7 @@ class SixelProtocol final : public PictureProtocol {
   std::string_view Name() const override { return "sixel"; }
   CapabilitySet Needs() const override { return Capability::kCellSize | Capability::kSixelLimit; }
   bool DrawnBy(const TerminalReplies& replies) const override { return replies.sixel; }
+  CapabilitySet AskedAgainOnResize() const override { return Needs(); }
   // Sixel terminals draw no image on their last row: xterm cuts it off
   // there, or scrolls the screen for it. A picture at a whole scale keeps
   // off that row; a reduced one keeps every text row over its own band, and

@@ -148,6 +148,19 @@ TerminalReplies ReadReplies(std::string_view bytes) {
   return replies;
 }
 
+void TakeFreshReplies(TerminalReplies& replies, const TerminalReplies& fresh, CapabilitySet asked) {
+  if (!fresh.deviceAttributes) return;
+  if (Has(asked, Capability::kKittyGraphics)) replies.kittyGraphics = fresh.kittyGraphics;
+  if (Has(asked, Capability::kCellSize)) replies.cellWidth = fresh.cellWidth, replies.cellHeight = fresh.cellHeight;
+  if (Has(asked, Capability::kSixelLimit)) {
+    replies.sixelMaxWidth = fresh.sixelMaxWidth, replies.sixelMaxHeight = fresh.sixelMaxHeight;
+  }
+  if (Has(asked, Capability::kTerminalName)) replies.terminalName = fresh.terminalName;
+  if (Has(asked, Capability::kAmbiguousWidth)) replies.ambiguousWide = fresh.ambiguousWide;
+  if (Has(asked, Capability::kUtf8Decoding)) replies.decodesUtf8 = fresh.decodesUtf8;
+  replies.sixel = fresh.sixel;
+}
+
 bool KittyQueryWanted(const char* term, const char* tmux, const char* sty) {
   if (tmux != nullptr || sty != nullptr) return false;
   const std::string_view name = term != nullptr ? term : "";

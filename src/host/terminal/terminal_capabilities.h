@@ -77,6 +77,11 @@ std::string QueriesFor(CapabilitySet wanted);
 // Reads the replies found in bytes (which may hold typed keys too).
 TerminalReplies ReadReplies(std::string_view bytes);
 
+// Takes into replies what fresh (the replies to another round of queries)
+// tells of the asked capabilities; nothing when that round was not
+// answered.
+void TakeFreshReplies(TerminalReplies& replies, const TerminalReplies& fresh, CapabilitySet asked);
+
 // Whether to ask for kitty graphics in the terminal that TERM, TMUX and STY
 // (each null when unset) describe: not inside tmux or GNU screen, which take
 // the query's APC string for the window title and pass no kitty images on.

@@ -31,6 +31,8 @@ class TerminalDisplay {
   void Choose(std::string_view asked, const TerminalReplies& replies);
   const PictureProtocol& Protocol() const { return *protocol_; }
   const TerminalReplies& Replies() const { return replies_; }
+  // Takes the replies to the queries of the asked capabilities asked again.
+  void TakeFresh(const TerminalReplies& fresh, CapabilitySet asked) { TakeFreshReplies(replies_, fresh, asked); }
 
   // Lays the picture out for the terminal's new size: the output that
   // clears the screen, so that the next frame is drawn whole.

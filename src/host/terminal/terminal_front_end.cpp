@@ -37,6 +37,9 @@ constexpr size_t kKeyBufferSize = 16;
 constexpr double kEscapeWaitMs = 40;
 // How long the terminal has to answer the capability queries.
 constexpr double kQueryWaitMs = 500;
+// How long after a resize the screen is drawn a second time: mlterm leaves
+// stale characters from the old size that only a later drawing hides.
+constexpr double kSecondDrawingMs = 250;
 // A cell's size when the terminal does not tell it.
 constexpr int kGuessedCellWidth = 10, kGuessedCellHeight = 20;
 // Status of a program ended by Ctrl-C, as a shell reports one ended by SIGINT.
@@ -234,6 +237,16 @@ class TerminalFrontEnd final : public FrontEnd {
   // Waits up to timeoutMs (forever when negative) for input or a resize,
   // and takes what came; false when nothing came.
   bool ReadInput(double timeoutMs) {
+    if (secondDrawingAt_) {
+      const double left = *secondDrawingAt_ - clock_.RealNow();
+      if (left <= 0) {
+        secondDrawingAt_.reset();
+        Relayout();
+        Present(true);
+        return true;
+      }
+      timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+    }
     pollfd fds[2] = {{inputFd_, POLLIN, 0}, {RedrawNotifier(), POLLIN, 0}};
     timespec timeout{};
     if (timeoutMs > 0) {
@@ -245,8 +258,7 @@ class TerminalFrontEnd final : public FrontEnd {
     if (ready <= 0) return false;
     if (fds[1].revents & POLLIN) {
       DrainRedrawNotifier();
-      Relayout();
-      Present(true);
+      Resized();
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[4096];
@@ -256,6 +268,18 @@ class TerminalFrontEnd final : public FrontEnd {
       if (count > 0) TakeInputs(decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count))));
     }
     return true;
+  }
+
+  // The terminal's size changed, or it was taken again after a stop: what
+  // the protocol reads of the size is asked again, and the screen drawn
+  // anew for it, and once more a moment later.
+  void Resized() {
+    if (const CapabilitySet again = display_.Protocol().AskedAgainOnResize()) {
+      display_.TakeFresh(QueryTerminal(again), again);
+    }
+    Relayout();
+    Present(true);
+    secondDrawingAt_ = clock_.RealNow() + kSecondDrawingMs;
   }
 
   // Ended by a polite signal kept since it came: the terminal given back,
@@ -293,6 +317,7 @@ class TerminalFrontEnd final : public FrontEnd {
   bool opened_ = false;
   TerminalDisplay display_;
   double lastPresentedAt_ = -1e9;
+  std::optional<double> secondDrawingAt_;  // real time of the drawing after a resize
   ScreenState shownState_;  // the machine's state that the last frame drawn showed
   InputDecoder decoder_;
   std::deque<platform::KeyPress> keys_;

@@ -46,6 +46,9 @@ class PictureProtocol {
   virtual CapabilitySet Needs() const = 0;
   // Whether the replies show that the terminal draws it.
   virtual bool DrawnBy(const TerminalReplies& replies) const = 0;
+  // The capabilities to ask again when the terminal's size changes (xterm
+  // tells its window size as its largest sixel image).
+  virtual CapabilitySet AskedAgainOnResize() const { return 0; }
   // Where the picture goes in a terminal of this size, and how large.
   virtual PictureLayout Fit(const TerminalSize& size, const TerminalReplies& replies) const = 0;
   // True when the text layer goes as characters over a picture of any
