@@ -4,6 +4,7 @@
 // transcript, the snapshots, the trace file and the machine's set-up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,8 +54,14 @@ class HostSession {
   // Writes what is still held of the transcript to the host's standard
   // output (UTF-8 filtered, or the exact bytes with ZEDEZO_STDOUT=sjis).
   void FlushTranscript();
+  // Writes the UTF-8 transcript through encode on its way to standard
+  // output: a terminal's front-end gives the terminal's charset. The exact
+  // bytes of ZEDEZO_STDOUT=sjis stay as they are.
+  void EncodeTranscript(std::function<std::string(std::string_view)> encode);
 
  private:
+  void WriteToStandardOutput(std::string_view text) const;
+
   struct Impl;
   HostSettings settings_;
   std::unique_ptr<Impl> impl_;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "compositor.h"
 #include "front_end.h"
@@ -25,6 +26,7 @@ struct HostSession::Impl {
   int snapshotsWritten = 0;
   bool snapshotFailed = false;  // said once; later snapshots fail the same way
   Frame frame;
+  std::function<std::string(std::string_view)> encode;  // the transcript's way to the terminal's charset
 };
 
 HostSession::HostSession(const HostSettings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
@@ -110,9 +112,20 @@ namespace {
 // this size.
 constexpr size_t kStreamWrite = 64 << 10;
 
-void WriteToStandardOutput(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
-
 }  // namespace
+
+void HostSession::WriteToStandardOutput(std::string_view text) const {
+  if (!impl_->encode || settings_.stdoutMode != StdoutChoice::kUtf8) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  const std::string encoded = impl_->encode(text);
+  std::fwrite(encoded.data(), 1, encoded.size(), stdout);
+}
+
+void HostSession::EncodeTranscript(std::function<std::string(std::string_view)> encode) {
+  impl_->encode = std::move(encode);
+}
 
 void HostSession::StandardOutput(std::string_view dosBytes, bool passThrough) {
   std::string text;

@@ -358,7 +358,9 @@ TEST(TerminalPicture, AtExactly25RowsTheLastBandGoesInHalfBlocks) {
   // The palette's colour 1 in the last band alone: the image of 24 rows
   // lacks it, the half blocks of row 25 show it.
   const auto display = std::make_unique<TerminalDisplay>(StandardProtocols());
-  display->Choose("sixel", {});
+  TerminalReplies utf8;
+  utf8.decodesUtf8 = true;
+  display->Choose("sixel", utf8);
   display->Relayout({80, 25, 8, 16});
   testing_host::TestMachine test;
   platform::GraphicsHardware& graphics = test.machine().graphics;

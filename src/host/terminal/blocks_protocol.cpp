@@ -43,7 +43,7 @@ class BlocksProtocol final : public PictureProtocol {
 
   std::string Changes(const PictureLayout& layout, PictureUpdate& update) override {
     const std::vector<uint32_t> pixels = Resample(update.frame.pixels.data(), layout.width, layout.height, true);
-    DrawHalfBlocks(pixels, layout, update.grid, update.ambiguousWide);
+    DrawHalfBlocks(pixels, layout, update.grid, update.ambiguousWide || !update.unicode);
     DrawTextLayer(update.text, layout, CellColours(pixels, layout), update.grid);
     return GridUpdate(update.grid, update.shown, update.ambiguousWide);
   }

@@ -70,7 +70,7 @@ class SixelProtocol final : public PictureProtocol {
   std::string Changes(const PictureLayout& layout, PictureUpdate& update) override {
     std::vector<uint32_t> pixels = Resample(update.frame.pixels.data(), layout.width, layout.height, false);
     DrawPictureRowsAsHalfBlocks(pixels, layout, SixelImageRows(layout, update.grid.rows), update.grid,
-                                update.ambiguousWide);
+                                update.ambiguousWide || !update.unicode);
     if (update.textAsCharacters) DrawTextLayer(update.text, layout, CellColours(pixels, layout), update.grid);
     std::string out = ChangedRows(layout, pixels, update);
     shown_ = std::move(pixels);

@@ -44,7 +44,8 @@ struct TerminalReplies {
   // East Asian ambiguous characters take two cells (the box-drawing line
   // moved the cursor by two); false when not told.
   bool ambiguousWide = false;
-  // The é moved the cursor by one cell: the terminal decodes UTF-8.
+  // The terminal decodes UTF-8: the é moved the cursor by one cell, or the
+  // locale says so.
   bool decodesUtf8 = false;
   // XTVERSION's answer, "XTerm(379)", "kitty(0.26.5)"; empty when not told.
   std::string terminalName;

@@ -48,7 +48,8 @@ std::string TerminalDisplay::Present(const platform::Machine& machine, double no
     Composite(machine, nowMs, scanlines, frame_);
   }
   Grid grid(size_.columns, size_.rows);
-  PictureUpdate update{frame_, machine.text, textAsCharacters, replies_.ambiguousWide, shownGrid_, grid};
+  PictureUpdate update{frame_,     machine.text, textAsCharacters, replies_.ambiguousWide, replies_.decodesUtf8,
+                       shownGrid_, grid};
   std::string out = protocol_->Changes(layout_, update);
   const CursorPlace cursor = textAsCharacters ? TextCursorPlace(machine.text, layout_) : CursorPlace{};
   if (!out.empty() || shownCursor_ != cursor) {

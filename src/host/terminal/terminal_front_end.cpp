@@ -21,6 +21,7 @@
 #include "pc98_facts.h"
 #include "screen_state.h"
 #include "terminal_capabilities.h"
+#include "terminal_charset.h"
 #include "terminal_display.h"
 #include "terminal_input.h"
 #include "terminal_mode.h"
@@ -147,21 +148,40 @@ class TerminalFrontEnd final : public FrontEnd {
       std::fputs("zedezo: cannot take the terminal\n", stderr);
       platform::TheMachine().Exit(1);
     }
+    charset_ = LocaleCharset();
+    if (charset_ == TerminalCharset::kUnnamed) charset_ = CharsetTheTerminalReads();
+    session_.EncodeTranscript([charset = charset_](std::string_view text) { return EncodeForTerminal(charset, text); });
     const std::string_view asked = AskedProtocol(session_.Settings().terminal);
     CapabilitySet wanted = display_.Wanted(asked);
     if (!KittyQueryWanted(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) {
       wanted &= ~static_cast<CapabilitySet>(Capability::kKittyGraphics);
     }
-    display_.Choose(asked, QueryTerminal(wanted));
+    // ASCII has no box-drawing line to measure.
+    if (charset_ == TerminalCharset::kAscii) wanted &= ~static_cast<CapabilitySet>(Capability::kAmbiguousWidth);
+    TerminalReplies replies = QueryTerminal(wanted);
+    replies.decodesUtf8 = charset_ == TerminalCharset::kUtf8;
+    display_.Choose(asked, replies);
     ShowingImages(display_.Protocol().DeletePictures());
     Relayout();
   }
+
+  // Where the locale names no charset (C, POSIX: common over ssh and in
+  // containers, often with a UTF-8 terminal): an é, which holds no C1
+  // control in any charset, moves the cursor one cell in a terminal that
+  // reads UTF-8. One that does not answer gets ASCII.
+  TerminalCharset CharsetTheTerminalReads() {
+    return QueryTerminal(static_cast<CapabilitySet>(Capability::kUtf8Decoding)).decodesUtf8 ? TerminalCharset::kUtf8
+                                                                                             : TerminalCharset::kAscii;
+  }
+
+  // Writes the output in the terminal's charset.
+  void Send(std::string_view bytes) const { WriteToTerminal(EncodeForTerminal(charset_, bytes)); }
 
   // Sends the queries and reads until the device attributes reply, which
   // comes last, or the time is up. Keys typed meanwhile go to the decoder,
   // which drops the replies.
   TerminalReplies QueryTerminal(CapabilitySet wanted) {
-    WriteToTerminal(QueriesFor(wanted));
+    Send(QueriesFor(wanted));
     std::string received;
     const double until = Now() + kQueryWaitMs;
     while (!ReadReplies(received).deviceAttributes && ElapsedSince(until) < 0) {
@@ -196,7 +216,7 @@ class TerminalFrontEnd final : public FrontEnd {
     size.cellWidth = window.ws_xpixel > 0 ? window.ws_xpixel / window.ws_col : replies.cellWidth;
     size.cellHeight = window.ws_ypixel > 0 ? window.ws_ypixel / window.ws_row : replies.cellHeight;
     if (size.cellWidth <= 0 || size.cellHeight <= 0) size.cellWidth = kGuessedCellWidth, size.cellHeight = kGuessedCellHeight;
-    WriteToTerminal(display_.Relayout(size));
+    Send(display_.Relayout(size));
     shownState_ = ScreenState{};
   }
 
@@ -231,7 +251,7 @@ class TerminalFrontEnd final : public FrontEnd {
     lastPresentedAt_ = Now();
     const platform::Machine& machine = platform::TheMachine();
     shownState_.Take(machine);
-    WriteToTerminal(display_.Present(machine, Now(), session_.Settings().scanlines));
+    Send(display_.Present(machine, Now(), session_.Settings().scanlines));
   }
 
   // Waits up to timeoutMs (forever when negative) for input or a resize,
@@ -315,6 +335,7 @@ class TerminalFrontEnd final : public FrontEnd {
   BellPace bellPace_;
 
   bool opened_ = false;
+  TerminalCharset charset_ = TerminalCharset::kUtf8;
   TerminalDisplay display_;
   double lastPresentedAt_ = -1e9;
   std::optional<double> secondDrawingAt_;  // real time of the drawing after a resize

@@ -32,6 +32,9 @@ struct PictureUpdate {
   const platform::TextScreen& text;
   bool textAsCharacters;
   bool ambiguousWide;
+  // The terminal reads UTF-8; else it has no half block character, and
+  // half blocks go as blank cells in the mean of their two pixels.
+  bool unicode;
   const Grid& shown;  // the characters the terminal shows now
   Grid& grid;         // the characters it is to show: blank on entry
 };
