@@ -90,12 +90,27 @@ struct Client {
   // How the command is given its size in cells (a printf format of the
   // columns and rows) and then the command it runs.
   const char* sizeAndCommand = " -geometry %dx%d+0+0 -e";
+  // The locale the terminal runs in.
+  const char* locale = x_clients::kUtf8Locale;
+  // A terminal that does not read UTF-8, or reads it through luit: it draws
+  // no half block, and once the viewer has ended nothing may have been
+  // typed on its input.
+  bool notUtf8 = false;
 };
 
 const Client kXterm{"xterm", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kXtermSixel{"xterm_vt340", "xterm -b 0 -bw 0 +sb -ti vt340 -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kXtermCjk{"xterm_cjk_width", "xterm -b 0 -bw 0 +sb -cjk_width -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kMlterm{"mlterm", "mlterm -s false --fontsize=16", "ZEDEZO_TERMINAL=blocks"};
+// xterm where the locale names no charset: it reads one byte a cell, and
+// obeys the bytes 80h-9Fh as C1 controls.
+const Client kXtermC{"xterm_c_locale", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8", "LC_ALL=C",
+                     " -geometry %dx%d+0+0 -e", "LC_ALL=C", true};
+// xterm through luit, the viewer in an EUC-JP locale (installed or not: its
+// name says the charset).
+const Client kXtermEucJp{"xterm_luit_eucjp", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8",
+                         "LC_ALL=ja_JP.eucJP", " -geometry %dx%d+0+0 -e luit -encoding eucJP --",
+                         x_clients::kUtf8Locale, true};
 // kitty draws through OpenGL: Mesa's software renderer under Xvfb. Its
 // default font has cells of 9 x 18.
 const Client kKitty{"kitty", "env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o window_padding_width=0 -o remember_window_size=no", "",
@@ -206,10 +221,23 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   std::ofstream(script) << "cd '" << dir_.path() << "'\n"
                         << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME " << c.client.variables
                         << " '" << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                        << "python3 typed.py\n"
                         << "exec sleep 600\n";
+  // After the viewer: what the terminal's input holds before the answer
+  // to a secondary device attributes query, which comes in order after
+  // anything the terminal answered to what the viewer wrote.
+  std::ofstream(dir_.path() + "/typed.py")
+      << "import os, select, termios, tty\n"
+         "tty.setraw(0, termios.TCSANOW)\n"
+         "os.write(1, b'\\x1b[>c')\n"
+         "got = b''\n"
+         "while b'\\x1b[>' not in got or not got.endswith(b'c'):\n"
+         "    if not select.select([0], [], [], 30)[0]: break\n"
+         "    got += os.read(0, 1024)\n"
+         "open('typed.txt', 'wb').write(got[:got.find(b'\\x1b[>')])\n";
   char size[160];
   std::snprintf(size, sizeof size, c.client.sizeAndCommand, c.columns, c.rows);
-  client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + x_clients::kUtf8Locale + " exec " + c.client.command + size +
+  client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + c.client.locale + " exec " + c.client.command + size +
                                   " sh '" + script + "' >/dev/null 2>&1");
   // The document page over the dimmed picture is the second key wait.
   // Both files are whole once they read whole.
@@ -249,7 +277,8 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   const bool sixel = std::string(c.client.name) == "xterm_vt340";
   // kitty draws its images dot for dot: every dot is checked.
   const bool kitty = std::string(c.client.name) == "kitty";
-  const bool ambiguousWide = std::string(c.client.name) == "xterm_cjk_width";
+  // Blank cells in the mean of the half blocks' two pixels.
+  const bool ambiguousWide = std::string(c.client.name) == "xterm_cjk_width" || c.client.notUtf8;
   // mlterm rounds 24-bit colours to its 256-colour palette, and its glyphs
   // may overhang into the next cell.
   const bool mlterm = std::string(c.client.name) == "mlterm";
@@ -459,10 +488,16 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   };
   EXPECT_TRUE(WaitFor(compare)) << c.client.name << " " << columns << "x" << rows << " (cells of " << cellWidth
                                 << "x" << cellHeight << "): " << mismatch;
+  if (!c.client.notUtf8) return;
+  // Ended by the keys, the printed lines written: the shell gets nothing.
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 100 100 key Escape Escape Escape >/dev/null 2>&1").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/typed.txt"); })) << "the viewer did not end";
+  EXPECT_EQ(ReadFile(dir_.path() + "/typed.txt"), "") << c.client.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, RealTerminalTest,
-                         ::testing::Values(Case{kXterm, 80, 24}, Case{kXtermCjk, 80, 25}, Case{kMlterm, 100, 30},
+                         ::testing::Values(Case{kXterm, 80, 24}, Case{kXtermCjk, 80, 25}, Case{kXtermC, 80, 25},
+                                           Case{kXtermEucJp, 80, 25}, Case{kMlterm, 100, 30},
                                            Case{kKitty, 80, 24}, Case{kKitty, 100, 30}, Case{kKitty, 60, 20},
                                            Case{kMlterm, 132, 43}, Case{kXtermSixel, 80, 25},
                                            Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56},

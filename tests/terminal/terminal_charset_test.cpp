@@ -102,6 +102,9 @@ TEST(TerminalCharset, OutputInTheCharsetWithAMarkForWhatItLacks) {
       // A box-drawing line is in JIS X 0208; the half block is not.
       {TerminalCharset::kEucJp, "─▀", "\xA8\xA1?"},
       {TerminalCharset::kAscii, "é", "?"},
+      // ASCII keeps look-alikes of full-width forms and tables, as wide.
+      {TerminalCharset::kAscii, "１～４　Ａ", "1 ~ 4   A "},
+      {TerminalCharset::kAscii, "┌─┬│", "+-+|"},
       // A stray byte or a C1 control written in UTF-8 never goes out raw.
       {TerminalCharset::kAscii, "a\x9A" "b", "a?b"},
       {TerminalCharset::kEucJp, "\xC2\x9A", "?"},

@@ -71,10 +71,8 @@ class Converter {
 };
 
 Converter& ConverterFor(TerminalCharset charset) {
-  static Converter eucJp(TerminalCharset::kEucJp), shiftJis(TerminalCharset::kShiftJis), none(TerminalCharset::kAscii);
-  if (charset == TerminalCharset::kEucJp) return eucJp;
-  if (charset == TerminalCharset::kShiftJis) return shiftJis;
-  return none;
+  static Converter eucJp(TerminalCharset::kEucJp), shiftJis(TerminalCharset::kShiftJis);
+  return charset == TerminalCharset::kEucJp ? eucJp : shiftJis;
 }
 
 // Length of the UTF-8 character that begins with lead: 0 for a byte that
@@ -84,6 +82,28 @@ size_t Utf8Length(unsigned char lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
+}
+
+// The code point of a UTF-8 character of the given length.
+char32_t CodePoint(std::string_view character) {
+  const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(character[i])); };
+  switch (character.size()) {
+    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    default: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+  }
+}
+
+// What ASCII has for a character of PC-98 text that keeps it readable, in
+// as many cells: full-width forms as their ASCII letter and a blank, the
+// ideographic space as two blanks, box drawing as - | +. Empty for none.
+std::string AsciiLookAlike(char32_t code) {
+  if (code == 0x3000) return "  ";
+  if (code >= 0xFF01 && code <= 0xFF5E) return std::string(1, static_cast<char>(code - 0xFEE0)) + " ";
+  if (code == 0x2500 || code == 0x2501) return "-";
+  if (code == 0x2502 || code == 0x2503) return "|";
+  if (code >= 0x250C && code <= 0x254B) return "+";
+  return {};
 }
 
 bool HoldsC1(std::string_view bytes) {
@@ -140,7 +160,8 @@ std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8) {
       continue;
     }
     const std::string_view character = utf8.substr(i, length);
-    const std::string converted = ConverterFor(charset).Convert(character);
+    const std::string converted = charset == TerminalCharset::kAscii ? AsciiLookAlike(CodePoint(character))
+                                                                     : ConverterFor(charset).Convert(character);
     if (converted.empty() || (charset != TerminalCharset::kShiftJis && HoldsC1(converted))) {
       out.append(DrawnWideEverywhere(character) ? 2 : 1, kUnconvertibleMark);
     } else {

@@ -34,8 +34,9 @@ TerminalCharset LocaleCharset();
 
 // UTF-8 text, escape sequences among it, in the terminal's charset: each
 // character the charset lacks becomes the mark (in EUC-JP, also those whose
-// bytes hold one of 80h-9Fh: half-width katakana and JIS X 0212). UTF-8 and
-// kUnnamed pass unchanged. Shift-JIS's lead bytes 81h-9Fh are its own and
+// bytes hold one of 80h-9Fh: half-width katakana and JIS X 0212); in ASCII
+// full-width forms, the ideographic space and box drawing keep a look-alike
+// in as many cells. UTF-8 and kUnnamed pass unchanged. Shift-JIS's lead bytes 81h-9Fh are its own and
 // stay.
 std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8);
 
