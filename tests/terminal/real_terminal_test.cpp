@@ -102,6 +102,8 @@ const Client kXterm{"xterm", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:c
 const Client kXtermSixel{"xterm_vt340", "xterm -b 0 -bw 0 +sb -ti vt340 -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kXtermCjk{"xterm_cjk_width", "xterm -b 0 -bw 0 +sb -cjk_width -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kMlterm{"mlterm", "mlterm -s false --fontsize=16", "ZEDEZO_TERMINAL=blocks"};
+// mlterm drawing sixels, in cells of 8 x 16.
+const Client kMltermSixel{"mlterm_sixel", "mlterm -s false --fontsize=14", ""};
 // xterm where the locale names no charset: it reads one byte a cell, and
 // obeys the bytes 80h-9Fh as C1 controls.
 const Client kXtermC{"xterm_c_locale", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8", "LC_ALL=C",
@@ -121,7 +123,29 @@ struct Case {
   int columns, rows;
   // The size the window is made once the viewer shows, 0 to keep it.
   int grownColumns = 0, grownRows = 0;
+  // The sample shown, or "BANDS": 25 bands of 16 lines, neighbours far
+  // apart in colour, under a document whose row n names band n, so that a
+  // text row drawn over another row's band shows.
+  const char* picture = "LANDSCAP";
 };
+
+// The 25 bands and their document.
+void WriteBands(mag_fixture::FixtureDir& dir) {
+  mag_fixture::Picture picture;
+  picture.width = 640, picture.height = 400;
+  for (int y = 0; y < 400; ++y) picture.pixels.insert(picture.pixels.end(), 640, static_cast<uint8_t>(y / 16 % 16));
+  // Each colour differs from the next by all of its red: green, red, blue.
+  for (int i = 0; i < 16; ++i) {
+    picture.palette[static_cast<size_t>(3 * i)] = (i & 2) ? 0xFF : 0x00;
+    picture.palette[static_cast<size_t>(3 * i + 1)] = (i & 1) ? 0xFF : 0x00;
+    picture.palette[static_cast<size_t>(3 * i + 2)] = (i & 4) ? 0xFF : 0x40;
+  }
+  picture.comment = "bands";
+  dir.Write("BANDS.MAG", mag_fixture::EncodeMag(picture));
+  std::string document;
+  for (int band = 1; band <= 25; ++band) document += "BAND " + std::to_string(band) + " ROW " + std::to_string(band) + "\r\n";
+  dir.Write("BANDS.DOC", std::vector<uint8_t>(document.begin(), document.end()));
+}
 
 // The text dump's rows and the cells with a visible character.
 struct TextCells {
@@ -195,8 +219,12 @@ class RealTerminalTest : public ::testing::TestWithParam<Case> {
     for (const std::string tool : {"Xvfb", "xdotool", "import", "stream", program.c_str()}) {
       if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
     }
-    for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
-      std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir_.path() + "/" + name);
+    if (std::string(GetParam().picture) == "BANDS") {
+      WriteBands(dir_);
+    } else {
+      for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
+        std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir_.path() + "/" + name);
+      }
     }
     std::filesystem::create_directory(dir_.path() + "/snap");
     display_ = x_clients::StartXvfb("1920x1200x24", dir_.path(), &xvfb_);
@@ -220,7 +248,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   const std::string script = dir_.path() + "/run.sh";
   std::ofstream(script) << "cd '" << dir_.path() << "'\n"
                         << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME " << c.client.variables
-                        << " '" << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                        << " '" << ZEDEZO_BINARY_DIR << "/zedezo' " << c.picture << ".MAG\n"
                         << "python3 typed.py\n"
                         << "exec sleep 600\n";
   // After the viewer: what the terminal's input holds before the answer
@@ -274,7 +302,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   }
   const int marginX = (windowWidth - cellWidth * columns) / 2, marginY = (windowHeight - cellHeight * rows) / 2;
 
-  const bool sixel = std::string(c.client.name) == "xterm_vt340";
+  const bool sixel = std::string(c.client.name) == "xterm_vt340" || std::string(c.client.name) == "mlterm_sixel";
   // kitty draws its images dot for dot: every dot is checked.
   const bool kitty = std::string(c.client.name) == "kitty";
   // Blank cells in the mean of the half blocks' two pixels.
@@ -502,10 +530,13 @@ INSTANTIATE_TEST_SUITE_P(Clients, RealTerminalTest,
                                            Case{kMlterm, 132, 43}, Case{kXtermSixel, 80, 25},
                                            Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56},
                                            // Too small for the whole screen, then large enough.
-                                           Case{kXtermSixel, 70, 24, 132, 43}),
+                                           Case{kXtermSixel, 70, 24, 132, 43},
+                                           // Exactly 25 rows: each text row over its own band.
+                                           Case{kXtermSixel, 80, 25, 0, 0, "BANDS"}, Case{kMltermSixel, 80, 25, 0, 0, "BANDS"}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string name = std::string(info.param.client.name) + "_" + std::to_string(info.param.columns) +
                                               "x" + std::to_string(info.param.rows);
+                           if (std::string(info.param.picture) != "LANDSCAP") name += std::string("_") + info.param.picture;
                            if (info.param.grownColumns > 0) {
                              name += "_grown_" + std::to_string(info.param.grownColumns) + "x" +
                                      std::to_string(info.param.grownRows);

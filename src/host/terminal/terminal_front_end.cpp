@@ -353,6 +353,13 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(HostSession& session) {
     std::fputs("zedezo: standard output is not a terminal\n", stderr);
     return nullptr;
   }
+  // A dumb terminal moves no cursor and has no screen to take: what the
+  // viewer would draw there is a heap of escape sequences.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") {
+    std::fputs("zedezo: TERM=dumb: the terminal cannot show the screen\n", stderr);
+    return nullptr;
+  }
   int inputFd = STDIN_FILENO;
   if (isatty(inputFd) != 1) inputFd = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (inputFd < 0) {

@@ -94,7 +94,8 @@ void OnContinue(int) {
 // the front-end, which ends the process at its next wait or output; a
 // second one ends it at once.
 void OnEndingSignal(int signalNumber) {
-  if (gKeptSignal == 0 && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP)) {
+  if (gKeptSignal == 0 && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP ||
+                           signalNumber == SIGQUIT)) {
     const int saved = errno;
     gKeptSignal = signalNumber;
     NotifyRedraw();

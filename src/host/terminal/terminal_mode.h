@@ -35,7 +35,7 @@ void SuspendProcess();
 int RedrawNotifier();
 void DrainRedrawNotifier();
 
-// The first polite ending signal (SIGTERM, SIGINT, SIGHUP) while the
+// The first polite ending signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT) while the
 // terminal is taken is kept instead of ending the process at once, and wakes
 // the front-end through the redraw notifier: it ends the process itself at
 // its next wait or output, after writing what the program printed, which a
