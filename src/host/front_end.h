@@ -39,7 +39,9 @@ class HostSession {
   bool ScriptRanOut() const;
 
   // Called each time the program starts to wait for a key, and once at exit:
-  // writes NNNN.png and NNNN.txt when ZEDEZO_SNAPSHOT is set.
+  // writes NNNN.png and NNNN.txt when ZEDEZO_SNAPSHOT is set. The first time
+  // the program has left a folder's listing unread (it lists 1024 names at
+  // most), says on standard error how many files match and how many it lists.
   void Snapshot(const platform::Machine& machine, double nowMs);
 
   // The program's standard output bytes. Held for the transcript (its head
@@ -61,6 +63,7 @@ class HostSession {
 
  private:
   void WriteToStandardOutput(std::string_view text) const;
+  void NameUnlistedFiles(const platform::Machine& machine);
 
   struct Impl;
   HostSettings settings_;

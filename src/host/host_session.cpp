@@ -27,6 +27,7 @@ struct HostSession::Impl {
   bool snapshotFailed = false;  // said once; later snapshots fail the same way
   Frame frame;
   std::function<std::string(std::string_view)> encode;  // the transcript's way to the terminal's charset
+  bool unlistedNamed = false;  // the note of files the program does not list is given
 };
 
 HostSession::HostSession(const HostSettings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
@@ -83,6 +84,7 @@ std::optional<platform::KeyPress> HostSession::NextScriptedKey() {
 bool HostSession::ScriptRanOut() const { return impl_->keys.empty(); }
 
 void HostSession::Snapshot(const platform::Machine& machine, double nowMs) {
+  NameUnlistedFiles(machine);
   if (settings_.snapshotDirectory.empty()) return;
   ++impl_->snapshotsWritten;
   char number[16];
@@ -113,6 +115,14 @@ namespace {
 constexpr size_t kStreamWrite = 64 << 10;
 
 }  // namespace
+
+void HostSession::NameUnlistedFiles(const platform::Machine& machine) {
+  if (impl_->unlistedNamed) return;
+  const platform::Dos::UnfinishedListing listing = machine.dos.LargestUnfinishedListing();
+  if (listing.read == 0) return;
+  impl_->unlistedNamed = true;
+  std::fprintf(stderr, "zedezo: %zu files match; the program lists the first %zu\n", listing.offered, listing.read);
+}
 
 void HostSession::WriteToStandardOutput(std::string_view text) const {
   if (!impl_->encode || settings_.stdoutMode != StdoutChoice::kUtf8) {
