@@ -197,7 +197,7 @@ void GiveBackTerminal() {
 void ShowingImages(std::string_view deleteSequence) {
   gDeletePicturesLength = 0;
   const size_t length = std::min(deleteSequence.size(), sizeof gDeletePictures);
-  std::memcpy(gDeletePictures, deleteSequence.data(), length);
+  if (length > 0) std::memcpy(gDeletePictures, deleteSequence.data(), length);
   gDeletePicturesLength = static_cast<sig_atomic_t>(length);
 }
 
