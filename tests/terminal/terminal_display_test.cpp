@@ -130,6 +130,20 @@ TEST(TerminalCapabilities, ReadsStringRepliesAmongTheOthers) {
   }
 }
 
+TEST(TerminalCapabilities, RepliesAskedAgainReplaceOnlyWhatWasAsked) {
+  TerminalReplies replies = ReadReplies("\x1b[6;16;8t\x1b[?2;0;560;384S\x1b[2;3R\x1b[?63;4c");
+  const CapabilitySet again = Capability::kCellSize | Capability::kSixelLimit;
+  // An unanswered round changes nothing.
+  TakeFreshReplies(replies, ReadReplies(""), again);
+  EXPECT_EQ(replies.sixelMaxWidth, 560);
+  TakeFreshReplies(replies, ReadReplies("\x1b[6;16;8t\x1b[?2;0;1056;688S\x1b[?63;4c"), again);
+  EXPECT_EQ(replies.sixelMaxWidth, 1056);
+  EXPECT_EQ(replies.sixelMaxHeight, 688);
+  EXPECT_EQ(replies.cellHeight, 16);
+  EXPECT_TRUE(replies.ambiguousWide);  // not asked again: kept
+  EXPECT_TRUE(replies.sixel);
+}
+
 TEST(TerminalCapabilities, QueriesGoInTheTablesOrderEndingWithDeviceAttributes) {
   const std::string all = QueriesFor(~CapabilitySet{0});
   EXPECT_TRUE(all.ends_with("\x1b[c"));

@@ -38,13 +38,13 @@ struct PictureLayout {
 
 // Fits the picture, keeping its shape, into a terminal of columns x rows
 // cells of cellWidth x cellHeight pixels, the image at most maxWidth x
-// maxHeight pixels (what the terminal draws of one image):
-// whole scales when it fits at least once, the text inside the image; else
-// reduced, the text then drawn as characters, so the picture takes exactly
-// the cells of the text's 25 rows (or what the terminal has of them), each
-// row of cells over its own 16-dot band of the screen, and at least the
-// text's 80 columns. Half blocks have cells of 1 x 2 pixels.
-// Scaling::kReduced takes the reduced layout even where a whole scale fits.
+// maxHeight pixels (what the terminal draws of one image): whole scales
+// when it fits at least once, the text inside the image; else (or always,
+// with Scaling::kReduced) reduced, the text then drawn as characters, so
+// the picture takes exactly the cells of the text's 25 rows (or what the
+// terminal has of them), each row of cells over its own 16-dot band of the
+// screen, and at least the text's 80 columns. Half blocks have cells of
+// 1 x 2 pixels.
 enum class Scaling { kWholeWhereItFits, kReduced };
 PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int maxWidth = kNoImageLimit,
                          int maxHeight = kNoImageLimit, Scaling scaling = Scaling::kWholeWhereItFits);
