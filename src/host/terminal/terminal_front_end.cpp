@@ -174,8 +174,14 @@ class TerminalFrontEnd final : public FrontEnd {
                                                                                              : TerminalCharset::kAscii;
   }
 
-  // Writes the output in the terminal's charset.
-  void Send(std::string_view bytes) const { WriteToTerminal(EncodeForTerminal(charset_, bytes)); }
+  // Writes the output in the terminal's charset (UTF-8 as it is).
+  void Send(std::string_view bytes) const {
+    if (charset_ == TerminalCharset::kUtf8 || charset_ == TerminalCharset::kUnnamed) {
+      WriteToTerminal(bytes);
+    } else {
+      WriteToTerminal(EncodeForTerminal(charset_, bytes));
+    }
+  }
 
   // Sends the queries and reads until the device attributes reply, which
   // comes last, or the time is up. Keys typed meanwhile go to the decoder,
