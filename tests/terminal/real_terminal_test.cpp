@@ -1,6 +1,7 @@
 // The viewer in the terminal emulators people use, under Xvfb: xterm (plain,
-// as a VT340 with sixels, drawing ambiguous characters wide) and mlterm, at
-// the sizes their windows have. The screenshot of the terminal is compared
+// as a VT340 with sixels, drawing ambiguous characters wide, in the C locale,
+// through luit in an EUC-JP one), mlterm, kitty and konsole, at the sizes
+// their windows have. The screenshot of the terminal is compared
 // with the viewer's own snapshot of the same screen (the document page of
 // LANDSCAP over the dimmed picture): the picture's cells in their colours,
 // within the terminal's colour rounding, and ink in every text cell the
@@ -521,6 +522,62 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 100 100 key Escape Escape Escape >/dev/null 2>&1").c_str()), 0);
   ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/typed.txt"); })) << "the viewer did not end";
   EXPECT_EQ(ReadFile(dir_.path() + "/typed.txt"), "") << c.client.name;
+}
+
+// konsole (kitty graphics, cells of 8 x 17) in the window it opens, its tool
+// bar above the terminal: the viewer's whole screen is found dot for dot
+// somewhere in the window, as a 640 x 400 image drawn at its own size.
+TEST(KonsoleTest, ShowsTheScreenDotForDot) {
+  for (const std::string tool : {"Xvfb", "import", "stream", "konsole"}) {
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
+  }
+  mag_fixture::FixtureDir dir;
+  for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
+    std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir.path() + "/" + name);
+  }
+  std::filesystem::create_directory(dir.path() + "/snap");
+  pid_t xvfb = -1;
+  const std::string display = x_clients::StartXvfb("1280x800x24", dir.path(), &xvfb);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  std::ofstream(dir.path() + "/run.sh") << "cd '" << dir.path() << "'\n"
+                                        << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME '"
+                                        << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                                        << "exec sleep 600\n";
+  // Its settings go to the test's folder, not the home directory.
+  const pid_t konsole = x_clients::StartShell(
+      "DISPLAY=" + display + " " + x_clients::kUtf8Locale + " XDG_CONFIG_HOME='" + dir.path() + "' XDG_DATA_HOME='" +
+      dir.path() + "' exec konsole --separate --nofork --hide-menubar --hide-tabbar -e sh '" + dir.path() +
+      "/run.sh' >/dev/null 2>&1");
+  Image snapshot;
+  ASSERT_TRUE(WaitFor([&] {
+    snapshot = ReadPicture(dir.path() + "/snap/0002.png", 640, 400);
+    return !snapshot.rgb.empty();
+  }));
+  std::string mismatch;
+  const auto found = [&] {
+    const std::string shot = dir.path() + "/shot.png";
+    if (std::system(("DISPLAY=" + display + " import -window root '" + shot + "' 2>/dev/null").c_str()) != 0) return false;
+    const Image screen = ReadPicture(shot, 1280, 800);
+    if (screen.rgb.empty()) return false;
+    // Where the screen's first row begins, then every dot of it there.
+    for (int y = 0; y + 400 <= screen.height; ++y) {
+      for (int x = 0; x + 640 <= screen.width; ++x) {
+        bool same = true;
+        for (int dx = 0; dx < 640 && same; dx += 7) same = Near(screen.At(x + dx, y), snapshot.At(dx, 0), 6);
+        if (!same) continue;
+        int wrong = 0;
+        for (int sy = 0; sy < 400; ++sy) {
+          for (int sx = 0; sx < 640; ++sx) wrong += !Near(screen.At(x + sx, y + sy), snapshot.At(sx, sy), 6);
+        }
+        mismatch = std::to_string(wrong) + " of 256000 dots wrong at " + std::to_string(x) + "," + std::to_string(y);
+        if (wrong == 0) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(found)) << (mismatch.empty() ? "the screen is nowhere in the window" : mismatch);
+  x_clients::Stop(konsole);
+  x_clients::Stop(xvfb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, RealTerminalTest,
