@@ -64,8 +64,8 @@ struct Screen {
 // A kitty terminal of 100 x 30 cells of 8 x 16 pixels: the picture whole,
 // 25 bands.
 PictureLayout KittyLayout() { return host::terminal::FitPicture(100, 30, 8, 16); }
-// A sixel terminal of the same size, the last row kept free.
-PictureLayout SixelLayout() { return host::terminal::FitPicture(100, 30, 8, 16); }
+// A sixel terminal of the same size, the picture off its last row.
+PictureLayout SixelLayout() { return host::terminal::MakeSixelProtocol()->Fit({100, 30, 8, 16}, {}); }
 // Half blocks in 80 x 25 cells.
 PictureLayout BlocksLayout() { return host::terminal::FitPicture(80, 25, 1, 2); }
 
