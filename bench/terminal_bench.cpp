@@ -13,6 +13,9 @@
 
 #include "compositor.h"
 #include "show_mag_file.h"
+#include "blocks_protocol.h"
+#include "kitty_protocol.h"
+#include "sixel_protocol.h"
 #include "terminal_picture.h"
 #include "test_host.h"
 
@@ -60,11 +63,11 @@ struct Screen {
 
 // A kitty terminal of 100 x 30 cells of 8 x 16 pixels: the picture whole,
 // 25 bands.
-PictureLayout KittyLayout() { return host::terminal::FitPicture(100, 30, 8, 16, 30); }
-// A sixel terminal of the same size, the last row kept free.
-PictureLayout SixelLayout() { return host::terminal::FitPicture(100, 30, 8, 16, 29); }
+PictureLayout KittyLayout() { return host::terminal::FitPicture(100, 30, 8, 16); }
+// A sixel terminal of the same size, the picture off its last row.
+PictureLayout SixelLayout() { return host::terminal::MakeSixelProtocol()->Fit({100, 30, 8, 16}, {}); }
 // Half blocks in 80 x 25 cells.
-PictureLayout BlocksLayout() { return host::terminal::FitPicture(80, 25, 1, 2, 25); }
+PictureLayout BlocksLayout() { return host::terminal::FitPicture(80, 25, 1, 2); }
 
 void BM_KittyFullFrame(benchmark::State& state, const char* sample) {
   Screen screen(sample);

@@ -4,6 +4,7 @@
 // transcript, the snapshots, the trace file and the machine's set-up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +39,9 @@ class HostSession {
   bool ScriptRanOut() const;
 
   // Called each time the program starts to wait for a key, and once at exit:
-  // writes NNNN.png and NNNN.txt when ZEDEZO_SNAPSHOT is set.
+  // writes NNNN.png and NNNN.txt when ZEDEZO_SNAPSHOT is set. The first time
+  // the program has left a folder's listing unread (it lists 1024 names at
+  // most), says on standard error how many files match and how many it lists.
   void Snapshot(const platform::Machine& machine, double nowMs);
 
   // The program's standard output bytes. Held for the transcript (its head
@@ -53,8 +56,15 @@ class HostSession {
   // Writes what is still held of the transcript to the host's standard
   // output (UTF-8 filtered, or the exact bytes with ZEDEZO_STDOUT=sjis).
   void FlushTranscript();
+  // Writes the UTF-8 transcript through encode on its way to standard
+  // output: a terminal's front-end gives the terminal's charset. The exact
+  // bytes of ZEDEZO_STDOUT=sjis stay as they are.
+  void EncodeTranscript(std::function<std::string(std::string_view)> encode);
 
  private:
+  void WriteToStandardOutput(std::string_view text) const;
+  void NameUnlistedFiles(const platform::Machine& machine);
+
   struct Impl;
   HostSettings settings_;
   std::unique_ptr<Impl> impl_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "compositor.h"
 #include "front_end.h"
@@ -26,6 +27,8 @@ struct HostSession::Impl {
   int snapshotsWritten = 0;
   bool snapshotFailed = false;  // said once; later snapshots fail the same way
   std::unique_ptr<Frame> frame;  // made for the first snapshot: most runs take none
+  std::function<std::string(std::string_view)> encode;  // the transcript's way to the terminal's charset
+  bool unlistedNamed = false;  // the note of files the program does not list is given
 };
 
 HostSession::HostSession(const HostSettings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
@@ -82,6 +85,7 @@ std::optional<platform::KeyPress> HostSession::NextScriptedKey() {
 bool HostSession::ScriptRanOut() const { return impl_->keys.empty(); }
 
 void HostSession::Snapshot(const platform::Machine& machine, double nowMs) {
+  NameUnlistedFiles(machine);
   if (settings_.snapshotDirectory.empty()) return;
   ++impl_->snapshotsWritten;
   char number[16];
@@ -112,9 +116,28 @@ namespace {
 // this size.
 constexpr size_t kStreamWrite = 64 << 10;
 
-void WriteToStandardOutput(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
-
 }  // namespace
+
+void HostSession::NameUnlistedFiles(const platform::Machine& machine) {
+  if (impl_->unlistedNamed) return;
+  const platform::Dos::UnfinishedListing listing = machine.dos.LargestUnfinishedListing();
+  if (listing.read == 0) return;
+  impl_->unlistedNamed = true;
+  std::fprintf(stderr, "zedezo: %zu files match; the program lists the first %zu\n", listing.offered, listing.read);
+}
+
+void HostSession::WriteToStandardOutput(std::string_view text) const {
+  if (!impl_->encode || settings_.stdoutMode != StdoutChoice::kUtf8) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  const std::string encoded = impl_->encode(text);
+  std::fwrite(encoded.data(), 1, encoded.size(), stdout);
+}
+
+void HostSession::EncodeTranscript(std::function<std::string(std::string_view)> encode) {
+  impl_->encode = std::move(encode);
+}
 
 void HostSession::StandardOutput(std::string_view dosBytes, bool passThrough) {
   std::string text;

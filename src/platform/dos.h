@@ -87,6 +87,13 @@ class Dos {
 
   bool FindFirst(const char* pattern, uint8_t attribute, DosFindRecord* record);
   bool FindNext(DosFindRecord* record);
+  // The largest listing the program stopped reading with names left: a
+  // search that gave it more than one name and has more to give (a table
+  // of the program's is full). Both zero when there is none.
+  struct UnfinishedListing {
+    size_t offered = 0, read = 0;
+  };
+  UnfinishedListing LargestUnfinishedListing() const;
 
   // Heap blocks of 1 to 65535 bytes, zero-filled; nullptr for 0 or when the
   // heap limit (unlimited unless a test sets one) would be passed.

@@ -120,7 +120,18 @@ bool Dos::FindNext(DosFindRecord* record) {
   return true;
 }
 
+Dos::UnfinishedListing Dos::LargestUnfinishedListing() const {
+  UnfinishedListing largest;
+  for (const std::unique_ptr<Search>& search : searches_) {
+    if (search != nullptr && search->delivered > 1 && search->matches.size() > largest.offered) {
+      largest = {search->matches.size(), search->delivered};
+    }
+  }
+  return largest;
+}
+
 void Dos::Deliver(Search& search, DosFindRecord* record) {
+  ++search.delivered;
   const Search::Match& match = search.matches[record->next++];
   record->attribute = match.attribute;
   record->size = match.size;

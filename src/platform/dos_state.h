@@ -39,6 +39,7 @@ struct Dos::Search {
     uint16_t date = 0, time = 0;
   };
   std::vector<Match> matches;
+  size_t delivered = 0;  // how many the program has been given
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // the headless host writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,6 +65,30 @@ TEST_F(ViewingTest, WithoutKeyWaitsEveryImageIsShownOnceInOrder) {
   // Only the snapshot at exit: no key wait. The last name line stays.
   EXPECT_FALSE(std::filesystem::exists(output_.path() + "/0002.txt"));
   EXPECT_EQ(DumpRow(ReadFile(output_.path() + "/0001.txt"), 1).rfind("C.MAG  : picture C.MAG", 0), 0u);
+}
+
+TEST(ManyFilesTest, MoreFilesThanTheProgramListsAreNamedOnceOnStandardError) {
+  struct Row {
+    int files;
+    std::string note;
+  };
+  const Row rows[] = {
+      {1030, "zedezo: 1030 files match; the program lists the first 1024\n"},
+      {1024, ""},
+      {3, ""},
+  };
+  const std::vector<uint8_t> picture = mag_fixture::EncodeMag(mag_fixture::Gradient(16, 8));
+  for (const Row& row : rows) {
+    mag_fixture::FixtureDir folder;
+    for (int i = 0; i < row.files; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "P%04d.MAG", i);
+      folder.Write(name, picture);
+    }
+    // Three pictures viewed, three key waits: the note comes once.
+    const system_run::Result result = RunZedezo(folder.path(), {"*.MAG"}, {{"ZEDEZO_KEYS", "RET RET ESC"}});
+    EXPECT_EQ(result.errors, row.note) << row.files << " files";
+  }
 }
 
 TEST_F(ViewingTest, DocumentViewerOverThePictureAndBack) {

@@ -1,6 +1,7 @@
 // The viewer in the terminal emulators people use, under Xvfb: xterm (plain,
-// as a VT340 with sixels, drawing ambiguous characters wide) and mlterm, at
-// the sizes their windows have. The screenshot of the terminal is compared
+// as a VT340 with sixels, drawing ambiguous characters wide, in the C locale,
+// through luit in an EUC-JP one), mlterm, kitty and konsole, at the sizes
+// their windows have. The screenshot of the terminal is compared
 // with the viewer's own snapshot of the same screen (the document page of
 // LANDSCAP over the dimmed picture): the picture's cells in their colours,
 // within the terminal's colour rounding, and ink in every text cell the
@@ -18,6 +19,7 @@
 
 #include "compositor.h"
 #include "terminal_capabilities.h"
+#include "sixel_protocol.h"
 #include "terminal_picture.h"
 #include "tmux_test.h"
 #include "viewer_variables.h"
@@ -85,19 +87,67 @@ uint32_t MeanOf(const Image& image, int x0, int y0, int width, int height, uint3
 
 struct Client {
   const char* name;
-  const char* command;  // before -geometry; the cell size comes from the window
+  const char* command;  // before the size; the cell size comes from the window
   const char* variables;
+  // How the command is given its size in cells (a printf format of the
+  // columns and rows) and then the command it runs.
+  const char* sizeAndCommand = " -geometry %dx%d+0+0 -e";
+  // The locale the terminal runs in.
+  const char* locale = x_clients::kUtf8Locale;
+  // A terminal that does not read UTF-8, or reads it through luit: it draws
+  // no half block, and once the viewer has ended nothing may have been
+  // typed on its input.
+  bool notUtf8 = false;
 };
 
 const Client kXterm{"xterm", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kXtermSixel{"xterm_vt340", "xterm -b 0 -bw 0 +sb -ti vt340 -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kXtermCjk{"xterm_cjk_width", "xterm -b 0 -bw 0 +sb -cjk_width -fa Unifont-JP:pixelsize=16:charwidth=8", ""};
 const Client kMlterm{"mlterm", "mlterm -s false --fontsize=16", "ZEDEZO_TERMINAL=blocks"};
+// mlterm drawing sixels, in cells of 8 x 16.
+const Client kMltermSixel{"mlterm_sixel", "mlterm -s false --fontsize=14", ""};
+// xterm where the locale names no charset: it reads one byte a cell, and
+// obeys the bytes 80h-9Fh as C1 controls.
+const Client kXtermC{"xterm_c_locale", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8", "LC_ALL=C",
+                     " -geometry %dx%d+0+0 -e", "LC_ALL=C", true};
+// xterm through luit, the viewer in an EUC-JP locale (installed or not: its
+// name says the charset).
+const Client kXtermEucJp{"xterm_luit_eucjp", "xterm -b 0 -bw 0 +sb -fa Unifont-JP:pixelsize=16:charwidth=8",
+                         "LC_ALL=ja_JP.eucJP", " -geometry %dx%d+0+0 -e luit -encoding eucJP --",
+                         x_clients::kUtf8Locale, true};
+// kitty draws through OpenGL: Mesa's software renderer under Xvfb. Its
+// default font has cells of 9 x 18.
+const Client kKitty{"kitty", "env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o window_padding_width=0 -o remember_window_size=no", "",
+                    " -o initial_window_width=%dc -o initial_window_height=%dc"};
 
 struct Case {
   Client client;
   int columns, rows;
+  // The size the window is made once the viewer shows, 0 to keep it.
+  int grownColumns = 0, grownRows = 0;
+  // The sample shown, or "BANDS": 25 bands of 16 lines, neighbours far
+  // apart in colour, under a document whose row n names band n, so that a
+  // text row drawn over another row's band shows.
+  const char* picture = "LANDSCAP";
 };
+
+// The 25 bands and their document.
+void WriteBands(mag_fixture::FixtureDir& dir) {
+  mag_fixture::Picture picture;
+  picture.width = 640, picture.height = 400;
+  for (int y = 0; y < 400; ++y) picture.pixels.insert(picture.pixels.end(), 640, static_cast<uint8_t>(y / 16 % 16));
+  // Each colour differs from the next by all of its red: green, red, blue.
+  for (int i = 0; i < 16; ++i) {
+    picture.palette[static_cast<size_t>(3 * i)] = (i & 2) ? 0xFF : 0x00;
+    picture.palette[static_cast<size_t>(3 * i + 1)] = (i & 1) ? 0xFF : 0x00;
+    picture.palette[static_cast<size_t>(3 * i + 2)] = (i & 4) ? 0xFF : 0x40;
+  }
+  picture.comment = "bands";
+  dir.Write("BANDS.MAG", mag_fixture::EncodeMag(picture));
+  std::string document;
+  for (int band = 1; band <= 25; ++band) document += "BAND " + std::to_string(band) + " ROW " + std::to_string(band) + "\r\n";
+  dir.Write("BANDS.DOC", std::vector<uint8_t>(document.begin(), document.end()));
+}
 
 // The text dump's rows and the cells with a visible character.
 struct TextCells {
@@ -156,15 +206,27 @@ bool InkUnder(const TextCells& text, int x0, int y0, int x1, int y1) {
   return false;
 }
 
+// The terminal's program: the command's first word but env and its
+// variables.
+std::string ProgramOf(const Client& client) {
+  std::string command = client.command;
+  while (command.starts_with("env ") || command.find('=') < command.find(' ')) command = command.substr(command.find(' ') + 1);
+  return command.substr(0, command.find(' '));
+}
+
 class RealTerminalTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    const std::string program = std::string(GetParam().client.command).substr(0, std::string(GetParam().client.command).find(' '));
+    const std::string program = ProgramOf(GetParam().client);
     for (const std::string tool : {"Xvfb", "xdotool", "import", "stream", program.c_str()}) {
       if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
     }
-    for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
-      std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir_.path() + "/" + name);
+    if (std::string(GetParam().picture) == "BANDS") {
+      WriteBands(dir_);
+    } else {
+      for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
+        std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir_.path() + "/" + name);
+      }
     }
     std::filesystem::create_directory(dir_.path() + "/snap");
     // Xvfb, the terminal and the viewers take this process's environment.
@@ -190,10 +252,25 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   const std::string script = dir_.path() + "/run.sh";
   std::ofstream(script) << "cd '" << dir_.path() << "'\n"
                         << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME " << c.client.variables
-                        << " '" << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                        << " '" << ZEDEZO_BINARY_DIR << "/zedezo' " << c.picture << ".MAG\n"
+                        << "python3 typed.py\n"
                         << "exec sleep 600\n";
-  client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + x_clients::kUtf8Locale + " exec " + c.client.command + " -geometry " + std::to_string(c.columns) + "x" +
-                  std::to_string(c.rows) + "+0+0 -e sh '" + script + "' >/dev/null 2>&1");
+  // After the viewer: what the terminal's input holds before the answer
+  // to a secondary device attributes query, which comes in order after
+  // anything the terminal answered to what the viewer wrote.
+  std::ofstream(dir_.path() + "/typed.py")
+      << "import os, select, termios, tty\n"
+         "tty.setraw(0, termios.TCSANOW)\n"
+         "os.write(1, b'\\x1b[>c')\n"
+         "got = b''\n"
+         "while b'\\x1b[>' not in got or not got.endswith(b'c'):\n"
+         "    if not select.select([0], [], [], 30)[0]: break\n"
+         "    got += os.read(0, 1024)\n"
+         "open('typed.txt', 'wb').write(got[:got.find(b'\\x1b[>')])\n";
+  char size[160];
+  std::snprintf(size, sizeof size, c.client.sizeAndCommand, c.columns, c.rows);
+  client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + c.client.locale + " exec " + c.client.command + size +
+                                  " sh '" + script + "' >/dev/null 2>&1");
   // The document page over the dimmed picture is the second key wait.
   // Both files are whole once they read whole.
   Image snapshot;
@@ -206,24 +283,44 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
 
   // The cell size from the window: its cells plus equal margins.
   int windowWidth = 0, windowHeight = 0;
-  const std::string program = std::string(c.client.command).substr(0, std::string(c.client.command).find(' '));
+  const std::string program = ProgramOf(c.client);
   const std::string geometry = Display("xdotool search --sync --onlyvisible --class " + program + " getwindowgeometry");
   const size_t at = geometry.find("Geometry: ");
   ASSERT_NE(at, std::string::npos) << geometry;
   std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &windowWidth, &windowHeight);
-  const int cellWidth = windowWidth / c.columns, cellHeight = windowHeight / c.rows;
-  const int marginX = (windowWidth - cellWidth * c.columns) / 2, marginY = (windowHeight - cellHeight * c.rows) / 2;
+  int columns = c.columns, rows = c.rows;
+  const int cellWidth = windowWidth / columns, cellHeight = windowHeight / rows;
+  if (c.grownColumns > 0) {
+    // The window grown as a person drags it: the viewer must redraw for
+    // the new size, asking the terminal again what it draws.
+    columns = c.grownColumns, rows = c.grownRows;
+    Display("xdotool search --sync --onlyvisible --class " + program + " windowsize " + std::to_string(columns * cellWidth) +
+            " " + std::to_string(rows * cellHeight));
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string now = Display("xdotool search --onlyvisible --class " + program + " getwindowgeometry");
+      const size_t found = now.find("Geometry: ");
+      return found != std::string::npos &&
+             std::sscanf(now.c_str() + found, "Geometry: %dx%d", &windowWidth, &windowHeight) == 2 &&
+             windowWidth == columns * cellWidth && windowHeight == rows * cellHeight;
+    })) << "the window was not resized";
+  }
+  const int marginX = (windowWidth - cellWidth * columns) / 2, marginY = (windowHeight - cellHeight * rows) / 2;
 
-  const bool sixel = std::string(c.client.name) == "xterm_vt340";
-  const bool ambiguousWide = std::string(c.client.name) == "xterm_cjk_width";
+  const bool sixel = std::string(c.client.name) == "xterm_vt340" || std::string(c.client.name) == "mlterm_sixel";
+  // kitty draws its images dot for dot: every dot is checked.
+  const bool kitty = std::string(c.client.name) == "kitty";
+  // Blank cells in the mean of the half blocks' two pixels.
+  const bool ambiguousWide = std::string(c.client.name) == "xterm_cjk_width" || c.client.notUtf8;
   // mlterm rounds 24-bit colours to its 256-colour palette, and its glyphs
   // may overhang into the next cell.
   const bool mlterm = std::string(c.client.name) == "mlterm";
   const int tolerance = mlterm ? 48 : 20;
-  const PictureLayout layout =
-      sixel ? FitPicture(c.columns, c.rows, cellWidth, cellHeight, c.rows - 1, host::terminal::kAssumedSixelLimit,
-                         host::terminal::kAssumedSixelLimit)
-            : FitPicture(c.columns, c.rows, 1, 2, c.rows);
+  const PictureLayout layout = sixel   ? host::terminal::MakeSixelProtocol()->Fit({columns, rows, cellWidth, cellHeight}, {})
+                               : kitty ? FitPicture(columns, rows, cellWidth, cellHeight)
+                                       : FitPicture(columns, rows, 1, 2);
+  // The rows of the sixel image; a sixel picture's band on the terminal's
+  // last row is half blocks.
+  const int imageRows = sixel ? host::terminal::SixelImageRows(layout, rows) : 0;
   const bool textAsCharacters = layout.reduced;
   // What the picture's pixels should be: the snapshot sampled (sixel) or
   // averaged (half blocks) to the picture's size.
@@ -232,13 +329,14 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
     for (int x = 0; x < 640; ++x) frame[static_cast<size_t>(y) * 640 + x] = snapshot.At(x, y);
   }
   const std::vector<uint32_t> picture = host::terminal::Resample(frame.data(), layout.width, layout.height, !sixel);
+  const bool image = sixel || kitty;
   // Which terminal cells hold a text character.
-  std::vector<bool> textCell(static_cast<size_t>(c.columns) * c.rows, false);
+  std::vector<bool> textCell(static_cast<size_t>(columns) * rows, false);
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       int terminalColumn = 0, terminalRow = 0;
       if (text.ink[row][column] && host::terminal::TerminalCellOfText(layout, column, row, terminalColumn, terminalRow)) {
-        textCell[static_cast<size_t>(terminalRow) * c.columns + terminalColumn] = true;
+        textCell[static_cast<size_t>(terminalRow) * columns + terminalColumn] = true;
       }
     }
   }
@@ -264,16 +362,50 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
     for (int row = 0; row < layout.rows; ++row) {
       for (int column = 0; column < layout.columns; ++column) {
         const int terminalColumn = layout.left + column, terminalRow = layout.top + row;
-        if (textAsCharacters && textCell[static_cast<size_t>(terminalRow) * c.columns + terminalColumn]) continue;
-        const size_t here = static_cast<size_t>(terminalRow) * c.columns + terminalColumn;
+        if (textAsCharacters && textCell[static_cast<size_t>(terminalRow) * columns + terminalColumn]) continue;
+        const size_t here = static_cast<size_t>(terminalRow) * columns + terminalColumn;
         if (mlterm && ((terminalColumn > 0 && textCell[here - 1]) ||
-                       (terminalColumn + 1 < c.columns && textCell[here + 1]))) {
+                       (terminalColumn + 1 < columns && textCell[here + 1]))) {
           continue;
         }
-        if (sixel) {
-          // Every dot of the cell.
-          for (int dy = 0; dy < cellHeight; dy += 2) {
-            for (int dx = 0; dx < cellWidth; dx += 2) {
+        if (sixel && row >= imageRows) {
+          // Half blocks: each half the mean of the picture's dots under it,
+          // where no text is over them.
+          for (int half = 0; half < 2; ++half) {
+            const int x0 = column * cellWidth, x1 = std::min(layout.width, x0 + cellWidth);
+            const int y0 = row * cellHeight + half * (cellHeight / 2);
+            const int y1 = std::min(layout.height, half == 0 ? row * cellHeight + cellHeight / 2 : (row + 1) * cellHeight);
+            if (x0 >= x1 || y0 >= y1) continue;
+            if (InkUnder(text, x0 * 640 / layout.width, y0 * 400 / layout.height, x1 * 640 / layout.width,
+                         y1 * 400 / layout.height)) {
+              continue;
+            }
+            uint64_t sum[3] = {0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+              for (int x = x0; x < x1; ++x) {
+                const uint32_t p = picture[static_cast<size_t>(y) * layout.width + x];
+                sum[0] += p >> 16, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
+              }
+            }
+            const uint64_t n = static_cast<uint64_t>(x1 - x0) * (y1 - y0);
+            const uint32_t want = static_cast<uint32_t>(((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n));
+            const uint32_t have = pixel(terminalColumn * cellWidth + cellWidth / 2, (y0 + y1) / 2 + layout.top * cellHeight);
+            ++pictureChecked;
+            if (!Near(have, want, tolerance)) {
+              ++pictureWrong;
+              if (firstWrong.empty()) {
+                char line[128];
+                std::snprintf(line, sizeof line, "half block %d,%d half %d: have %06X, want %06X", terminalColumn,
+                              terminalRow, half, have, want);
+                firstWrong = line;
+              }
+            }
+          }
+        } else if (image) {
+          // Every dot of the cell (every other one of a sixel image).
+          const int step = kitty ? 1 : 2;
+          for (int dy = 0; dy < cellHeight; dy += step) {
+            for (int dx = 0; dx < cellWidth; dx += step) {
               const int x = column * cellWidth + dx, y = row * cellHeight + dy;
               if (x >= layout.width || y >= layout.height) continue;
               const int sourceX = (2 * x + 1) * 640 / (2 * layout.width), sourceY = (2 * y + 1) * 400 / (2 * layout.height);
@@ -344,8 +476,10 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
             }
           }
           // Behind the glyph, the picture of its cell: the snapshot's dots
-          // there that are not the glyph's.
-          if (layout.columns > 0 && terminalRow - layout.top < layout.rows) {
+          // there that are not the glyph's. A terminal with fewer cells than
+          // the text's 80 x 25 squeezes the picture under the rows it cuts.
+          const bool overItsBand = layout.textColumns == 80 && layout.textRows == 25;
+          if (overItsBand && layout.columns > 0 && terminalRow - layout.top < layout.rows) {
             const uint32_t want = MeanOf(snapshot, column * 8, row * 16, 8, 16, text.colour[row][column]);
             const uint32_t have = MeanOf(screen, marginX + terminalColumn * cellWidth, marginY + terminalRow * cellHeight,
                                          cellWidth, cellHeight, text.colour[row][column]);
@@ -384,17 +518,90 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
                std::to_string(backgroundChecked) + " behind the text wrong (" + firstBackground + ")";
     return pictureShown && textShown;
   };
-  EXPECT_TRUE(WaitFor(compare)) << c.client.name << " " << c.columns << "x" << c.rows << " (cells of " << cellWidth
+  EXPECT_TRUE(WaitFor(compare)) << c.client.name << " " << columns << "x" << rows << " (cells of " << cellWidth
                                 << "x" << cellHeight << "): " << mismatch;
+  if (!c.client.notUtf8) return;
+  // Ended by the keys, the printed lines written: the shell gets nothing.
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 100 100 key Escape Escape Escape >/dev/null 2>&1").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/typed.txt"); })) << "the viewer did not end";
+  EXPECT_EQ(ReadFile(dir_.path() + "/typed.txt"), "") << c.client.name;
+}
+
+// konsole (kitty graphics, cells of 8 x 17) in the window it opens, its tool
+// bar above the terminal: the viewer's whole screen is found dot for dot
+// somewhere in the window, as a 640 x 400 image drawn at its own size.
+TEST(KonsoleTest, ShowsTheScreenDotForDot) {
+  for (const std::string tool : {"Xvfb", "import", "stream", "konsole"}) {
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
+  }
+  mag_fixture::FixtureDir dir;
+  for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
+    std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir.path() + "/" + name);
+  }
+  std::filesystem::create_directory(dir.path() + "/snap");
+  pid_t xvfb = -1;
+  const std::string display = x_clients::StartXvfb("1280x800x24", dir.path(), &xvfb);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  std::ofstream(dir.path() + "/run.sh") << "cd '" << dir.path() << "'\n"
+                                        << "env ZEDEZO_DISPLAY=terminal ZEDEZO_SNAPSHOT=snap ZEDEZO_KEYS=HOME '"
+                                        << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                                        << "exec sleep 600\n";
+  // Its settings go to the test's folder, not the home directory.
+  const pid_t konsole = x_clients::StartShell(
+      "DISPLAY=" + display + " " + x_clients::kUtf8Locale + " XDG_CONFIG_HOME='" + dir.path() + "' XDG_DATA_HOME='" +
+      dir.path() + "' exec konsole --separate --nofork --hide-menubar --hide-tabbar -e sh '" + dir.path() +
+      "/run.sh' >/dev/null 2>&1");
+  Image snapshot;
+  ASSERT_TRUE(WaitFor([&] {
+    snapshot = ReadPicture(dir.path() + "/snap/0002.png", 640, 400);
+    return !snapshot.rgb.empty();
+  }));
+  std::string mismatch;
+  const auto found = [&] {
+    const std::string shot = dir.path() + "/shot.png";
+    if (std::system(("DISPLAY=" + display + " import -window root '" + shot + "' 2>/dev/null").c_str()) != 0) return false;
+    const Image screen = ReadPicture(shot, 1280, 800);
+    if (screen.rgb.empty()) return false;
+    // Where the screen's first row begins, then every dot of it there.
+    for (int y = 0; y + 400 <= screen.height; ++y) {
+      for (int x = 0; x + 640 <= screen.width; ++x) {
+        bool same = true;
+        for (int dx = 0; dx < 640 && same; dx += 7) same = Near(screen.At(x + dx, y), snapshot.At(dx, 0), 6);
+        if (!same) continue;
+        int wrong = 0;
+        for (int sy = 0; sy < 400; ++sy) {
+          for (int sx = 0; sx < 640; ++sx) wrong += !Near(screen.At(x + sx, y + sy), snapshot.At(sx, sy), 6);
+        }
+        mismatch = std::to_string(wrong) + " of 256000 dots wrong at " + std::to_string(x) + "," + std::to_string(y);
+        if (wrong == 0) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(found)) << (mismatch.empty() ? "the screen is nowhere in the window" : mismatch);
+  x_clients::Stop(konsole);
+  x_clients::Stop(xvfb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, RealTerminalTest,
-                         ::testing::Values(Case{kXterm, 80, 24}, Case{kXtermCjk, 80, 25}, Case{kMlterm, 100, 30},
+                         ::testing::Values(Case{kXterm, 80, 24}, Case{kXtermCjk, 80, 25}, Case{kXtermC, 80, 25},
+                                           Case{kXtermEucJp, 80, 25}, Case{kMlterm, 100, 30},
+                                           Case{kKitty, 80, 24}, Case{kKitty, 100, 30}, Case{kKitty, 60, 20},
                                            Case{kMlterm, 132, 43}, Case{kXtermSixel, 80, 25},
-                                           Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56}),
+                                           Case{kXtermSixel, 132, 43}, Case{kXtermSixel, 170, 56},
+                                           // Too small for the whole screen, then large enough.
+                                           Case{kXtermSixel, 70, 24, 132, 43},
+                                           // Exactly 25 rows: each text row over its own band.
+                                           Case{kXtermSixel, 80, 25, 0, 0, "BANDS"}, Case{kMltermSixel, 80, 25, 0, 0, "BANDS"}),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.client.name) + "_" + std::to_string(info.param.columns) + "x" +
-                                  std::to_string(info.param.rows);
+                           std::string name = std::string(info.param.client.name) + "_" + std::to_string(info.param.columns) +
+                                              "x" + std::to_string(info.param.rows);
+                           if (std::string(info.param.picture) != "LANDSCAP") name += std::string("_") + info.param.picture;
+                           if (info.param.grownColumns > 0) {
+                             name += "_grown_" + std::to_string(info.param.grownColumns) + "x" +
+                                     std::to_string(info.param.grownRows);
+                           }
+                           return name;
                          });
 
 }  // namespace

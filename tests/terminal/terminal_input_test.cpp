@@ -87,6 +87,8 @@ TEST(TerminalInput, DecodesBytesAndEscapeSequencesToPc98Keys) {
       {"keypad 0", "\x1bOp", "c=30,k=4E"},
       {"keypad point", "\x1bOn", "c=2E,k=50"},
       {"keypad plus", "\x1bOk", "c=2B,k=49"},
+      {"Ctrl+keypad plus", "\x1bO5k", "c=2B,k=49"},
+      {"Shift+F1 SS3 with a modifier", "\x1bO2P", "c=00,k=62"},
       {"keypad Enter", "\x1bOM", "c=0D,k=1C"},
       {"Shift+Tab", "\x1b[Z", "c=09,k=0F"},
       {"device attributes reply is no key", "\x1b[?62;4c", ""},
@@ -110,6 +112,8 @@ TEST(TerminalInput, SequencesSplitAcrossReadsAreHeldUntilComplete) {
   EXPECT_EQ(Describe(decoder.Feed("6")), "");
   EXPECT_EQ(Describe(decoder.Feed("~x")), "c=00,k=36 c=78,k=2A");
   EXPECT_FALSE(decoder.Waiting());
+  EXPECT_EQ(Describe(decoder.Feed("\x1bO5")), "");
+  EXPECT_EQ(Describe(decoder.Feed("k")), "c=2B,k=49");
   // A UTF-8 character split in two.
   EXPECT_EQ(Describe(decoder.Feed("\xC2")), "");
   EXPECT_EQ(Describe(decoder.Feed("\xA5")), "c=5C,k=0D");

@@ -1,8 +1,13 @@
 #include "terminal_picture.h"
+#include "blocks_protocol.h"
+#include "kitty_protocol.h"
+#include "sixel_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -11,6 +16,9 @@
 
 #include "compositor.h"
 #include "terminal_capabilities.h"
+#include "terminal_display.h"
+#include "pc98_facts.h"
+#include "test_host.h"
 
 namespace host::terminal {
 namespace {
@@ -20,40 +28,42 @@ TEST(TerminalPicture, FitsThePictureToTheTerminal) {
     int left, columns, rows;
   };
   struct Row {
-    int columns, rows, cellWidth, cellHeight, imageRows, maxWidth, maxHeight;
+    int columns, rows, cellWidth, cellHeight, maxWidth, maxHeight;
     PictureLayout want;
     Text text;
   };
   constexpr int kNone = kNoImageLimit;
   const Row rows[] = {
       // Half blocks: one pixel a column, two a row.
-      {80, 25, 1, 2, 25, kNone, kNone, {0, 0, 80, 25, 80, 50, 1, 2, true}, {0, 80, 25}},
+      {80, 25, 1, 2, kNone, kNone, {0, 0, 80, 25, 80, 50, 1, 2, true}, {0, 80, 25}},
       // Smaller than the text: the picture takes the text's cells, the rows
       // show from the top, the columns are cut at the right.
-      {80, 24, 1, 2, 24, kNone, kNone, {0, 0, 80, 24, 80, 48, 1, 2, true}, {0, 80, 24}},
-      {60, 20, 1, 2, 20, kNone, kNone, {0, 0, 60, 20, 60, 40, 1, 2, true}, {0, 60, 20}},
-      {100, 20, 1, 2, 20, kNone, kNone, {10, 0, 80, 20, 80, 40, 1, 2, true}, {10, 80, 20}},
+      {80, 24, 1, 2, kNone, kNone, {0, 0, 80, 24, 80, 48, 1, 2, true}, {0, 80, 24}},
+      {60, 20, 1, 2, kNone, kNone, {0, 0, 60, 20, 60, 40, 1, 2, true}, {0, 60, 20}},
+      {100, 20, 1, 2, kNone, kNone, {10, 0, 80, 20, 80, 40, 1, 2, true}, {10, 80, 20}},
       // Larger: the text drawn as characters keeps its 25 rows together, so
       // the picture takes exactly those rows, centred.
-      {100, 30, 1, 2, 30, kNone, kNone, {10, 2, 80, 25, 80, 50, 1, 2, true}, {10, 80, 25}},
-      {200, 50, 1, 2, 50, kNone, kNone, {60, 12, 80, 25, 80, 50, 1, 2, true}, {60, 80, 25}},
-      {100, 30, 6, 13, 30, kNone, kNone, {6, 2, 87, 25, 520, 325, 6, 13, true}, {9, 80, 25}},
+      {100, 30, 1, 2, kNone, kNone, {10, 2, 80, 25, 80, 50, 1, 2, true}, {10, 80, 25}},
+      {200, 50, 1, 2, kNone, kNone, {60, 12, 80, 25, 80, 50, 1, 2, true}, {60, 80, 25}},
+      {100, 30, 6, 13, kNone, kNone, {6, 2, 87, 25, 520, 325, 6, 13, true}, {9, 80, 25}},
       // Images: whole scales when the screen fits once.
-      {100, 30, 8, 16, 30, kNone, kNone, {10, 2, 80, 25, 640, 400, 8, 16, false}, {10, 80, 25}},
-      {200, 60, 8, 16, 60, kNone, kNone, {20, 5, 160, 50, 1280, 800, 8, 16, false}, {60, 80, 25}},
-      {80, 24, 8, 16, 24, kNone, kNone, {0, 0, 80, 24, 640, 384, 8, 16, true}, {0, 80, 24}},
-      // A sixel image keeps off the last row; the text's last row goes there.
-      {80, 24, 8, 16, 23, kNone, kNone, {0, 0, 80, 23, 640, 368, 8, 16, true}, {0, 80, 24}},
+      {100, 30, 8, 16, kNone, kNone, {10, 2, 80, 25, 640, 400, 8, 16, false}, {10, 80, 25}},
+      {200, 60, 8, 16, kNone, kNone, {20, 5, 160, 50, 1280, 800, 8, 16, false}, {60, 80, 25}},
+      {80, 24, 8, 16, kNone, kNone, {0, 0, 80, 24, 640, 384, 8, 16, true}, {0, 80, 24}},
+      // Exactly 25 rows: the picture takes every one, the last too, each
+      // text row over its band.
+      {80, 25, 8, 16, kNone, kNone, {0, 0, 80, 25, 640, 400, 8, 16, false}, {0, 80, 25}},
+      {80, 25, 6, 13, kNone, kNone, {0, 0, 80, 25, 480, 325, 6, 13, true}, {0, 80, 25}},
       // Within the terminal's largest image: a maximised xterm fits twice,
       // but draws no image past 1000 x 1000.
-      {318, 91, 6, 13, 90, 1000, 1000, {105, 29, 107, 31, 640, 400, 6, 13, false}, {118, 80, 25}},
+      {318, 91, 6, 13, 1000, 1000, {105, 30, 107, 31, 640, 400, 6, 13, false}, {118, 80, 25}},
       // Not even once: reduced within the limit.
-      {132, 43, 10, 20, 42, 600, 450, {36, 10, 60, 22, 600, 440, 10, 20, true}, {36, 60, 25}},
-      {0, 0, 1, 2, 0, kNone, kNone, {}, {0, 0, 0}},
+      {132, 43, 10, 20, 600, 450, {36, 10, 60, 22, 600, 440, 10, 20, true}, {36, 60, 25}},
+      {0, 0, 1, 2, kNone, kNone, {}, {0, 0, 0}},
   };
   for (const Row& row : rows) {
     const PictureLayout have =
-        FitPicture(row.columns, row.rows, row.cellWidth, row.cellHeight, row.imageRows, row.maxWidth, row.maxHeight);
+        FitPicture(row.columns, row.rows, row.cellWidth, row.cellHeight, row.maxWidth, row.maxHeight);
     const PictureLayout& want = row.want;
     EXPECT_TRUE(have.left == want.left && have.top == want.top && have.columns == want.columns &&
                 have.rows == want.rows && have.width == want.width && have.height == want.height &&
@@ -74,7 +84,7 @@ TEST(TerminalPicture, EveryTextCellHasATerminalCellOfItsOwn) {
   // However small or large the terminal, no two text cells share a
   // terminal cell, and the ones shown are the first columns and rows.
   for (const auto& [columns, rows] : {std::pair{80, 24}, {80, 25}, {100, 30}, {60, 20}, {40, 10}, {250, 70}}) {
-    const PictureLayout layout = FitPicture(columns, rows, 1, 2, rows);
+    const PictureLayout layout = FitPicture(columns, rows, 1, 2);
     EXPECT_EQ(layout.textColumns, std::min(80, columns));
     EXPECT_EQ(layout.textRows, std::min(25, rows));
     std::vector<int> owner(static_cast<size_t>(columns) * rows, -1);
@@ -131,7 +141,7 @@ TEST(TerminalPicture, TextLayerDrawsAsCharactersInItsColours) {
   platform::TextScreen text;
   text.functionKeyLineShown = false;
   Put(text, 0, 0, "PIC.MAG  : hello", 0xC1);  // yellow
-  const PictureLayout layout = FitPicture(80, 25, 1, 2, 25);
+  const PictureLayout layout = FitPicture(80, 25, 1, 2);
   const Drawn drawn = DrawText(text, layout);
   std::string line;
   for (int column = 0; column < 16; ++column) line += drawn.grid.At(column, 0).glyph;
@@ -150,7 +160,7 @@ TEST(TerminalPicture, ReverseBlinkAndUnderlineAttributes) {
   Put(text, 1, 2, "B", 0xE1 | 0x02);  // blink
   Put(text, 2, 2, "U", 0x21 | 0x08);  // blue, underline
   Put(text, 3, 2, "S", 0xE0);         // secret: not shown
-  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25));
+  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2));
   EXPECT_EQ(drawn.grid.At(0, 2).background, 0xFFFFFFu);
   EXPECT_EQ(drawn.grid.At(0, 2).foreground, 0x102030u);
   EXPECT_TRUE(drawn.grid.At(1, 2).blink);
@@ -166,7 +176,7 @@ TEST(TerminalPicture, ReverseBlinkAndUnderlineAttributes) {
 TEST(TerminalPicture, ResetNeverSharesASequenceWithColours) {
   // mlterm misreads ESC [ 0 ; 38 ; 2 ; ... m: every reset stands alone, and
   // a cell that sets both colours needs none.
-  const PictureLayout layout = FitPicture(80, 25, 1, 2, 25);
+  const PictureLayout layout = FitPicture(80, 25, 1, 2);
   std::vector<uint32_t> pixels(static_cast<size_t>(layout.width) * layout.height);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
   Grid grid(80, 25);
@@ -194,7 +204,7 @@ TEST(TerminalPicture, DoubleByteCharacterTakesTwoColumns) {
   text.characters[platform::TextScreen::Index(4, 0)] = word;
   text.characters[platform::TextScreen::Index(5, 0)] = word;
   Put(text, 6, 0, "X");
-  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25));
+  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2));
   EXPECT_EQ(drawn.grid.At(4, 0).glyph, "\u8B0E");
   EXPECT_EQ(drawn.grid.At(5, 0).glyph, "");
   EXPECT_EQ(drawn.grid.At(6, 0).glyph, "X");
@@ -224,7 +234,7 @@ TEST(TerminalPicture, AmbiguousWidthCharactersKeepTheirTwoCells) {
       {true, " \x1b[1G\u250C\x1b[4G \x1b[3G\u2500\x1b[6G \x1b[5G\u2510\x1b[8G \x1b[7G\u25CB\x1b[9G|"},
   };
   for (const Row& row : rows) {
-    const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25), row.ambiguousWide);
+    const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2), row.ambiguousWide);
     EXPECT_NE(drawn.update.find(row.want), std::string::npos) << "ambiguous wide " << row.ambiguousWide << ": "
                                                                  << drawn.update;
   }
@@ -240,7 +250,7 @@ TEST(TerminalPicture, NarrowTerminalCutsRowsWithoutHalfCharacters) {
   text.characters[platform::TextScreen::Index(60, 0)] = word;
   Put(text, 0, 23, "row 24");
   Put(text, 0, 24, "row 25");
-  const PictureLayout layout = FitPicture(60, 20, 1, 2, 20);
+  const PictureLayout layout = FitPicture(60, 20, 1, 2);
   Drawn drawn = DrawText(text, layout);
   std::string line;
   for (int column = 0; column < 19; ++column) line += drawn.grid.At(column, 0).glyph;
@@ -253,7 +263,7 @@ TEST(TerminalPicture, ControlBytesInTextNeverReachTheTerminal) {
   platform::TextScreen text;
   // A MAG comment may put ESC and other controls into text VRAM.
   Put(text, 0, 0, std::string_view("\x1b[2J\x07\x9b" "A", 7));
-  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2, 25));
+  const Drawn drawn = DrawText(text, FitPicture(80, 25, 1, 2));
   // The update's only ESC bytes are its own SGR and cursor sequences.
   const std::string shown = std::regex_replace(drawn.update, std::regex("\x1b\\[[0-9;]*[mHG]"), "");
   for (char c : shown) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << "control byte " << int(c);
@@ -269,7 +279,7 @@ TEST(TerminalPicture, UpdateWritesOnlyChangedCells) {
 }
 
 TEST(TerminalPicture, HalfBlocksTakeUpperAndLowerPixels) {
-  const PictureLayout layout = FitPicture(80, 25, 1, 2, 25);
+  const PictureLayout layout = FitPicture(80, 25, 1, 2);
   std::vector<uint32_t> pixels(static_cast<size_t>(layout.width) * layout.height, 0);
   pixels[0] = 0xAA0000;                            // row 0, column 0: upper half
   pixels[static_cast<size_t>(layout.width)] = 0x00BB00;  // row 1: lower half
@@ -295,7 +305,9 @@ TEST(TerminalPicture, SixelImageHasOneRegisterAColourAndABandEverySixRows) {
   EXPECT_TRUE(sixel.ends_with("\x1b\\"));
   EXPECT_NE(sixel.find("#0;2;0;0;0"), std::string::npos);
   EXPECT_NE(sixel.find("#1;2;100;100;100"), std::string::npos);
-  EXPECT_EQ(std::count(sixel.begin(), sixel.end(), '-'), 2);
+  // Two sixel lines, with a line feed between them and none after the last,
+  // which would take the cursor below the image.
+  EXPECT_EQ(std::count(sixel.begin(), sixel.end(), '-'), 1);
   // Band 1, white: only column 1 has its top dot (bit 0: '@').
   EXPECT_NE(sixel.find("#1?@??"), std::string::npos) << sixel;
 }
@@ -311,6 +323,59 @@ TEST(TerminalPicture, SixelRowsDrawOnlyTheirCellRows) {
   const std::string sixel = SixelRows(pixels, layout, 1, 1);
   EXPECT_TRUE(sixel.starts_with("\x1b[3;3H\x1bP0;1q\"1;1;4;3#0;2;0;0;100")) << sixel;
   EXPECT_EQ(sixel.find(";100;0;0"), std::string::npos) << sixel;
+}
+
+TEST(TerminalPicture, SixelPicturesKeepOffTheLastRowAndTextRowsKeepTheirBands) {
+  struct Row {
+    TerminalSize size;
+    bool reduced;
+    int rows, imageRows;
+  };
+  const Row rows[] = {
+      // The whole screen needs all 25 rows: reduced to 25 bands of 16
+      // lines, 24 in the image, the last in half blocks.
+      {{80, 25, 8, 16}, true, 25, 24},
+      {{80, 25, 6, 13}, true, 25, 24},
+      // A row more: whole, off the last row.
+      {{80, 26, 8, 16}, false, 25, 25},
+      {{100, 30, 8, 16}, false, 25, 25},
+      // Fewer rows than the text: the rows show from the top.
+      {{80, 24, 8, 16}, true, 24, 23},
+  };
+  for (const Row& row : rows) {
+    const PictureLayout layout = MakeSixelProtocol()->Fit(row.size, {});
+    EXPECT_EQ(layout.reduced, row.reduced) << row.size.columns << "x" << row.size.rows;
+    EXPECT_EQ(layout.rows, row.rows) << row.size.columns << "x" << row.size.rows;
+    EXPECT_EQ(SixelImageRows(layout, row.size.rows), row.imageRows) << row.size.columns << "x" << row.size.rows;
+    EXPECT_LE(layout.top + layout.rows, row.size.rows);
+    if (layout.reduced) {
+      EXPECT_EQ(layout.height, layout.rows * layout.cellHeight);
+    }
+  }
+}
+
+TEST(TerminalPicture, AtExactly25RowsTheLastBandGoesInHalfBlocks) {
+  // The palette's colour 1 in the last band alone: the image of 24 rows
+  // lacks it, the half blocks of row 25 show it.
+  const auto display = std::make_unique<TerminalDisplay>(StandardProtocols());
+  TerminalReplies utf8;
+  utf8.decodesUtf8 = true;
+  display->Choose("sixel", utf8);
+  display->Relayout({80, 25, 8, 16});
+  testing_host::TestMachine test;
+  platform::GraphicsHardware& graphics = test.machine().graphics;
+  graphics.graphicsShown = true, graphics.analogMode = true;
+  graphics.palette[1] = {0, 15, 0};  // green, red, blue: red
+  for (int offset = 384 * 80; offset < 400 * 80; ++offset) {
+    test.machine().StoreGraphics(pc98::kSegmentPlane0, static_cast<uint16_t>(offset), 0xFF);
+  }
+  const std::string out = display->Present(test.machine(), 0, ScanlineChoice::kDouble);
+  const size_t image = out.find("\x1bP0;1q\"1;1;640;384");
+  ASSERT_NE(image, std::string::npos) << out.substr(0, 60);
+  const size_t imageEnd = out.find("\x1b\\", image);
+  EXPECT_EQ(out.find(";2;100;0;0", image), std::string::npos);
+  EXPECT_NE(out.find("\x1b[25;1H", imageEnd), std::string::npos);
+  EXPECT_NE(out.find("38;2;255;0;0;48;2;255;0;0m\u2580", imageEnd), std::string::npos);
 }
 
 // The bytes of a base64 text.
@@ -330,9 +395,10 @@ std::vector<uint8_t> FromBase64(std::string_view text) {
 
 TEST(TerminalPicture, KittyBandIsZlibCompressedRgbOfItsLines) {
   std::vector<uint32_t> frame(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x010203);
-  const PictureLayout layout = FitPicture(100, 30, 8, 16, 30);
+  const PictureLayout layout = FitPicture(100, 30, 8, 16);
   const std::string band = KittyBand(frame.data(), layout, 2);
-  const std::string head = "\x1b[5;11H\x1b_Ga=T,f=24,o=z,i=3,p=1,q=2,C=1,z=-1,s=640,v=16,c=80,r=1,m=";
+  // At its own size: no cells named, which the terminal would scale it to.
+  const std::string head = "\x1b[5;11H\x1b_Ga=T,f=24,o=z,i=3,p=1,q=2,C=1,z=-1,s=640,v=16,m=";
   ASSERT_TRUE(band.starts_with(head)) << band.substr(0, 100);
   EXPECT_TRUE(band.ends_with("\x1b\\"));
   // A plain band packs into one chunk, which holds the lines' RGB bytes.
@@ -345,42 +411,72 @@ TEST(TerminalPicture, KittyBandIsZlibCompressedRgbOfItsLines) {
   for (size_t i = 0; i < size; ++i) ASSERT_EQ(rgb[i], i % 3 + 1) << i;
 }
 
-TEST(TerminalPicture, KittyBandsCoverTheFrameOnce) {
-  for (const int rows : {25, 24, 23, 7}) {
-    PictureLayout layout;
-    layout.rows = rows;
+TEST(TerminalPicture, KittyBandsCoverThePictureOnceARowOfCellsEach) {
+  // kitty's cells of 9 x 18, konsole's of 8 x 17, a reduced picture.
+  for (const auto& [cellWidth, cellHeight, columns, rows] :
+       {std::array{9, 18, 80, 24}, {8, 17, 80, 25}, {6, 13, 80, 25}, {10, 20, 60, 20}}) {
+    const PictureLayout layout = FitPicture(columns, rows, cellWidth, cellHeight);
     int next = 0;
-    for (int band = 0; band < rows; ++band) {
-      const SourceLines lines = KittyBandLines(layout, band);
-      EXPECT_EQ(lines.first, next) << rows << " rows, band " << band;
-      EXPECT_GE(lines.count, 400 / rows);
+    for (int band = 0; band < layout.rows; ++band) {
+      const KittyBandRows lines = KittyBandRowsOf(layout, band);
+      EXPECT_EQ(lines.first, next) << cellWidth << "x" << cellHeight << ", band " << band;
+      EXPECT_EQ(lines.first, band * cellHeight);
+      EXPECT_LE(lines.count, cellHeight);
       next = lines.first + lines.count;
     }
-    EXPECT_EQ(next, 400);
+    EXPECT_EQ(next, layout.height) << cellWidth << "x" << cellHeight;
   }
 }
 
-TEST(TerminalCapabilities, RepliesChooseThePictureMode) {
+TEST(TerminalPicture, KittyPicturesGoAtTheirOwnSize) {
+  // kitty at 80 x 24 cells of 9 x 18: the screen dot for dot, 23 bands of
+  // 18 lines but the last of 4; a small terminal gets the reduced picture
+  // at its size, not the whole screen for the terminal to scale.
+  struct Row {
+    TerminalSize size;
+    int width, lastBandLines;
+  };
+  const Row rows[] = {{{80, 24, 9, 18}, 640, 4}, {{80, 25, 8, 17}, 640, 9}, {{60, 20, 8, 16}, 480, 16}};
+  for (const Row& row : rows) {
+    const auto display = std::make_unique<TerminalDisplay>(StandardProtocols());
+    display->Choose("kitty", {});
+    display->Relayout(row.size);
+    testing_host::TestMachine test;
+    const std::string out = display->Present(test.machine(), 0, ScanlineChoice::kDouble);
+    const std::regex image("\x1b_Ga=T,[^;]*s=(\\d+),v=(\\d+),m=");
+    std::vector<std::pair<int, int>> sizes;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), image); it != std::sregex_iterator(); ++it) {
+      sizes.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    ASSERT_EQ(static_cast<int>(sizes.size()), display->Layout().rows) << row.size.cellWidth << "x" << row.size.cellHeight;
+    for (const auto& [width, lines] : sizes) EXPECT_EQ(width, row.width);
+    EXPECT_EQ(sizes.back().second, row.lastBandLines) << row.size.cellWidth << "x" << row.size.cellHeight;
+    EXPECT_EQ(out.find(",c="), std::string::npos);
+  }
+}
+
+TEST(TerminalCapabilities, RepliesChooseThePictureProtocol) {
   struct Row {
     const char* what;
     std::string replies;
-    TerminalChoice asked;
-    PictureMode want;
+    std::string_view asked;
+    std::string_view want;
   };
   const Row rows[] = {
-      {"kitty answers OK", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", TerminalChoice::kDetect, PictureMode::kKitty},
-      {"kitty refuses", "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;c", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"sixel in device attributes", "\x1b[?62;4;22c", TerminalChoice::kDetect, PictureMode::kSixel},
-      {"class 4 is not sixel", "\x1b[?4;6c", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"tmux", "\x1b[?1;2c", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"no answer", "", TerminalChoice::kDetect, PictureMode::kBlocks},
-      {"asked for blocks", "\x1b_Gi=31;OK\x1b\\", TerminalChoice::kBlocks, PictureMode::kBlocks},
-      {"asked for sixel", "", TerminalChoice::kSixel, PictureMode::kSixel},
-      {"asked for kitty", "", TerminalChoice::kKitty, PictureMode::kKitty},
+      {"kitty answers OK", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "", "kitty"},
+      {"kitty refuses", "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;c", "", "blocks"},
+      {"sixel in device attributes", "\x1b[?62;4;22c", "", "sixel"},
+      {"class 4 is not sixel", "\x1b[?4;6c", "", "blocks"},
+      {"tmux", "\x1b[?1;2c", "", "blocks"},
+      {"no answer", "", "", "blocks"},
+      {"asked for blocks", "\x1b_Gi=31;OK\x1b\\", "blocks", "blocks"},
+      {"asked for sixel", "", "sixel", "sixel"},
+      {"asked for kitty", "", "kitty", "kitty"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(static_cast<int>(ChoosePictureMode(row.asked, ReadReplies(row.replies))), static_cast<int>(row.want))
-        << row.what;
+    const auto display = std::make_unique<TerminalDisplay>(StandardProtocols());
+    display->Choose(row.asked, ReadReplies(row.replies));
+    EXPECT_EQ(display->Protocol().Name(), row.want) << row.what;
   }
 }
 

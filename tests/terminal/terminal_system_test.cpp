@@ -56,6 +56,25 @@ TEST_F(TmuxTest, DetectionFallsBackToBlocksAndCommentControlsStayVisible) {
   EXPECT_EQ(PaneFormat("#{pane_title}").find("Gi="), std::string::npos) << PaneFormat("#{pane_title}");
 }
 
+TEST_F(TmuxTest, ADumbTerminalGetsThePrintedLinesAndAMessage) {
+  WritePicture("PIC.MAG", "dumb terminal");
+  // Chosen by itself, the viewer goes on without the screen; asked for the
+  // terminal, it refuses.
+  Start("ZEDEZO_DISPLAY=auto DISPLAY= WAYLAND_DISPLAY= TERM=dumb");
+  EXPECT_TRUE(ScreenHas("zedezo: TERM=dumb: the terminal cannot show the screen")) << Screen();
+  EXPECT_TRUE(ScreenHas("PIC.MAG  : dumb terminal")) << Screen();
+  EXPECT_EQ(ExitStatus(), "EXIT=1\n");
+  EXPECT_EQ(Screen().find("\u2580"), std::string::npos) << Screen();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(TmuxTest, AskedForTheTerminalADumbOneIsRefused) {
+  WritePicture("PIC.MAG", "dumb terminal");
+  Start("TERM=dumb");
+  EXPECT_TRUE(ScreenHas("zedezo: TERM=dumb: the terminal cannot show the screen")) << Screen();
+  EXPECT_EQ(ExitStatus(), "EXIT=2\n");
+}
+
 TEST_F(TmuxTest, RedrawsForTheNewSizeOnResize) {
   WritePicture("PIC.MAG", "resize");
   Start("ZEDEZO_TERMINAL=blocks");
@@ -228,7 +247,8 @@ TEST_P(SignalWhileWaitingTest, KeepsThePrintedLinesAndEndsByTheSignal) {
 INSTANTIATE_TEST_SUITE_P(PoliteSignals, SignalWhileWaitingTest,
                          ::testing::Values(WaitingCase{"key", SIGTERM}, WaitingCase{"key", SIGHUP},
                                            WaitingCase{"key", SIGINT}, WaitingCase{"hold", SIGTERM},
-                                           WaitingCase{"hold", SIGHUP}, WaitingCase{"hold", SIGINT}),
+                                           WaitingCase{"hold", SIGHUP}, WaitingCase{"hold", SIGINT},
+                                           WaitingCase{"key", SIGQUIT}),
                          [](const ::testing::TestParamInfo<WaitingCase>& info) {
                            return std::string(info.param.wait) + "_" + sigabbrev_np(info.param.signalNumber);
                          });

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
+#include <utility>
 
 #include "bell_pace.h"
 #include "compositor.h"
@@ -22,9 +24,10 @@
 #include "present_pace.h"
 #include "screen_state.h"
 #include "terminal_capabilities.h"
+#include "terminal_charset.h"
+#include "terminal_display.h"
 #include "terminal_input.h"
 #include "terminal_mode.h"
-#include "terminal_picture.h"
 
 namespace host::terminal {
 namespace {
@@ -34,10 +37,9 @@ namespace {
 constexpr double kEscapeWaitMs = 40;
 // How long the terminal has to answer the capability queries.
 constexpr double kQueryWaitMs = 500;
-// Frames a second the terminal is sent at most, so a fade does not flood a
-// slow line: a fade then shows fewer steps, at the right times.
-constexpr double kBlocksFrameGapMs = 1000.0 / 30;
-constexpr double kImageFrameGapMs = 1000.0 / 15;
+// How long after a resize the screen is drawn a second time: mlterm leaves
+// stale characters from the old size that only a later drawing hides.
+constexpr double kSecondDrawingMs = 250;
 // A cell's size when the terminal does not tell it.
 constexpr int kGuessedCellWidth = 10, kGuessedCellHeight = 20;
 // Status of a program ended by Ctrl-C, as a shell reports one ended by SIGINT.
@@ -45,10 +47,11 @@ constexpr int kInterruptedStatus = 130;
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  TerminalFrontEnd(HostSession& session, int inputFd)
+  TerminalFrontEnd(HostSession& session, int inputFd, ProtocolTable protocols)
       : FrontEnd(session, session.Settings().slideshowSeconds),
         inputFd_(inputFd),
-        clock_(session.Settings().clock == ClockChoice::kVirtual) {}
+        clock_(session.Settings().clock == ClockChoice::kVirtual),
+        display_(std::move(protocols)) {}
 
   ~TerminalFrontEnd() override { GiveBackTerminal(); }
 
@@ -118,6 +121,17 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
  private:
+  // The protocol asked for by name; empty to detect one.
+  static std::string_view AskedProtocol(TerminalChoice choice) {
+    switch (choice) {
+      case TerminalChoice::kKitty: return "kitty";
+      case TerminalChoice::kSixel: return "sixel";
+      case TerminalChoice::kBlocks: return "blocks";
+      case TerminalChoice::kDetect: break;
+    }
+    return {};
+  }
+
   // Takes the terminal on the program's first wait and learns what it shows.
   void Open() {
     if (opened_) return;
@@ -126,27 +140,46 @@ class TerminalFrontEnd final : public FrontEnd {
       std::fputs("zedezo: cannot take the terminal\n", stderr);
       Running().Exit(1);
     }
-    const TerminalChoice asked = session_.Settings().terminal;
-    const bool kittyQuery = asked == TerminalChoice::kDetect &&
-                            KittyQueryWanted(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
-    const TerminalReplies replies = QueryTerminal(asked != TerminalChoice::kBlocks, kittyQuery);
-    mode_ = ChoosePictureMode(asked, replies);
-    if (mode_ == PictureMode::kKitty) ShowingKittyImages();
-    ambiguousWide_ = replies.ambiguousWide;
-    cellWidth_ = replies.cellWidth, cellHeight_ = replies.cellHeight;
-    if (mode_ == PictureMode::kSixel) imageMaxWidth_ = SixelWidthLimit(replies), imageMaxHeight_ = SixelHeightLimit(replies);
+    charset_ = LocaleCharset();
+    if (charset_ == TerminalCharset::kUnnamed) charset_ = CharsetTheTerminalReads();
+    session_.EncodeTranscript([charset = charset_](std::string_view text) { return EncodeForTerminal(charset, text); });
+    const std::string_view asked = AskedProtocol(session_.Settings().terminal);
+    CapabilitySet wanted = display_.Wanted(asked);
+    if (!KittyQueryWanted(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) {
+      wanted &= ~static_cast<CapabilitySet>(Capability::kKittyGraphics);
+    }
+    // ASCII has no box-drawing line to measure.
+    if (charset_ == TerminalCharset::kAscii) wanted &= ~static_cast<CapabilitySet>(Capability::kAmbiguousWidth);
+    TerminalReplies replies = QueryTerminal(wanted);
+    replies.decodesUtf8 = charset_ == TerminalCharset::kUtf8;
+    display_.Choose(asked, replies);
+    ShowingImages(display_.Protocol().DeletePictures());
     Relayout();
+  }
+
+  // Where the locale names no charset (C, POSIX: common over ssh and in
+  // containers, often with a UTF-8 terminal): an é, which holds no C1
+  // control in any charset, moves the cursor one cell in a terminal that
+  // reads UTF-8. One that does not answer gets ASCII.
+  TerminalCharset CharsetTheTerminalReads() {
+    return QueryTerminal(static_cast<CapabilitySet>(Capability::kUtf8Decoding)).decodesUtf8 ? TerminalCharset::kUtf8
+                                                                                             : TerminalCharset::kAscii;
+  }
+
+  // Writes the output in the terminal's charset (UTF-8 as it is).
+  void Send(std::string_view bytes) const {
+    if (charset_ == TerminalCharset::kUtf8 || charset_ == TerminalCharset::kUnnamed) {
+      WriteToTerminal(bytes);
+    } else {
+      WriteToTerminal(EncodeForTerminal(charset_, bytes));
+    }
   }
 
   // Sends the queries and reads until the device attributes reply, which
   // comes last, or the time is up. Keys typed meanwhile go to the decoder,
   // which drops the replies.
-  TerminalReplies QueryTerminal(bool cellSize, bool kittyGraphics) {
-    std::string queries;
-    if (kittyGraphics) queries += kKittyGraphicsQuery;
-    if (cellSize) queries += std::string(kCellSizeQuery) + std::string(kSixelLimitQuery);
-    queries += kWidthAndEndQueries;
-    WriteToTerminal(queries);
+  TerminalReplies QueryTerminal(CapabilitySet wanted) {
+    Send(QueriesFor(wanted));
     std::string received;
     const double until = Now() + kQueryWaitMs;
     while (!ReadReplies(received).deviceAttributes && ElapsedSince(until) < 0) {
@@ -171,28 +204,17 @@ class TerminalFrontEnd final : public FrontEnd {
   // Fits the picture to the terminal's size and clears the screen, so that
   // the next frame is drawn whole.
   void Relayout() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-      size.ws_col = 80, size.ws_row = 24;
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) {
+      window.ws_col = 80, window.ws_row = 24;
     }
-    columns_ = size.ws_col, rows_ = size.ws_row;
-    if (mode_ == PictureMode::kBlocks) {
-      layout_ = FitPicture(columns_, rows_, 1, 2, rows_);
-    } else {
-      int cellWidth = size.ws_xpixel > 0 ? size.ws_xpixel / size.ws_col : cellWidth_;
-      int cellHeight = size.ws_ypixel > 0 ? size.ws_ypixel / size.ws_row : cellHeight_;
-      if (cellWidth <= 0 || cellHeight <= 0) cellWidth = kGuessedCellWidth, cellHeight = kGuessedCellHeight;
-      // A sixel image that reaches the last row would scroll the screen.
-      layout_ = FitPicture(columns_, rows_, cellWidth, cellHeight, mode_ == PictureMode::kSixel ? rows_ - 1 : rows_,
-                           imageMaxWidth_, imageMaxHeight_);
-    }
-    std::string clear = "\x1b[0m\x1b[2J";
-    if (mode_ == PictureMode::kKitty) clear += "\x1b_Ga=d,d=A,q=2\x1b\\";
-    WriteToTerminal(clear);
-    shownGrid_ = Grid{};
-    shownFrame_.reset();
-    shownPixels_.clear();
-    shownCursor_.reset();
+    TerminalSize size;
+    size.columns = window.ws_col, size.rows = window.ws_row;
+    const TerminalReplies& replies = display_.Replies();
+    size.cellWidth = window.ws_xpixel > 0 ? window.ws_xpixel / window.ws_col : replies.cellWidth;
+    size.cellHeight = window.ws_ypixel > 0 ? window.ws_ypixel / window.ws_row : replies.cellHeight;
+    if (size.cellWidth <= 0 || size.cellHeight <= 0) size.cellWidth = kGuessedCellWidth, size.cellHeight = kGuessedCellHeight;
+    Send(display_.Relayout(size));
     shownState_ = ScreenState{};
   }
 
@@ -213,12 +235,12 @@ class TerminalFrontEnd final : public FrontEnd {
     for (double now = clock_.RealNow(); now < ms; now = clock_.RealNow()) ReadInput(ms - now);
   }
 
-  double FrameGap() const { return mode_ == PictureMode::kBlocks ? kBlocksFrameGapMs : kImageFrameGapMs; }
+  double FrameGap() const { return display_.Protocol().FrameGapMs(); }
 
   // The picture changes with time alone only where the frame itself shows
   // blink and cursor; half blocks and reduced pictures leave both to the
   // terminal.
-  bool PictureChangesWithTime() const { return !layout_.reduced && mode_ != PictureMode::kBlocks; }
+  bool PictureChangesWithTime() const { return display_.ChangesWithTime(); }
 
   // Draws what changed since the last frame drawn, and nothing when nothing
   // did.
@@ -227,106 +249,22 @@ class TerminalFrontEnd final : public FrontEnd {
     lastPresentedAt_ = Now();
     const platform::Machine& machine = Running();
     shownState_.Take(machine);
-    const bool textAsCharacters = layout_.reduced || mode_ == PictureMode::kBlocks;
-    if (textAsCharacters) {
-      // The text layer goes out as characters: composite the graphics alone.
-      // A reduced picture has no room for blank scanlines, which would only
-      // darken it.
-      CompositeGraphics(machine, ScanlineChoice::kDouble, frame_);
-    } else {
-      Composite(machine, Now(), session_.Settings().scanlines, frame_);
-    }
-
-    std::string out;
-    Grid grid(columns_, rows_);
-    switch (mode_) {
-      case PictureMode::kBlocks: {
-        const std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, true);
-        DrawHalfBlocks(pixels, layout_, grid, ambiguousWide_);
-        DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
-        out = GridUpdate(grid, shownGrid_, ambiguousWide_);
-        break;
-      }
-      case PictureMode::kKitty:
-        if (textAsCharacters) DrawTextLayer(machine.text, layout_, {}, grid);
-        out = KittyChanges() + GridUpdate(grid, shownGrid_, ambiguousWide_);
-        if (!shownFrame_) shownFrame_ = std::make_unique<Frame>();
-        *shownFrame_ = frame_;
-        break;
-      case PictureMode::kSixel: {
-        std::vector<uint32_t> pixels = Resample(frame_.pixels.data(), layout_.width, layout_.height, false);
-        if (textAsCharacters) DrawTextLayer(machine.text, layout_, CellColours(pixels, layout_), grid);
-        out = SixelChanges(pixels, grid);
-        shownPixels_ = std::move(pixels);
-        break;
-      }
-    }
-    const CursorPlace cursor = textAsCharacters ? TextCursorPlace(machine.text, layout_) : CursorPlace{};
-    if (!out.empty() || shownCursor_ != cursor) {
-      if (cursor.shown) {
-        out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.column + 1) + "H\x1b[?25h";
-      } else {
-        out += "\x1b[?25l";
-      }
-      shownCursor_ = cursor;
-    }
-    WriteToTerminal(out);
-    shownGrid_ = std::move(grid);
-  }
-
-  // The kitty bands whose lines of the frame changed since the last frame.
-  std::string KittyChanges() const {
-    std::string out;
-    for (int band = 0; band < layout_.rows; ++band) {
-      const SourceLines lines = KittyBandLines(layout_, band);
-      const size_t first = static_cast<size_t>(lines.first) * kScreenWidth;
-      const size_t count = static_cast<size_t>(lines.count) * kScreenWidth;
-      if (shownFrame_ && std::memcmp(&frame_.pixels[first], &shownFrame_->pixels[first], count * sizeof(uint32_t)) == 0) {
-        continue;
-      }
-      out += KittyBand(frame_.pixels.data(), layout_, band);
-    }
-    return out;
-  }
-
-  // The sixel rows whose pixels or characters changed, drawn again with
-  // the characters over them (a sixel image replaces the characters under
-  // it, and characters its dots), then the other characters that changed.
-  std::string SixelChanges(const std::vector<uint32_t>& pixels, const Grid& grid) const {
-    const bool drawn = shownPixels_.size() == pixels.size() && shownGrid_.columns == grid.columns &&
-                       shownGrid_.rows == grid.rows;
-    Grid before = drawn ? shownGrid_ : Grid(grid.columns, grid.rows);
-    std::vector<bool> redraw(static_cast<size_t>(layout_.rows), !drawn);
-    for (int row = 0; drawn && row < layout_.rows; ++row) {
-      const size_t first = static_cast<size_t>(row) * layout_.cellHeight * layout_.width;
-      const size_t end = std::min(pixels.size(), first + static_cast<size_t>(layout_.cellHeight) * layout_.width);
-      const auto cells = grid.cells.begin() + static_cast<ptrdiff_t>(layout_.top + row) * grid.columns;
-      const auto shownCells = shownGrid_.cells.begin() + static_cast<ptrdiff_t>(layout_.top + row) * grid.columns;
-      redraw[row] = !std::equal(pixels.begin() + static_cast<ptrdiff_t>(first), pixels.begin() + static_cast<ptrdiff_t>(end),
-                                shownPixels_.begin() + static_cast<ptrdiff_t>(first)) ||
-                    !std::equal(cells, cells + grid.columns, shownCells);
-    }
-    std::string out;
-    for (int row = 0; row < layout_.rows;) {
-      if (!redraw[row]) {
-        ++row;
-        continue;
-      }
-      int end = row;
-      while (end < layout_.rows && redraw[end]) {
-        // Under the image the terminal's own blank cells show its dots.
-        for (int column = 0; column < grid.columns; ++column) before.At(column, layout_.top + end) = Cell{};
-        ++end;
-      }
-      out += SixelRows(pixels, layout_, row, end - row);
-      row = end;
-    }
-    return out + GridUpdate(grid, before, ambiguousWide_);
+    Send(display_.Present(machine, Now(), session_.Settings().scanlines));
   }
 
   // Waits up to timeoutMs (forever when negative) for input or a resize,
   // and takes what came; false when nothing came.
   bool ReadInput(double timeoutMs) {
+    if (secondDrawingAt_) {
+      const double left = *secondDrawingAt_ - clock_.RealNow();
+      if (left <= 0) {
+        secondDrawingAt_.reset();
+        Relayout();
+        Present(true);
+        return true;
+      }
+      timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+    }
     pollfd fds[2] = {{inputFd_, POLLIN, 0}, {RedrawNotifier(), POLLIN, 0}};
     timespec timeout{};
     if (timeoutMs > 0) {
@@ -338,8 +276,7 @@ class TerminalFrontEnd final : public FrontEnd {
     if (ready <= 0) return false;
     if (fds[1].revents & POLLIN) {
       DrainRedrawNotifier();
-      Relayout();
-      Present(true);
+      Resized();
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[4096];
@@ -349,6 +286,18 @@ class TerminalFrontEnd final : public FrontEnd {
       if (count > 0) TakeInputs(decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count))));
     }
     return true;
+  }
+
+  // The terminal's size changed, or it was taken again after a stop: what
+  // the protocol reads of the size is asked again, and the screen drawn
+  // anew for it, and once more a moment later.
+  void Resized() {
+    if (const CapabilitySet again = display_.Protocol().AskedAgainOnResize()) {
+      display_.TakeFresh(QueryTerminal(again), again);
+    }
+    Relayout();
+    Present(true);
+    secondDrawingAt_ = clock_.RealNow() + kSecondDrawingMs;
   }
 
   // Ended by a polite signal kept since it came: the terminal given back,
@@ -384,21 +333,10 @@ class TerminalFrontEnd final : public FrontEnd {
   BellPace bellPace_;
 
   bool opened_ = false;
-  PictureMode mode_ = PictureMode::kBlocks;
-  bool ambiguousWide_ = false;
-  int cellWidth_ = 0, cellHeight_ = 0;
-  // The largest image the terminal draws (sixel images only).
-  int imageMaxWidth_ = kNoImageLimit, imageMaxHeight_ = kNoImageLimit;
-  int columns_ = 80, rows_ = 24;
-  PictureLayout layout_;
+  TerminalCharset charset_ = TerminalCharset::kUtf8;
+  TerminalDisplay display_;
   double lastPresentedAt_ = -1e9;
-  Frame frame_;
-  // What the terminal shows: the frame of the kitty images, the pixels of
-  // the sixel image, the characters, the cursor.
-  std::unique_ptr<Frame> shownFrame_;
-  std::vector<uint32_t> shownPixels_;
-  Grid shownGrid_;
-  std::optional<CursorPlace> shownCursor_;
+  std::optional<double> secondDrawingAt_;  // real time of the drawing after a resize
   ScreenState shownState_;  // the machine's state that the last frame drawn showed
   InputDecoder decoder_;
   KeyBuffer keys_;
@@ -413,13 +351,20 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(HostSession& session) {
     std::fputs("zedezo: standard output is not a terminal\n", stderr);
     return nullptr;
   }
+  // A dumb terminal moves no cursor and has no screen to take: what the
+  // viewer would draw there is a heap of escape sequences.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") {
+    std::fputs("zedezo: TERM=dumb: the terminal cannot show the screen\n", stderr);
+    return nullptr;
+  }
   int inputFd = STDIN_FILENO;
   if (isatty(inputFd) != 1) inputFd = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (inputFd < 0) {
     std::fputs("zedezo: no terminal to read keys from\n", stderr);
     return nullptr;
   }
-  return std::make_unique<TerminalFrontEnd>(session, inputFd);
+  return std::make_unique<TerminalFrontEnd>(session, inputFd, StandardProtocols());
 }
 
 }  // namespace host::terminal

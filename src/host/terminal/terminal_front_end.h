@@ -16,7 +16,8 @@ namespace host::terminal {
 bool StandardOutputIsTerminal();
 
 // The terminal front-end, or nothing (with the reason on standard error)
-// when standard output is no terminal or no terminal input can be opened.
+// when standard output is no terminal, TERM says it is a dumb one, or no
+// terminal input can be opened.
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(HostSession& session);
 
 }  // namespace host::terminal

@@ -172,10 +172,15 @@ size_t InputDecoder::DecodeOne(std::vector<TerminalInput>& out) const {
       if (held[i] >= 0x40 && held[i] <= 0x7E) AddKey(out, KeyOfCsi(held.substr(2, i - 2), held[i]));
       return i + 1;
     }
-    case 'O':
-      if (held.size() < 3) return 0;
-      AddKey(out, KeyOfSs3(held[2]));
-      return 3;
+    case 'O': {
+      // SS3, with the modifier's digits before the final where xterm sends
+      // them (Ctrl+keypad plus is ESC O 5 k).
+      size_t i = 2;
+      while (i < held.size() && ((held[i] >= '0' && held[i] <= '9') || held[i] == ';')) ++i;
+      if (i == held.size()) return 0;
+      AddKey(out, KeyOfSs3(held[i]));
+      return i + 1;
+    }
     case '_':
     case 'P':
     case ']':

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +23,13 @@ constexpr char kTakeSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1035s\x1b[?1
 // Reset colours, the keypad and its NumLock mode, autowrap and the cursor,
 // and leave the alternate screen.
 constexpr char kGiveBackSequence[] = "\x1b[0m\x1b>\x1b[?1035r\x1b[?7h\x1b[?25h\x1b[?1049l";
-// Deletes every kitty image, before the screen is given back.
-constexpr char kDeleteKittyImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
 // Kept where a signal handler can reach them.
 volatile sig_atomic_t gTaken = 0;
-volatile sig_atomic_t gKittyImagesShown = 0;
+// What deletes the pictures the terminal keeps apart from its characters,
+// written before the screen is given back.
+char gDeletePictures[64];
+volatile sig_atomic_t gDeletePicturesLength = 0;
 // Given back by a stop signal: take it again when the process continues.
 volatile sig_atomic_t gTakeOnContinue = 0;
 int gInputFd = -1;
@@ -92,7 +94,8 @@ void OnContinue(int) {
 // the front-end, which ends the process at its next wait or output; a
 // second one ends it at once.
 void OnEndingSignal(int signalNumber) {
-  if (gKeptSignal == 0 && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP)) {
+  if (gKeptSignal == 0 && (signalNumber == SIGTERM || signalNumber == SIGINT || signalNumber == SIGHUP ||
+                           signalNumber == SIGQUIT)) {
     const int saved = errno;
     gKeptSignal = signalNumber;
     NotifyRedraw();
@@ -186,12 +189,17 @@ void GiveBackTerminal() {
   gTakeOnContinue = 0;
   if (!gTaken) return;
   gTaken = 0;
-  if (gKittyImagesShown) WriteAll(gOutputFd, kDeleteKittyImages, sizeof kDeleteKittyImages - 1);
+  WriteAll(gOutputFd, gDeletePictures, static_cast<size_t>(gDeletePicturesLength));
   WriteAll(gOutputFd, kGiveBackSequence, sizeof kGiveBackSequence - 1);
   tcsetattr(gInputFd, TCSAFLUSH, &gSaved);
 }
 
-void ShowingKittyImages() { gKittyImagesShown = 1; }
+void ShowingImages(std::string_view deleteSequence) {
+  gDeletePicturesLength = 0;
+  const size_t length = std::min(deleteSequence.size(), sizeof gDeletePictures);
+  if (length > 0) std::memcpy(gDeletePictures, deleteSequence.data(), length);
+  gDeletePicturesLength = static_cast<sig_atomic_t>(length);
+}
 
 void SuspendProcess() {
   // As the terminal's own Ctrl-Z would: the whole process group stops.

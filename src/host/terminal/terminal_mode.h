@@ -19,10 +19,11 @@ bool TakeTerminal(int inputFd, int outputFd);
 // Async-signal-safe.
 void GiveBackTerminal();
 
-// Says that kitty graphics are on the screen, so that giving the terminal
-// back deletes them. Other terminals may show the delete sequence as text or
-// take it as a title, so it goes only where the images went.
-void ShowingKittyImages();
+// The sequence that deletes the pictures the terminal keeps apart from its
+// characters (kitty images), written when the terminal is given back; empty
+// for none. Other terminals may show such a sequence as text or take it as
+// a title, so it goes only where the pictures went.
+void ShowingImages(std::string_view deleteSequence);
 
 // Stops the process group as Ctrl-Z in a cooked terminal would (SIGTSTP,
 // which gives the terminal back); returns once the process is continued.
@@ -34,7 +35,7 @@ void SuspendProcess();
 int RedrawNotifier();
 void DrainRedrawNotifier();
 
-// The first polite ending signal (SIGTERM, SIGINT, SIGHUP) while the
+// The first polite ending signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT) while the
 // terminal is taken is kept instead of ending the process at once, and wakes
 // the front-end through the redraw notifier: it ends the process itself at
 // its next wait or output, after writing what the program printed, which a

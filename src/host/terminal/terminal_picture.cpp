@@ -1,11 +1,7 @@
 #include "terminal_picture.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <span>
 
 #include "compositor.h"
 #include "terminal_wide_characters.h"
@@ -13,8 +9,6 @@
 
 namespace host::terminal {
 namespace {
-
-constexpr char kUpperHalfBlock[] = "\u2580";
 
 uint32_t Mean(const uint32_t* pixels, int stride, int x0, int y0, int x1, int y1) {
   uint64_t red = 0, green = 0, blue = 0;
@@ -78,31 +72,11 @@ void AppendStyleChange(std::string& out, const Cell& from, const Cell& to) {
   if (!parameters.empty()) out += "\x1b[" + parameters + 'm';
 }
 
-void AppendCursorMove(std::string& out, int column, int row) {
-  out += "\x1b[";
-  AppendNumber(out, row + 1);
-  out += ';';
-  AppendNumber(out, column + 1);
-  out += 'H';
-}
-
 // Moves the cursor to a column of the row it is on.
 void AppendColumnMove(std::string& out, int column) {
   out += "\x1b[";
   AppendNumber(out, column + 1);
   out += 'G';
-}
-
-void AppendBase64(std::string& out, const uint8_t* bytes, size_t length) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < length; i += 3) {
-    const uint32_t a = bytes[i], b = i + 1 < length ? bytes[i + 1] : 0, c = i + 2 < length ? bytes[i + 2] : 0;
-    const uint32_t triple = (a << 16) | (b << 8) | c;
-    out += kDigits[(triple >> 18) & 63];
-    out += kDigits[(triple >> 12) & 63];
-    out += i + 1 < length ? kDigits[(triple >> 6) & 63] : '=';
-    out += i + 2 < length ? kDigits[triple & 63] : '=';
-  }
 }
 
 // Places the text layer's characters in the layout's cells: the 80 columns
@@ -116,53 +90,24 @@ void PlaceText(PictureLayout& layout, int terminalRows) {
   layout.textRows = std::min(pc98::kTextRows, terminalRows - layout.top);
 }
 
-// The colours of a sixel image, each a register, and each pixel's register.
-struct SixelColours {
-  std::vector<uint32_t> rgb;   // by register number, in the order they first appear
-  std::vector<uint8_t> index;  // a pixel's register; valid while there are 256 or fewer
-};
-
-// The registers of the image's colours, each colour kept to the bits of
-// mask; stops counting once there are more than 256.
-SixelColours RegistersOf(std::span<const uint32_t> image, uint32_t mask) {
-  SixelColours colours;
-  colours.index.resize(image.size());
-  size_t last = 0;
-  for (size_t i = 0; i < image.size(); ++i) {
-    const uint32_t rgb = image[i] & mask;
-    // Neighbours mostly share a colour: try the last one first.
-    if (last >= colours.rgb.size() || colours.rgb[last] != rgb) {
-      last = std::find(colours.rgb.begin(), colours.rgb.end(), rgb) - colours.rgb.begin();
-      if (last == colours.rgb.size()) {
-        colours.rgb.push_back(rgb);
-        if (colours.rgb.size() > 256) return colours;
-      }
-    }
-    colours.index[i] = static_cast<uint8_t>(last);
-  }
-  return colours;
-}
-
-// The compressor of kitty images, made once.
-libdeflate_compressor* KittyCompressor() {
-  // Level 1 packs a picture's runs nearly as well as the higher levels, at a
-  // fraction of the time a full frame may take.
-  static const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-      libdeflate_alloc_compressor(1), libdeflate_free_compressor);
-  return compressor.get();
-}
-
 }  // namespace
 
-PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows, int maxWidth,
-                         int maxHeight) {
+void AppendCursorMove(std::string& out, int column, int row) {
+  out += "\x1b[";
+  AppendNumber(out, row + 1);
+  out += ';';
+  AppendNumber(out, column + 1);
+  out += 'H';
+}
+
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int maxWidth, int maxHeight,
+                         Scaling scaling) {
   PictureLayout layout;
   layout.cellWidth = std::max(1, cellWidth);
   layout.cellHeight = std::max(1, cellHeight);
-  imageRows = std::min(imageRows, rows);
   const int availableWidth = std::min(columns * layout.cellWidth, maxWidth);
-  const int availableHeight = std::min(imageRows * layout.cellHeight, maxHeight);
-  const int whole = std::min(availableWidth / kScreenWidth, availableHeight / kScreenHeight);
+  const int availableHeight = std::min(rows * layout.cellHeight, maxHeight);
+  const int whole = scaling == Scaling::kReduced ? 0 : std::min(availableWidth / kScreenWidth, availableHeight / kScreenHeight);
   if (whole >= 1) {
     layout.width = kScreenWidth * whole, layout.height = kScreenHeight * whole;
   } else {
@@ -170,7 +115,7 @@ PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, i
     // The text's rows in whole cells, so that each text row has the 16
     // lines of its band under it and no cell is half picture and half
     // blank; fewer where the terminal or its image limit is lower.
-    const int textRows = std::min(pc98::kTextRows, imageRows);
+    const int textRows = std::min(pc98::kTextRows, rows);
     layout.height = std::min(textRows * layout.cellHeight, availableHeight / layout.cellHeight * layout.cellHeight);
     layout.width = std::min(availableWidth, static_cast<int>(std::lround(layout.height * double{kScreenWidth} /
                                                                          kScreenHeight)));
@@ -183,7 +128,7 @@ PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, i
   layout.columns = (layout.width + layout.cellWidth - 1) / layout.cellWidth;
   layout.rows = (layout.height + layout.cellHeight - 1) / layout.cellHeight;
   layout.left = (columns - layout.columns) / 2;
-  layout.top = (imageRows - layout.rows) / 2;
+  layout.top = (rows - layout.rows) / 2;
   PlaceText(layout, rows);
   return layout;
 }
@@ -213,29 +158,6 @@ std::vector<uint32_t> Resample(const uint32_t* frame, int width, int height, boo
     }
   }
   return out;
-}
-
-void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid,
-                    bool ambiguousWide) {
-  for (int row = 0; row < layout.rows; ++row) {
-    for (int column = 0; column < layout.columns; ++column) {
-      const int x = column, upper = 2 * row, lower = std::min(2 * row + 1, layout.height - 1);
-      Cell& cell = grid.At(layout.left + column, layout.top + row);
-      cell = Cell{};
-      const uint32_t upperRgb = pixels[static_cast<size_t>(upper) * layout.width + x];
-      const uint32_t lowerRgb = pixels[static_cast<size_t>(lower) * layout.width + x];
-      if (ambiguousWide) {
-        const uint32_t both[2] = {upperRgb, lowerRgb};
-        cell.background = Mean(both, 1, 0, 0, 1, 2);
-        cell.defaultBackground = false;
-        continue;
-      }
-      cell.glyph = kUpperHalfBlock;
-      cell.foreground = upperRgb;
-      cell.background = lowerRgb;
-      cell.defaultForeground = cell.defaultBackground = false;
-    }
-  }
 }
 
 std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout) {
@@ -357,106 +279,6 @@ std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide) 
     }
   }
   if (style != plain) out += "\x1b[0m";
-  return out;
-}
-
-SourceLines KittyBandLines(const PictureLayout& layout, int band) {
-  if (layout.rows <= 0) return {};
-  const int first = band * kScreenHeight / layout.rows, next = (band + 1) * kScreenHeight / layout.rows;
-  return {first, next - first};
-}
-
-std::string KittyBand(const uint32_t* frame, const PictureLayout& layout, int band) {
-  const SourceLines lines = KittyBandLines(layout, band);
-  if (lines.count <= 0) return {};
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(kScreenWidth) * lines.count * 3);
-  const uint32_t* pixel = frame + static_cast<size_t>(lines.first) * kScreenWidth;
-  for (size_t i = 0, n = static_cast<size_t>(kScreenWidth) * lines.count; i < n; ++i) {
-    rgb.push_back(static_cast<uint8_t>(pixel[i] >> 16));
-    rgb.push_back(static_cast<uint8_t>(pixel[i] >> 8));
-    rgb.push_back(static_cast<uint8_t>(pixel[i]));
-  }
-  std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(KittyCompressor(), rgb.size()));
-  packed.resize(libdeflate_zlib_compress(KittyCompressor(), rgb.data(), rgb.size(), packed.data(), packed.size()));
-  std::string payload;
-  AppendBase64(payload, packed.data(), packed.size());
-
-  std::string out;
-  AppendCursorMove(out, layout.left, layout.top + band);
-  // The protocol takes the data in chunks of at most 4096 bytes of base64.
-  constexpr size_t kChunk = 4096;
-  for (size_t offset = 0; offset < payload.size() || offset == 0; offset += kChunk) {
-    const bool last = offset + kChunk >= payload.size();
-    out += "\x1b_G";
-    if (offset == 0) {
-      out += "a=T,f=24,o=z,i=" + std::to_string(band + 1) + ",p=1,q=2,C=1,z=-1,s=" + std::to_string(kScreenWidth) +
-             ",v=" + std::to_string(lines.count) + ",c=" + std::to_string(layout.columns) + ",r=1,";
-    }
-    out += last ? "m=0;" : "m=1;";
-    out.append(payload, offset, kChunk);
-    out += "\x1b\\";
-  }
-  return out;
-}
-
-std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& layout, int firstRow, int rowCount) {
-  const int width = layout.width;
-  const int y0 = std::min(layout.height, firstRow * layout.cellHeight);
-  const int height = std::min(layout.height, (firstRow + rowCount) * layout.cellHeight) - y0;
-  if (height <= 0) return {};
-  const std::span<const uint32_t> image(pixels.data() + static_cast<size_t>(y0) * width,
-                                        static_cast<size_t>(height) * width);
-  // Registers for the colours the image has: a frame has at most the 16 of
-  // the palette, the 8 of the text and black, but take no more than 256.
-  SixelColours colours = RegistersOf(image, 0xFFFFFF);
-  if (colours.rgb.size() > 256) colours = RegistersOf(image, 0xE0E0C0);  // 3-3-2 bits: 256 colours at most
-
-  std::string out;
-  AppendCursorMove(out, layout.left, layout.top + firstRow);
-  out += "\x1bP0;1q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
-  for (size_t index = 0; index < colours.rgb.size(); ++index) {
-    const uint32_t rgb = colours.rgb[index];
-    out += "#" + std::to_string(index) + ";2;" + std::to_string(((rgb >> 16) * 100 + 127) / 255) + ";" +
-           std::to_string((((rgb >> 8) & 0xFF) * 100 + 127) / 255) + ";" + std::to_string(((rgb & 0xFF) * 100 + 127) / 255);
-  }
-  // Each band of six rows: the sixels of every colour, made in one pass
-  // over its pixels, then each colour present as one run-length line.
-  std::vector<uint8_t> bits(colours.rgb.size() * width);
-  std::vector<bool> present(colours.rgb.size());
-  for (int band = 0; band < height; band += 6) {
-    const int bandRows = std::min(6, height - band);
-    std::fill(bits.begin(), bits.end(), 0);
-    std::fill(present.begin(), present.end(), false);
-    for (int k = 0; k < bandRows; ++k) {
-      const uint8_t* row = &colours.index[static_cast<size_t>(band + k) * width];
-      for (int x = 0; x < width; ++x) {
-        bits[static_cast<size_t>(row[x]) * width + x] |= static_cast<uint8_t>(1u << k);
-        present[row[x]] = true;
-      }
-    }
-    bool firstColour = true;
-    for (size_t index = 0; index < colours.rgb.size(); ++index) {
-      if (!present[index]) continue;
-      if (!firstColour) out += '$';
-      firstColour = false;
-      out += "#" + std::to_string(index);
-      const uint8_t* line = &bits[index * width];
-      for (int x = 0; x < width;) {
-        int run = 1;
-        while (x + run < width && line[x + run] == line[x]) ++run;
-        const char symbol = static_cast<char>(63 + line[x]);
-        if (run > 3) {
-          out += "!" + std::to_string(run) + symbol;
-        } else {
-          out.append(static_cast<size_t>(run), symbol);
-        }
-        x += run;
-      }
-    }
-    out += '-';
-  }
-  out += "\x1b\\";
   return out;
 }
 

@@ -1,7 +1,6 @@
-// Drawing the screen in a terminal: where the picture goes for the
-// terminal's size, the picture as 24-bit colour half blocks, as a kitty
-// graphics image or as sixels, and the text layer as terminal characters
-// over a picture too small to show its dots.
+// Drawing the screen in a terminal, whatever the picture protocol: where
+// the picture goes for the terminal's size, and the text layer as terminal
+// characters over a picture too small to show its dots.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,6 @@
 #include "text_screen.h"
 
 namespace host::terminal {
-
-enum class PictureMode { kKitty, kSixel, kBlocks };
 
 // An image size that no terminal limits.
 inline constexpr int kNoImageLimit = 1 << 20;
@@ -40,16 +37,17 @@ struct PictureLayout {
 };
 
 // Fits the picture, keeping its shape, into a terminal of columns x rows
-// cells of cellWidth x cellHeight pixels, of which the image may take
-// imageRows (a sixel image on the last row would scroll the screen) and at
-// most maxWidth x maxHeight pixels (what the terminal draws of one image):
-// whole scales when it fits at least once, the text inside the image; else
-// reduced, the text then drawn as characters, so the picture takes exactly
-// the cells of the text's 25 rows (or what the terminal has of them), each
-// row of cells over its own 16-dot band of the screen, and at least the
-// text's 80 columns. Half blocks have cells of 1 x 2 pixels.
-PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int imageRows,
-                         int maxWidth = kNoImageLimit, int maxHeight = kNoImageLimit);
+// cells of cellWidth x cellHeight pixels, the image at most maxWidth x
+// maxHeight pixels (what the terminal draws of one image): whole scales
+// when it fits at least once, the text inside the image; else (or always,
+// with Scaling::kReduced) reduced, the text then drawn as characters, so
+// the picture takes exactly the cells of the text's 25 rows (or what the
+// terminal has of them), each row of cells over its own 16-dot band of the
+// screen, and at least the text's 80 columns. Half blocks have cells of
+// 1 x 2 pixels.
+enum class Scaling { kWholeWhereItFits, kReduced };
+PictureLayout FitPicture(int columns, int rows, int cellWidth, int cellHeight, int maxWidth = kNoImageLimit,
+                         int maxHeight = kNoImageLimit, Scaling scaling = Scaling::kWholeWhereItFits);
 
 // The terminal cell of text cell (column, row); false when the terminal has
 // no room for it.
@@ -85,14 +83,6 @@ struct Grid {
   const Cell& At(int column, int row) const { return cells[static_cast<size_t>(row) * columns + column]; }
 };
 
-// Draws the picture (layout.width x layout.height pixels) as upper half
-// blocks: each cell's foreground the upper pixel, its background the lower.
-// The half block is an East Asian ambiguous character: a terminal that
-// draws those two cells wide (ambiguousWide) gets blank cells in the mean
-// of the two pixels instead, which every terminal draws one cell wide.
-void DrawHalfBlocks(const std::vector<uint32_t>& pixels, const PictureLayout& layout, Grid& grid,
-                    bool ambiguousWide = false);
-
 // The picture's colour under each cell of the layout, row by row.
 std::vector<uint32_t> CellColours(const std::vector<uint32_t>& pixels, const PictureLayout& layout);
 
@@ -120,21 +110,7 @@ CursorPlace TextCursorPlace(const platform::TextScreen& text, const PictureLayou
 // cursor is placed anew after every one.
 std::string GridUpdate(const Grid& now, const Grid& before, bool ambiguousWide);
 
-// The source lines of the 640 x 400 frame that kitty band `band` shows: the
-// picture goes as one image a terminal row, so that a change sends only the
-// rows it touches.
-struct SourceLines {
-  int first = 0, count = 0;
-};
-SourceLines KittyBandLines(const PictureLayout& layout, int band);
-
-// A kitty graphics protocol image (zlib-compressed RGB) of band `band` of
-// the 640 x 400 frame, placed over its row of the layout under the text;
-// it replaces what was shown there before.
-std::string KittyBand(const uint32_t* frame, const PictureLayout& layout, int band);
-
-// A sixel image of the layout's cell rows firstRow to firstRow + rowCount - 1
-// of the picture (layout.width x layout.height pixels), at its place.
-std::string SixelRows(const std::vector<uint32_t>& pixels, const PictureLayout& layout, int firstRow, int rowCount);
+// Appends the sequence that moves the cursor to a cell, 0-based.
+void AppendCursorMove(std::string& out, int column, int row);
 
 }  // namespace host::terminal

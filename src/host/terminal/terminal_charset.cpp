@@ -1,0 +1,175 @@
+#include "terminal_charset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdlib>
+
+#include "terminal_wide_characters.h"
+
+namespace host::terminal {
+namespace {
+
+// The codeset name without case, hyphens or underscores: "EUC-JP" and
+// "eucJP" alike.
+std::string Normalised(std::string_view codeset) {
+  std::string name;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+// The locale's name for characters, as setlocale(LC_CTYPE, "") would take it.
+std::string LocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+// A conversion from UTF-8 into the charset, opened once.
+class Converter {
+ public:
+  explicit Converter(TerminalCharset charset) {
+    // The Microsoft forms hold NEC's row 13 (circled numbers and the like),
+    // which PC-98 text uses.
+    const char* names[2] = {nullptr, nullptr};
+    if (charset == TerminalCharset::kEucJp) names[0] = "EUC-JP-MS", names[1] = "EUC-JP";
+    if (charset == TerminalCharset::kShiftJis) names[0] = "CP932", names[1] = "SHIFT_JIS";
+    for (const char* name : names) {
+      if (name != nullptr && descriptor_ == kNone) descriptor_ = iconv_open(name, "UTF-8");
+    }
+  }
+  ~Converter() {
+    if (descriptor_ != kNone) iconv_close(descriptor_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // One character in the charset; empty when it has no form there.
+  std::string Convert(std::string_view character) {
+    if (descriptor_ == kNone) return {};
+    iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(character.data());
+    size_t inLeft = character.size();
+    char buffer[16];
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    if (iconv(descriptor_, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft > 0) return {};
+    return std::string(buffer, static_cast<size_t>(out - buffer));
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t descriptor_ = kNone;
+};
+
+Converter& ConverterFor(TerminalCharset charset) {
+  static Converter eucJp(TerminalCharset::kEucJp), shiftJis(TerminalCharset::kShiftJis);
+  return charset == TerminalCharset::kEucJp ? eucJp : shiftJis;
+}
+
+// Length of the UTF-8 character that begins with lead: 0 for a byte that
+// begins none.
+size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The code point of a UTF-8 character of the given length.
+char32_t CodePoint(std::string_view character) {
+  const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(character[i])); };
+  switch (character.size()) {
+    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    default: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+  }
+}
+
+// What ASCII has for a character of PC-98 text that keeps it readable, in
+// as many cells: full-width forms as their ASCII letter and a blank, the
+// ideographic space as two blanks, box drawing as - | +. Empty for none.
+std::string AsciiLookAlike(char32_t code) {
+  if (code == 0x3000) return "  ";
+  if (code >= 0xFF01 && code <= 0xFF5E) return std::string(1, static_cast<char>(code - 0xFEE0)) + " ";
+  if (code == 0x2500 || code == 0x2501) return "-";
+  if (code == 0x2502 || code == 0x2503) return "|";
+  if (code >= 0x250C && code <= 0x254B) return "+";
+  return {};
+}
+
+bool HoldsC1(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 && byte <= 0x9F;
+  });
+}
+
+}  // namespace
+
+TerminalCharset CharsetOfCodeset(std::string_view codeset) {
+  const std::string name = Normalised(codeset);
+  if (name == "UTF8") return TerminalCharset::kUtf8;
+  if (name == "EUCJP" || name == "UJIS" || name == "EUCJPMS") return TerminalCharset::kEucJp;
+  if (name == "SJIS" || name == "SHIFTJIS" || name == "CP932" || name == "WINDOWS31J" || name == "MSKANJI") {
+    return TerminalCharset::kShiftJis;
+  }
+  // What C and POSIX give, and a name without a codeset.
+  if (name.empty() || name == "ANSIX3.41968") return TerminalCharset::kUnnamed;
+  return TerminalCharset::kAscii;
+}
+
+TerminalCharset LocaleCharset() {
+  const std::string name = LocaleName();
+  if (const locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0))) {
+    const std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return CharsetOfCodeset(codeset);
+  }
+  // Not installed here: its name tells, "ja_JP.eucJP@modifier".
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return TerminalCharset::kUnnamed;
+  return CharsetOfCodeset(std::string_view(name).substr(dot + 1, name.find('@') - dot - 1));
+}
+
+std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8) {
+  if (charset == TerminalCharset::kUtf8 || charset == TerminalCharset::kUnnamed) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    // Runs of ASCII, the escape sequences and the pictures' data among
+    // them, pass as they are.
+    const size_t ascii = std::find_if(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                         utf8.begin();
+    out.append(utf8, i, ascii - i);
+    i = ascii;
+    if (i == utf8.size()) break;
+    const size_t length = Utf8Length(static_cast<unsigned char>(utf8[i]));
+    if (length == 0 || i + length > utf8.size()) {
+      out += kUnconvertibleMark;
+      ++i;
+      continue;
+    }
+    const std::string_view character = utf8.substr(i, length);
+    const std::string converted = charset == TerminalCharset::kAscii ? AsciiLookAlike(CodePoint(character))
+                                                                     : ConverterFor(charset).Convert(character);
+    if (converted.empty() || (charset != TerminalCharset::kShiftJis && HoldsC1(converted))) {
+      out.append(DrawnWideEverywhere(character) ? 2 : 1, kUnconvertibleMark);
+    } else {
+      out += converted;
+    }
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace host::terminal
