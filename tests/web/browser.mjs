@@ -87,7 +87,7 @@ function CreateAfter(target, bytes, lastBirth) {
 }
 
 // The native viewer's run over the same files, made in drop order in a
-// fresh directory: the PNG snapshot of each key wait and of the end.
+// fresh directory (a name with "/" in its folders): the PNG snapshot of each key wait and of the end.
 export function NativeSnapshots(native, files, keyWords, programArguments = []) {
   return NativeRun(native, files, keyWords, programArguments).map((shot) => shot.png);
 }
@@ -102,6 +102,7 @@ export function NativeRun(native, files, keyWords, programArguments = [], enviro
   let lastBirth = 0n;
   files.forEach((file, i) => {
     const target = path.join(work, file.name);
+    fs.mkdirSync(path.dirname(target), { recursive: true });
     lastBirth = CreateAfter(target, file.bytes, lastBirth);
     // Where the file system keeps no birth time the order is by these.
     const time = new Date(Date.UTC(2000, 0, 1) + i * 2000);

@@ -20,6 +20,7 @@
   const kFirstFileTime = Date.UTC(2000, 0, 1);
   const kFileTimeStepMs = 2000;
 
+  const app = document.getElementById('app');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
   const screenBox = document.getElementById('screen-box');
@@ -27,6 +28,8 @@
   const statusLine = document.getElementById('status');
   const dropNote = document.getElementById('drop-note');
   const screenText = document.getElementById('screen-text');
+  const announcer = document.getElementById('announce');
+  const loading = document.getElementById('loading');
   const startAgain = document.getElementById('start-again');
   const switchK = document.getElementById('switch-k');
   const switchF = document.getElementById('switch-f');
@@ -109,8 +112,8 @@
   function BaseName(name) { return name.replace(/\.[^.]*$/, '').toUpperCase(); }
 
   // The files in drop order, each dated for the DOS directory's order; a
-  // companion .DOC takes the date of its picture. A name that came before
-  // keeps its first file.
+  // companion .DOC takes the date of its picture. A name (a path, for the
+  // files of a dropped folder) that came before keeps its first file.
   function DatedFiles(files) {
     const taken = new Set();
     const unique = [];
@@ -137,6 +140,12 @@
     return { dated, leftOut };
   }
 
+  // What the program is told was dropped, in drop order: the files, and
+  // each folder once by its name.
+  function DroppedNames(dated) {
+    return [...new Set(dated.map(({ file }) => file.name.split('/')[0]))];
+  }
+
   // The File objects of a DataTransfer in drop order, with the files of each
   // dropped folder (and its folders) in name order. The entries are taken
   // at once: the browser empties the DataTransfer when the event is over.
@@ -153,7 +162,9 @@
     return entries;
   }
 
-  async function FolderFiles(folder) {
+  // The files of a dropped folder, each with its path from the folder's
+  // name on ("pics/1991/A.MAG").
+  async function FolderFiles(folder, prefix) {
     const reader = folder.createReader();
     const children = [];
     for (;;) {
@@ -164,10 +175,11 @@
     children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     const files = [];
     for (const child of children) {
+      const path = `${prefix}${child.name}`;
       if (child.isDirectory) {
-        files.push(...(await FolderFiles(child)));
+        files.push(...(await FolderFiles(child, `${path}/`)));
       } else {
-        files.push(await new Promise((resolve, reject) => child.file(resolve, reject)));
+        files.push({ path, file: await new Promise((resolve, reject) => child.file(resolve, reject)) });
       }
     }
     return files;
@@ -177,12 +189,12 @@
     const files = [];
     for (const entry of entries) {
       if (entry.folder) {
-        files.push(...(await FolderFiles(entry.folder)));
+        files.push(...(await FolderFiles(entry.folder, `${entry.folder.name}/`)));
       } else if (entry.file) {
-        files.push(entry.file);
+        files.push({ path: entry.path || entry.file.name, file: entry.file });
       }
     }
-    return Promise.all(files.map(async (file) => ({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+    return Promise.all(files.map(async ({ path, file }) => ({ name: path, bytes: new Uint8Array(await file.arrayBuffer()) })));
   }
 
   // ---- one run of the viewer -------------------------------------------
@@ -231,6 +243,8 @@
 
     keyWait() {
       if (this.abandoned) return;
+      loading.hidden = true;
+      Announce(this.textDump);
       this.lastKeyWaitAt = performance.now();
       if (this.keyWaits++ === 0) {
         this.firstKeyWaitAt = this.lastKeyWaitAt;
@@ -248,6 +262,8 @@
       this.nameLine = shown.length > 0 ? shown[0].replace(/\s+/g, ' ').trim() : '';
       canvas.setAttribute('aria-label', this.nameLine ? `PC-98 screen: ${this.nameLine}` : 'PC-98 screen');
       screenText.textContent = shown.join('\n');
+      const picture = /^\S+\.MAG\b/i.exec(this.nameLine);
+      if (picture) document.title = `${picture[0]} – ZEDEZO`;
     }
 
     // What of the drop will not show, from the program's reading of it.
@@ -279,6 +295,49 @@
   let firstPictureAt = null;
 
   function Say(text) { statusLine.textContent = text; }
+
+  // The text layer's cells of one row: a character of CP932's two-byte
+  // set takes two, ASCII and the half-width katakana one.
+  function CellsOf(character) {
+    const code = character.codePointAt(0);
+    return code < 0x80 || (code >= 0xFF61 && code <= 0xFF9F) ? 1 : 2;
+  }
+
+  // The text in reverse video (attribute bit 2): the highlighted entry of
+  // the file grid, or of any list the program shows.
+  function HighlightedText(dump) {
+    const split = dump.indexOf('\n--\n');
+    if (split < 0) return '';
+    const rows = dump.slice(0, split).split('\n');
+    const attributes = dump.slice(split + 4).split('\n');
+    const runs = [];
+    rows.forEach((row, r) => {
+      const cells = (attributes[r] || '').split(' ').map((hex) => parseInt(hex, 16));
+      let cell = 0;
+      let run = '';
+      for (const character of row) {
+        if (cells[cell] & 0x04) run += character;
+        else if (run.trim() !== '') { runs.push(run.trim()); run = ''; }
+        cell += CellsOf(character);
+      }
+      if (run.trim() !== '') runs.push(run.trim());
+    });
+    return runs.join(' ');
+  }
+
+  // At each key wait, what a sighted reader sees change: the highlighted
+  // entry where there is one, else the screen's name line (a new picture,
+  // the grid, a document's page).
+  let announced = '';
+  function Announce(dump) {
+    const highlighted = HighlightedText(dump);
+    const rows = dump.slice(0, Math.max(0, dump.indexOf('\n--\n'))).split('\n').filter((row) => row.trim() !== '');
+    const nameLine = rows.length > 0 ? rows[0].replace(/\s+/g, ' ').trim() : '';
+    const news = highlighted || nameLine;
+    if (news === announced) return;
+    announced = news;
+    announcer.textContent = news;
+  }
   function SayAboutDrop(text) { dropNote.textContent = text; }
   const touchFirst = matchMedia('(pointer: coarse)').matches;
 
@@ -290,6 +349,7 @@
     FS.mkdirTree(kDropDirectory);
     for (const { file, time } of dated) {
       const path = kDropDirectory + '/' + file.name;
+      FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
       FS.writeFile(path, file.bytes);
       FS.utime(path, time, time);
     }
@@ -310,7 +370,7 @@
     thisRun.module = await createZedezo({
       // The switches, then the dropped files in drop order for the web
       // front-end, which reads archives among them as the native viewer.
-      arguments: [...ProgramArguments(), '--', ...dated.map(({ file }) => file.name)],
+      arguments: [...ProgramArguments(), '--', ...DroppedNames(dated)],
       page: thisRun,
       // The program's standard output: on DOS it goes to the screen, which
       // the machine shows itself; the page keeps no other copy.
@@ -345,7 +405,7 @@
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      screenBox.requestFullscreen().catch(() => Say('This browser does not allow full screen here.'));
+      app.requestFullscreen().catch(() => Say('This browser does not allow full screen here.'));
     }
   }
 
@@ -467,6 +527,7 @@
   // The largest whole scale that fits (of 640 x 480 with 4:3); a box smaller
   // than one scale shrinks the picture to fit, keeping its shape.
   function Layout() {
+    app.classList.toggle('crt', aspect.checked);
     const height = aspect.checked ? 480 : kHeight;
     const boxWidth = screenBox.clientWidth;
     const boxHeight = screenBox.clientHeight;
@@ -503,10 +564,10 @@
 
   for (const input of [document.getElementById('pictures'), document.getElementById('folder')]) {
     input.addEventListener('change', () => {
+      // A folder's files by their paths from the folder's name on, which
+      // the program walks as a dropped folder.
       const files = Array.from(input.files);
-      // A folder's files in the order of their paths.
-      if (input.webkitdirectory) files.sort((a, b) => (a.webkitRelativePath < b.webkitRelativePath ? -1 : 1));
-      StartWithDrop(files.map((file) => ({ file })));
+      StartWithDrop(files.map((file) => ({ file, path: input.webkitdirectory ? file.webkitRelativePath : file.name })));
       input.value = '';
     });
   }
@@ -539,6 +600,7 @@
       text: run ? run.textDump : '',
       notes: run ? run.notes : [],
       pictures: run ? run.pictures : null,
+      announced,
       firstPictureMs: firstPictureAt,
     }),
   };
