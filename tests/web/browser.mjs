@@ -15,7 +15,10 @@ export const corpus = path.resolve(repository, '../shared/corpus');
 export const samples = path.join(repository, 'samples');
 
 const kChromium = '/usr/bin/chromium';
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
 
 export function TemporaryDirectory(purpose) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `zedezo-web-${purpose}-`));

@@ -13,6 +13,7 @@ import { pathToFileURL } from 'node:url';
 
 import { MakeArchives, MakeDosZip } from './archives.mjs';
 import { AxeViolations, kPhoneSizes, PhoneLayout } from './layout.mjs';
+import { LoadingState, OfflineReload, OutputProblem } from './offline.mjs';
 import {
   CompareCanvas, corpus, Drop, DropFile, LaunchChromium, NativeRun, NativeSnapshots, PageState, repository, samples,
   Serve, TemporaryDirectory, WaitForEnd, WaitForKeyWaits,
@@ -674,6 +675,11 @@ async function Main() {
     await Check('a folder with the same name in two subfolders', () => FolderWithSameNames(browser, server));
     await Check('the screen saved as PNG', () => SavedScreen(browser, server));
     await Check('opened as a file', () => OpenedAsFile(browser));
+    await Check('the output folder: the page alone, hashed names, precompressed copies', () => OutputProblem(pageFolder));
+    const samplesShots = NativeSnapshots(native, packedSamples, ['RET']);
+    await Check('reloaded with the network off, and installable', () => OfflineReload(pageFolder,
+      (page, wait) => CanvasProblem(page, samplesShots, wait)));
+    await Check('the loading state while the module comes', () => LoadingState(pageFolder));
     const archives = MakeArchives();
     await Check('a dropped LZH archive (-lh5-, a Shift-JIS name, a .DOC)', () => DroppedArchive(browser, server, 'pics.lzh', archives.lzh));
     await Check('a dropped ZIP archive', () => DroppedArchive(browser, server, 'pics.zip', archives.zip));

@@ -3,9 +3,10 @@
 // answers the machine's waits (page.sleep), puts its frames on the canvas,
 // names what they show for assistive technology, and hands it the keys of
 // the keyboard (while the picture has the focus), of the buttons and of a
-// finger on the picture. zedezo.js (emscripten's loader) and
-// zedezo-data.js (the fonts and samples, made by scripts/build-web) come
-// before it.
+// finger on the picture. It loads zedezo.js (emscripten's loader with the
+// module inside) and zedezo-data.js (the fonts and samples, made by
+// scripts/build-web), showing the progress, and registers the service
+// worker that keeps the page for use with no network.
 'use strict';
 
 (() => {
@@ -42,6 +43,73 @@
   const address = new URLSearchParams(location.search);
   const keyScript = address.get('keys') || '';
 
+  // ---- loading ---------------------------------------------------------------
+
+  // The parts to load, as index.html names them: { data, module }, each
+  // { file, bytes }.
+  const parts = JSON.parse(document.getElementById('page-parts').textContent);
+  const loadingText = document.getElementById('loading-text');
+  const loadingProgress = document.getElementById('loading-progress');
+  const commandButtons = document.querySelectorAll('#commands button');
+
+  function ScriptElement(source) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = source;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error(`${source} did not load`));
+      document.head.append(script);
+    });
+  }
+
+  let loadedBytes = 0;
+  const partBytes = parts.data.bytes + parts.module.bytes;
+  function Loaded(bytes) {
+    loadedBytes += bytes;
+    const share = Math.min(100, Math.floor((100 * loadedBytes) / partBytes));
+    loadingProgress.value = share;
+    loadingText.textContent = share < 100 ? `Loading the viewer: ${share} %` : 'Starting the viewer…';
+  }
+
+  // A part from a server comes by fetch, its bytes counted as they arrive;
+  // a page opened as a file, which fetch may not read, takes it as a script.
+  async function LoadPart(part) {
+    if (location.protocol === 'file:') {
+      await ScriptElement(part.file);
+      Loaded(part.bytes);
+      return;
+    }
+    const response = await fetch(part.file);
+    if (!response.ok) throw new Error(`${part.file}: ${response.status} ${response.statusText}`);
+    const reader = response.body.getReader();
+    const chunks = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      Loaded(value.length);
+    }
+    const address = URL.createObjectURL(new Blob(chunks, { type: 'text/javascript' }));
+    try {
+      await ScriptElement(address);
+    } finally {
+      URL.revokeObjectURL(address);
+    }
+  }
+
+  for (const button of commandButtons) button.disabled = true;
+  const dataReady = LoadPart(parts.data);
+  const moduleReady = LoadPart(parts.module);
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`no service worker: ${error.message}`));
+  }
+
+  // The viewer shows its first picture: the commands work from here.
+  function Ready() {
+    loading.hidden = true;
+    for (const button of commandButtons) button.disabled = false;
+  }
+
   // ---- the packed data -------------------------------------------------
 
   // A data: address decodes base64 natively, much faster than atob and a
@@ -55,8 +123,8 @@
     return Promise.all(entries.map(async ([name, base64]) => ({ name, bytes: await Gunzip(base64) })));
   }
 
-  const fontsReady = Unpack(globalThis.zedezoData.fonts);
-  const samplesReady = Unpack(globalThis.zedezoData.samples);
+  const fontsReady = dataReady.then(() => Unpack(globalThis.zedezoData.fonts));
+  const samplesReady = dataReady.then(() => Unpack(globalThis.zedezoData.samples));
   // The page needs DecompressionStream and WebAssembly; an older browser
   // hears why nothing shows.
   const CannotRun = (error) => Say(`This browser cannot run the viewer: ${error.message || error}`);
@@ -243,7 +311,7 @@
 
     keyWait() {
       if (this.abandoned) return;
-      loading.hidden = true;
+      Ready();
       Announce(this.textDump);
       this.lastKeyWaitAt = performance.now();
       if (this.keyWaits++ === 0) {
@@ -279,6 +347,7 @@
 
     ended(status) {
       if (this.abandoned) return;
+      Ready();
       this.status = status;
       Say(`The viewer has ended. ${touchFirst ? 'Tap the picture' : 'Press Return'} to view the pictures again, or drop other pictures.`);
     }
@@ -367,7 +436,7 @@
     Say('');
     SayAboutDrop(leftOut > 0 ? `${leftOut} file(s) with a name that came before were left out.` : '');
     const seconds = SecondsOf(slideshowSeconds.value);
-    thisRun.module = await createZedezo({
+    thisRun.module = await moduleReady.then(() => createZedezo({
       // The switches, then the dropped files in drop order for the web
       // front-end, which reads archives among them as the native viewer.
       arguments: [...ProgramArguments(), '--', ...DroppedNames(dated)],
@@ -387,7 +456,7 @@
           module.removeRunDependency('files');
         });
       }],
-    }).catch((error) => {
+    })).catch((error) => {
       CannotRun(error);
       return null;
     });
