@@ -113,6 +113,7 @@ function WriteHashed(name, bytes) { renamed.set(name, Write(HashedName(name, byt
 for (const size of [192, 512]) WriteHashed(`icon-${size}.png`, Icon(size));
 WriteHashed('page.css', fs.readFileSync(path.join(sources, 'page.css')));
 WriteHashed('page.js', fs.readFileSync(path.join(sources, 'page.js')));
+WriteHashed('machine_worker.js', fs.readFileSync(path.join(sources, 'machine_worker.js')));
 const moduleBytes = fs.readFileSync(module);
 const dataBytes = fs.readFileSync(data);
 WriteHashed('zedezo.js', moduleBytes);
@@ -127,6 +128,7 @@ WriteHashed('manifest.webmanifest', Buffer.from(Rename(fs.readFileSync(path.join
 const parts = {
   data: { file: renamed.get('zedezo-data.js'), bytes: dataBytes.length },
   module: { file: renamed.get('zedezo.js'), bytes: moduleBytes.length },
+  worker: { file: renamed.get('machine_worker.js') },
 };
 const index = Rename(fs.readFileSync(path.join(sources, 'index.html'), 'utf8'))
   .replace(/<script id="page-parts" type="application\/json">[^<]*<\/script>/,

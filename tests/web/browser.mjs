@@ -33,12 +33,17 @@ export async function Serve(folder) {
       response.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (error, bytes) => {
+    // The precompressed copy beside a file, where the browser takes it, as
+    // a server set up for them sends it.
+    const brotli = /\bbr\b/.test(request.headers['accept-encoding'] || '') && fs.existsSync(`${file}.br`);
+    fs.readFile(brotli ? `${file}.br` : file, (error, bytes) => {
       if (error) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'content-type': kTypes[path.extname(file)] || 'application/octet-stream' });
+      const headers = { 'content-type': kTypes[path.extname(file)] || 'application/octet-stream' };
+      if (brotli) headers['content-encoding'] = 'br';
+      response.writeHead(200, headers);
       response.end(bytes);
     });
   });
@@ -66,6 +71,7 @@ export async function LaunchChromium(contextOptions = {}) {
   }
   return {
     context,
+    profile,
     close: async () => {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });
@@ -138,6 +144,23 @@ export async function Drop(page, files) {
     const target = document.getElementById('drop-zone');
     target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, packed);
+}
+
+// The peak resident memory (VmHWM, in KiB) of each renderer process of the
+// browser that LaunchChromium started with this profile.
+export function RendererPeaksKb(profile) {
+  const peaks = [];
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      // A renderer forked by the zygote sets its command line as one string.
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').replaceAll('\0', ' ');
+      if (!command.includes('--type=renderer ') || !command.includes(`--user-data-dir=${profile} `)) continue;
+      peaks.push(Number(/^VmHWM:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'latin1'))[1]));
+    } catch {
+      // The process has gone meanwhile.
+    }
+  }
+  return peaks;
 }
 
 export function PageState(page) { return page.evaluate(() => globalThis.zedezoPage.state()); }

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { MakeArchives, MakeDosZip } from './archives.mjs';
+import { BigDrops } from './big_drops.mjs';
 import { AxeViolations, kPhoneSizes, PhoneLayout } from './layout.mjs';
 import { LoadingState, OfflineReload, OutputProblem } from './offline.mjs';
 import {
@@ -680,6 +681,8 @@ async function Main() {
     await Check('reloaded with the network off, and installable', () => OfflineReload(pageFolder,
       (page, wait) => CanvasProblem(page, samplesShots, wait)));
     await Check('the loading state while the module comes', () => LoadingState(pageFolder));
+    await Check('a 1 GB file and a ZIP of 100 000 members: the page answers, under 500 MB, the native messages',
+      () => BigDrops(pageFolder, native, (line) => console.log(`# ${line}`)));
     const archives = MakeArchives();
     await Check('a dropped LZH archive (-lh5-, a Shift-JIS name, a .DOC)', () => DroppedArchive(browser, server, 'pics.lzh', archives.lzh));
     await Check('a dropped ZIP archive', () => DroppedArchive(browser, server, 'pics.zip', archives.zip));

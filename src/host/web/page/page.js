@@ -45,8 +45,8 @@
 
   // ---- loading ---------------------------------------------------------------
 
-  // The parts to load, as index.html names them: { data, module }, each
-  // { file, bytes }.
+  // The parts to load, as index.html names them: { data, module, worker },
+  // each { file, bytes }.
   const parts = JSON.parse(document.getElementById('page-parts').textContent);
   const loadingText = document.getElementById('loading-text');
   const loadingProgress = document.getElementById('loading-progress');
@@ -71,13 +71,20 @@
     loadingText.textContent = share < 100 ? `Loading the viewer: ${share} %` : 'Starting the viewer…';
   }
 
-  // A part from a server comes by fetch, its bytes counted as they arrive;
-  // a page opened as a file, which fetch may not read, takes it as a script.
-  async function LoadPart(part) {
-    if (location.protocol === 'file:') {
+  // From a server the machine runs in a worker of its own; a page opened
+  // as a file, where the browser allows no worker, runs it on its own
+  // thread.
+  const inWorker = location.protocol !== 'file:';
+
+  // A part from a server comes by fetch, its bytes counted as they arrive,
+  // and runs here (the data) or is kept for the worker (the module, whose
+  // address this gives); a page opened as a file, which fetch may not read,
+  // takes each as a script.
+  async function LoadPart(part, here) {
+    if (!inWorker) {
       await ScriptElement(part.file);
       Loaded(part.bytes);
-      return;
+      return null;
     }
     const response = await fetch(part.file);
     if (!response.ok) throw new Error(`${part.file}: ${response.status} ${response.statusText}`);
@@ -90,16 +97,18 @@
       Loaded(value.length);
     }
     const address = URL.createObjectURL(new Blob(chunks, { type: 'text/javascript' }));
+    if (!here) return address;
     try {
       await ScriptElement(address);
     } finally {
       URL.revokeObjectURL(address);
     }
+    return null;
   }
 
   for (const button of commandButtons) button.disabled = true;
-  const dataReady = LoadPart(parts.data);
-  const moduleReady = LoadPart(parts.module);
+  const dataReady = LoadPart(parts.data, true);
+  const moduleReady = LoadPart(parts.module, false);
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`no service worker: ${error.message}`));
   }
@@ -124,7 +133,8 @@
   }
 
   const fontsReady = dataReady.then(() => Unpack(globalThis.zedezoData.fonts));
-  const samplesReady = dataReady.then(() => Unpack(globalThis.zedezoData.samples));
+  const samplesReady = dataReady.then(() => Unpack(globalThis.zedezoData.samples))
+    .then((samples) => samples.map(({ name, bytes }) => ({ name, blob: new Blob([bytes]) })));
   // The page needs DecompressionStream and WebAssembly; an older browser
   // hears why nothing shows.
   const CannotRun = (error) => Say(`This browser cannot run the viewer: ${error.message || error}`);
@@ -262,7 +272,8 @@
         files.push({ path: entry.path || entry.file.name, file: entry.file });
       }
     }
-    return Promise.all(files.map(async ({ path, file }) => ({ name: path, bytes: new Uint8Array(await file.arrayBuffer()) })));
+    // Nothing is read here: the machine reads each file as the program asks.
+    return files.map(({ path, file }) => ({ name: path, blob: file }));
   }
 
   // ---- one run of the viewer -------------------------------------------
@@ -272,7 +283,7 @@
   class Run {
     constructor(number) {
       this.number = number;
-      this.module = null;
+      this.machine = null;
       this.abandoned = false;
       this.wakeUp = null;
       this.keyWaits = 0;
@@ -352,9 +363,15 @@
       Say(`The viewer has ended. ${touchFirst ? 'Tap the picture' : 'Press Return'} to view the pictures again, or drop other pictures.`);
     }
 
+    // A fault of the machine itself: the page says so and takes the next drop.
+    stopped(what) {
+      if (!this.abandoned) Say(`The viewer stopped: ${what}. Drop pictures to start again.`);
+    }
+
     abandon() {
       this.abandoned = true;
       this.wakeUp = null;
+      if (this.machine) this.machine.stop();
     }
   }
 
@@ -410,23 +427,124 @@
   function SayAboutDrop(text) { dropNote.textContent = text; }
   const touchFirst = matchMedia('(pointer: coarse)').matches;
 
-  function WriteFiles(FS, fonts, dated) {
-    for (const { name, bytes } of fonts) {
-      FS.mkdirTree(name.slice(0, name.lastIndexOf('/')));
-      FS.writeFile(name, bytes);
+  // ---- the machine of a run ---------------------------------------------------
+
+  // The machine on the page's own thread, its files copied into the
+  // module's memory (a page opened as a file).
+  class ThreadMachine {
+    constructor(run) {
+      this.run = run;
+      this.module = null;
     }
-    FS.mkdirTree(kDropDirectory);
-    for (const { file, time } of dated) {
-      const path = kDropDirectory + '/' + file.name;
-      FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
-      FS.writeFile(path, file.bytes);
-      FS.utime(path, time, time);
+
+    get started() { return this.module !== null; }
+
+    async start({ programArguments, environment, fonts, dated }) {
+      const files = await Promise.all(dated.map(async ({ file, time }) =>
+        ({ name: file.name, time, bytes: new Uint8Array(await file.blob.arrayBuffer()) })));
+      await moduleReady;
+      const run = this.run;
+      this.module = await createZedezo({
+        arguments: programArguments,
+        page: run,
+        // The program's standard output: on DOS it goes to the screen, which
+        // the machine shows itself; the page keeps no other copy.
+        print: () => {},
+        printErr: (text) => console.warn(text),
+        onAbort: (what) => run.stopped(what),
+        preRun: [(module) => {
+          Object.assign(module.ENV, environment);
+          ThreadMachine.WriteFiles(module.FS, fonts, files);
+        }],
+      });
     }
-    FS.chdir(kDropDirectory);
+
+    static WriteFiles(FS, fonts, files) {
+      for (const { name, bytes } of fonts) {
+        FS.mkdirTree(name.slice(0, name.lastIndexOf('/')));
+        FS.writeFile(name, bytes);
+      }
+      FS.mkdirTree(kDropDirectory);
+      for (const { name, bytes, time } of files) {
+        const path = kDropDirectory + '/' + name;
+        FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+        FS.writeFile(path, bytes);
+        FS.utime(path, time, time);
+      }
+      FS.chdir(kDropDirectory);
+    }
+
+    keyDown(code, key) {
+      if (this.module.ccall('ZedezoKeyDown', 'number', ['string', 'string'], [code, key])) this.run.wake();
+    }
+
+    typeKeys(words) {
+      if (this.module.ccall('ZedezoTypeKeys', 'number', ['string'], [words])) this.run.wake();
+    }
+
+    async saveScreen() {
+      if (!this.module.ccall('ZedezoSaveScreen', 'number', ['string'], [kScreenPicture])) return null;
+      return this.module.FS.readFile(kScreenPicture);
+    }
+
+    stop() {}
   }
 
-  // The module compiles while the fonts unpack: the run waits for them
-  // before the program starts.
+  // The machine in a worker of its own (machine_worker.js), which reads the
+  // dropped files through them as the program asks; the run's page object
+  // takes its messages, and its waits end by the page's timers and frames.
+  // Every message to it brings the page's time, the machine's clock.
+  class WorkerMachine {
+    constructor(run) {
+      this.run = run;
+      this.worker = null;
+      this.started = false;
+      this.saved = null;
+    }
+
+    async start({ programArguments, environment, fonts, dated }) {
+      const moduleAddress = await moduleReady;
+      if (this.run.abandoned) return;
+      this.worker = new Worker(parts.worker.file);
+      this.worker.onmessage = ({ data }) => this.Take(data);
+      this.worker.onerror = (event) => this.run.stopped(event.message);
+      this.Post({
+        type: 'start', moduleAddress, programArguments, environment, fonts,
+        files: dated.map(({ file, time }) => ({ name: file.name, blob: file.blob, time })),
+      });
+    }
+
+    Take(message) {
+      const run = this.run;
+      switch (message.type) {
+        case 'started': this.started = true; break;
+        case 'sleep': run.sleep(message.ms).then(() => this.Post({ type: 'wake', id: message.id })); break;
+        case 'show': run.show(message.rgba); break;
+        case 'keyWait': run.keyWait(); break;
+        case 'text': run.text(message.dump); break;
+        case 'dropNotes': run.dropNotes(message.lines, message.pictures); break;
+        case 'ended': run.ended(message.status); break;
+        case 'saved': this.saved(message.bytes); break;
+        case 'abort': run.stopped(message.what); break;
+      }
+    }
+
+    Post(message) { this.worker.postMessage({ ...message, now: performance.now() }); }
+    keyDown(code, key) { this.Post({ type: 'key', code, key }); }
+    typeKeys(words) { this.Post({ type: 'keys', words }); }
+
+    saveScreen() {
+      return new Promise((resolve) => {
+        this.saved = resolve;
+        this.Post({ type: 'save' });
+      });
+    }
+
+    stop() { if (this.worker) this.worker.terminate(); }
+  }
+
+  // files: [{ name, blob }], the drop's (a folder's by their paths) or the
+  // samples'.
   async function Start(files) {
     if (run) run.abandon();
     currentFiles = files;
@@ -436,30 +554,23 @@
     Say('');
     SayAboutDrop(leftOut > 0 ? `${leftOut} file(s) with a name that came before were left out.` : '');
     const seconds = SecondsOf(slideshowSeconds.value);
-    thisRun.module = await moduleReady.then(() => createZedezo({
-      // The switches, then the dropped files in drop order for the web
-      // front-end, which reads archives among them as the native viewer.
-      arguments: [...ProgramArguments(), '--', ...DroppedNames(dated)],
-      page: thisRun,
-      // The program's standard output: on DOS it goes to the screen, which
-      // the machine shows itself; the page keeps no other copy.
-      print: () => {},
-      printErr: (text) => console.warn(text),
-      // A fault of the machine itself: the page says so and takes the next drop.
-      onAbort: (what) => { if (!thisRun.abandoned) Say(`The viewer stopped: ${what}. Drop pictures to start again.`); },
-      preRun: [(module) => {
-        if (keyScript) module.ENV.ZEDEZO_KEYS = keyScript;
-        if (seconds !== null) module.ENV.ZEDEZO_SLIDESHOW = seconds;
-        module.addRunDependency('files');
-        fontsReady.then((fonts) => {
-          WriteFiles(module.FS, fonts, dated);
-          module.removeRunDependency('files');
-        });
-      }],
-    })).catch((error) => {
+    const environment = {};
+    if (keyScript) environment.ZEDEZO_KEYS = keyScript;
+    if (seconds !== null) environment.ZEDEZO_SLIDESHOW = seconds;
+    const machine = inWorker ? new WorkerMachine(thisRun) : new ThreadMachine(thisRun);
+    thisRun.machine = machine;
+    try {
+      await machine.start({
+        // The switches, then the dropped files in drop order for the web
+        // front-end, which reads archives among them as the native viewer.
+        programArguments: [...ProgramArguments(), '--', ...DroppedNames(dated)],
+        environment,
+        fonts: await fontsReady,
+        dated,
+      });
+    } catch (error) {
       CannotRun(error);
-      return null;
-    });
+    }
   }
 
   async function StartWithDrop(entries) {
@@ -478,9 +589,10 @@
     }
   }
 
-  function SaveScreen() {
-    if (!run || !run.module || !run.module.ccall('ZedezoSaveScreen', 'number', ['string'], [kScreenPicture])) return;
-    const bytes = run.module.FS.readFile(kScreenPicture);
+  async function SaveScreen() {
+    if (!run || !run.machine || !run.machine.started) return;
+    const bytes = await run.machine.saveScreen();
+    if (!bytes) return;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
     link.download = `zedezo-${String(++savedCount).padStart(4, '0')}.png`;
@@ -517,7 +629,7 @@
     if (event.target !== canvas || event.key === 'Tab') return;
     // Keys with Control or Meta stay the browser's (reload, close, copy).
     if (event.ctrlKey || event.metaKey || event.altKey) return;
-    if (!run || !run.module) return;
+    if (!run || !run.machine || !run.machine.started) return;
     if (run.status !== null) {
       if (event.key === 'Enter') {
         event.preventDefault();
@@ -525,21 +637,22 @@
       }
       return;
     }
-    if (run.module.ccall('ZedezoKeyDown', 'number', ['string', 'string'], [event.code, event.key])) {
-      event.preventDefault();
-      run.wake();
-    }
+    // On the picture a key is the program's, which takes those of the PC-98
+    // keyboard; the browser keeps its developer tools and context menu.
+    if (event.key === 'F12' || event.key === 'ContextMenu') return;
+    event.preventDefault();
+    run.machine.keyDown(event.code, event.key);
   });
 
   // Types keys in the words of ZEDEZO_KEYS; after the end, Return (a tap)
   // views the same files again.
   function TypeKeys(words) {
-    if (!run || !run.module) return;
+    if (!run || !run.machine || !run.machine.started) return;
     if (run.status !== null) {
       if (words === 'RET') Start(currentFiles);
       return;
     }
-    if (run.module.ccall('ZedezoTypeKeys', 'number', ['string'], [words])) run.wake();
+    run.machine.typeKeys(words);
   }
 
   // A button pressed with a pointer gives the focus back to the picture; one
@@ -660,7 +773,7 @@
   globalThis.zedezoPage = {
     state: () => ({
       run: run ? run.number : 0,
-      started: Boolean(run && run.module),
+      started: Boolean(run && run.machine && run.machine.started),
       keyWaits: run ? run.keyWaits : 0,
       firstKeyWaitMs: run ? run.firstKeyWaitAt : null,
       lastKeyWaitMs: run ? run.lastKeyWaitAt : null,
