@@ -1,12 +1,13 @@
-// The page around the emulated machine: it makes a DOS directory of the
-// dropped files, starts one module instance for each run of the viewer,
-// answers the machine's waits (page.sleep), puts its frames on the canvas,
-// names what they show for assistive technology, and hands it the keys of
-// the keyboard (while the picture has the focus), of the buttons and of a
-// finger on the picture. It loads zedezo.js (emscripten's loader with the
-// module inside) and zedezo-data.js (the fonts and samples, made by
-// scripts/build-web), showing the progress, and registers the service
-// worker that keeps the page for use with no network.
+// The page around the emulated machine: it starts one module instance for
+// each run of the viewer (in a worker of its own where the page is served)
+// with the dropped files as its DOS directory, answers the machine's waits
+// (page.sleep), puts its frames on the canvas, names what they show for
+// assistive technology, and hands it the keys of the keyboard (while the
+// picture has the focus), of the buttons and of a finger on the picture.
+// It loads zedezo.js (emscripten's loader with the module inside) and
+// zedezo-data.js (the fonts and samples, made by scripts/build-web),
+// showing the progress, and registers the service worker that keeps the
+// page for use with no network.
 'use strict';
 
 (() => {
@@ -278,8 +279,9 @@
 
   // ---- one run of the viewer -------------------------------------------
 
-  // What the machine of one run calls (Module.page). A run that a new drop
-  // replaced is abandoned: its waits never end, and it draws nothing more.
+  // What the machine of one run calls (Module.page, or its worker's
+  // messages). A run that a new drop replaced is abandoned: its waits never
+  // end, it draws nothing more, and its worker ends.
   class Run {
     constructor(number) {
       this.number = number;
