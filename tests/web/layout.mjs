@@ -14,10 +14,15 @@ export const kPhoneSizes = [
 const kCommands = ['Previous', 'Next', 'File grid', 'Document', 'Leave', 'Start again', 'Full screen'];
 const kAxe = path.join(repository, 'tests/web/node_modules/axe-core/axe.min.js');
 
-// axe-core's violations on the page as it is now: "rule: target, ..." lines.
+// axe-core's violations on the page as it is now, its experimental rules
+// and the 24 px target size too: "rule: target, ..." lines.
 export async function AxeViolations(page) {
   await page.addScriptTag({ path: kAxe });
-  const violations = await page.evaluate(async () => (await globalThis.axe.run(document)).violations);
+  const violations = await page.evaluate(async () => {
+    const experimental = globalThis.axe.getRules(['experimental']).map((rule) => [rule.ruleId, { enabled: true }]);
+    const rules = { ...Object.fromEntries(experimental), 'target-size': { enabled: true } };
+    return (await globalThis.axe.run(document, { rules })).violations;
+  });
   return violations.map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
 }
 
