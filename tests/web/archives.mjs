@@ -4,6 +4,7 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import { samples, TemporaryDirectory } from './browser.mjs';
 
@@ -71,4 +72,62 @@ export function MakeArchives() {
   } finally {
     fs.rmSync(directory, { recursive: true, force: true });
   }
+}
+
+// A ZIP of stored members as an MS-DOS archiver writes it (made on host 0,
+// no UTF-8 flag): [{ name: Buffer of the name's bytes, bytes }].
+export function MakeDosZip(members) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const { name, bytes } of members) {
+    const crc = zlib.crc32(bytes);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034B50, 0);
+    local.writeUInt16LE(10, 4);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(bytes.length, 18);
+    local.writeUInt32LE(bytes.length, 22);
+    local.writeUInt16LE(name.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014B50, 0);
+    central.writeUInt16LE(20, 4);  // version 2.0, made on MS-DOS
+    central.writeUInt16LE(10, 6);
+    central.writeUInt32LE(crc, 16);
+    central.writeUInt32LE(bytes.length, 20);
+    central.writeUInt32LE(bytes.length, 24);
+    central.writeUInt16LE(name.length, 28);
+    central.writeUInt32LE(0x20, 38);  // the archive attribute
+    central.writeUInt32LE(offset, 42);
+    locals.push(local, name, bytes);
+    centrals.push(central, name);
+    offset += local.length + name.length + bytes.length;
+  }
+  const directory = Buffer.concat(centrals);
+  // More members than 16 bits count: the ZIP64 end record counts them.
+  const zip64 = members.length > 0xFFFF;
+  const tail = [];
+  if (zip64) {
+    const record = Buffer.alloc(56);
+    record.writeUInt32LE(0x06064B50, 0);
+    record.writeBigUInt64LE(44n, 4);
+    record.writeUInt16LE(45, 12);
+    record.writeUInt16LE(45, 14);
+    record.writeBigUInt64LE(BigInt(members.length), 24);
+    record.writeBigUInt64LE(BigInt(members.length), 32);
+    record.writeBigUInt64LE(BigInt(directory.length), 40);
+    record.writeBigUInt64LE(BigInt(offset), 48);
+    const locator = Buffer.alloc(20);
+    locator.writeUInt32LE(0x07064B50, 0);
+    locator.writeBigUInt64LE(BigInt(offset + directory.length), 8);
+    locator.writeUInt32LE(1, 16);
+    tail.push(record, locator);
+  }
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054B50, 0);
+  end.writeUInt16LE(zip64 ? 0xFFFF : members.length, 8);
+  end.writeUInt16LE(zip64 ? 0xFFFF : members.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, ...tail, end]);
 }

@@ -1,7 +1,8 @@
-// Figures of the web page, in Debian's chromium: the time from page load to
-// the first picture on the canvas (served locally), the time a 640 x 400
-// picture takes in the browser beside the native viewer's in the same run,
-// and the page's size. Prints them; it checks nothing.
+// Figures of the web page, in Debian's chromium: the time from a first
+// visit to the first picture on the canvas (served locally, and on a slow
+// link), the time a 640 x 400 picture takes in the browser beside the
+// native viewer's in the same run, and the page's weight, whole and as
+// brotli sends it. Prints them; it checks nothing.
 //
 //   node tests/web/benchmark.mjs [NATIVE_VIEWER [PAGE_FOLDER]]
 import { spawnSync } from 'node:child_process';
@@ -14,7 +15,7 @@ import {
 
 const native = path.resolve(process.argv[2] || path.join(repository, 'build/zedezo'));
 const pageFolder = path.resolve(process.argv[3] || path.join(repository, 'build-web'));
-const kLoads = 10;
+const kLoads = 5;
 const kPictures = 100;
 const kRounds = 5;
 const picture = fs.readFileSync(path.join(corpus, 'test2.mag'));  // 640 x 400, 16 colours
@@ -27,16 +28,28 @@ function Median(values) {
 const Copies = (count) => Array.from({ length: count }, (_, i) => ({ name: `P${String(i).padStart(4, '0')}.MAG`, bytes: picture }));
 const Returns = (count) => Array(count).fill('RET').join(' ');
 
-async function FirstPicture(browser, server) {
+// The time from the start of a first visit (no service worker yet, an
+// empty cache) to the first picture on the canvas, on a link throttled
+// through the DevTools protocol when one is given.
+async function FirstPicture(server, link = null) {
   const times = [];
   for (let i = 0; i < kLoads; ++i) {
+    const browser = await LaunchChromium({ serviceWorkers: 'block' });
     const page = await browser.context.newPage();
+    if (link) {
+      const cdp = await browser.context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, ...link });
+    }
     await page.goto(server.url);
-    times.push((await WaitForKeyWaits(page, 1, 1)).firstPictureMs);
-    await page.close();
+    times.push((await WaitForKeyWaits(page, 1, 1, 120000)).firstPictureMs);
+    await browser.close();
   }
   return times;
 }
+
+// 1.6 Mbit/s down, 750 kbit/s up, 150 ms: a slow mobile link.
+const kSlowLink = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 };
 
 // The run of the native viewer over count copies, headless: milliseconds.
 function NativeRun(count) {
@@ -71,9 +84,11 @@ async function Main() {
   const browser = await LaunchChromium();
   const server = await Serve(pageFolder);
   try {
-    const loads = await FirstPicture(browser, server);
-    console.log(`page load to first picture: median ${Median(loads).toFixed(0)} ms, ` +
-      `slowest ${Math.max(...loads).toFixed(0)} ms of ${kLoads} loads`);
+    for (const [what, link] of [['served locally', null], ['on a 1.6 Mbit/s link with 150 ms latency', kSlowLink]]) {
+      const loads = await FirstPicture(server, link);
+      console.log(`first visit to first picture, ${what}: median ${Median(loads).toFixed(0)} ms, ` +
+        `slowest ${Math.max(...loads).toFixed(0)} ms of ${kLoads} loads`);
+    }
 
     const nativeTimes = [];
     const pageTimes = [];
@@ -86,9 +101,13 @@ async function Main() {
     console.log(`one 640 x 400 picture (test2.mag): native ${nativeMs.toFixed(3)} ms, ` +
       `browser ${pageMs.toFixed(3)} ms, ${(pageMs / nativeMs).toFixed(2)} x`);
 
-    const files = fs.readdirSync(pageFolder).filter((name) => fs.statSync(path.join(pageFolder, name)).isFile());
-    const bytes = files.reduce((sum, name) => sum + fs.statSync(path.join(pageFolder, name)).size, 0);
-    console.log(`page size: ${bytes} bytes (${files.join(', ')})`);
+    // What a first visit fetches: every file but the precompressed copies,
+    // whole or as its .br where a server sends those.
+    const files = fs.readdirSync(pageFolder).filter((name) => !/\.(gz|br)$/.test(name));
+    const Size = (name) => fs.statSync(path.join(pageFolder, name)).size;
+    const plain = files.reduce((sum, name) => sum + Size(name), 0);
+    const brotli = files.reduce((sum, name) => sum + (fs.existsSync(path.join(pageFolder, `${name}.br`)) ? Size(`${name}.br`) : Size(name)), 0);
+    console.log(`page weight: ${plain} bytes, ${brotli} bytes sent with brotli (${files.join(', ')})`);
   } finally {
     server.close();
     await browser.close();

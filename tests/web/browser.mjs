@@ -15,7 +15,10 @@ export const corpus = path.resolve(repository, '../shared/corpus');
 export const samples = path.join(repository, 'samples');
 
 const kChromium = '/usr/bin/chromium';
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
 
 export function TemporaryDirectory(purpose) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `zedezo-web-${purpose}-`));
@@ -30,12 +33,17 @@ export async function Serve(folder) {
       response.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (error, bytes) => {
+    // The precompressed copy beside a file, where the browser takes it, as
+    // a server set up for them sends it.
+    const brotli = /\bbr\b/.test(request.headers['accept-encoding'] || '') && fs.existsSync(`${file}.br`);
+    fs.readFile(brotli ? `${file}.br` : file, (error, bytes) => {
       if (error) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'content-type': kTypes[path.extname(file)] || 'application/octet-stream' });
+      const headers = { 'content-type': kTypes[path.extname(file)] || 'application/octet-stream' };
+      if (brotli) headers['content-encoding'] = 'br';
+      response.writeHead(200, headers);
       response.end(bytes);
     });
   });
@@ -63,6 +71,7 @@ export async function LaunchChromium(contextOptions = {}) {
   }
   return {
     context,
+    profile,
     close: async () => {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });
@@ -87,7 +96,7 @@ function CreateAfter(target, bytes, lastBirth) {
 }
 
 // The native viewer's run over the same files, made in drop order in a
-// fresh directory: the PNG snapshot of each key wait and of the end.
+// fresh directory (a name with "/" in its folders): the PNG snapshot of each key wait and of the end.
 export function NativeSnapshots(native, files, keyWords, programArguments = []) {
   return NativeRun(native, files, keyWords, programArguments).map((shot) => shot.png);
 }
@@ -108,6 +117,7 @@ export function NativeRun(native, files, keyWords, programArguments = [], enviro
   let lastBirth = 0n;
   files.forEach((file, i) => {
     const target = path.join(work, file.name);
+    fs.mkdirSync(path.dirname(target), { recursive: true });
     lastBirth = CreateAfter(target, file.bytes, lastBirth);
     // Where the file system keeps no birth time the order is by these.
     const time = new Date(Date.UTC(2000, 0, 1) + i * 2000);
@@ -140,6 +150,23 @@ export async function Drop(page, files) {
     const target = document.getElementById('drop-zone');
     target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }, packed);
+}
+
+// The peak resident memory (VmHWM, in KiB) of each renderer process of the
+// browser that LaunchChromium started with this profile.
+export function RendererPeaksKb(profile) {
+  const peaks = [];
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      // A renderer forked by the zygote sets its command line as one string.
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').replaceAll('\0', ' ');
+      if (!command.includes('--type=renderer ') || !command.includes(`--user-data-dir=${profile} `)) continue;
+      peaks.push(Number(/^VmHWM:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'latin1'))[1]));
+    } catch {
+      // The process has gone meanwhile.
+    }
+  }
+  return peaks;
 }
 
 export function PageState(page) { return page.evaluate(() => globalThis.zedezoPage.state()); }

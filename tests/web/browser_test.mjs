@@ -11,7 +11,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { MakeArchives } from './archives.mjs';
+import { MakeArchives, MakeDosZip } from './archives.mjs';
+import { BigDrops } from './big_drops.mjs';
+import { AxeViolations, kPhoneSizes, PhoneLayout } from './layout.mjs';
+import { LoadingState, OfflineReload, OutputProblem } from './offline.mjs';
 import {
   CompareCanvas, corpus, Drop, DropFile, LaunchChromium, NativeRun, NativeSnapshots, PageState, repository, samples,
   Serve, TemporaryDirectory, WaitForEnd, WaitForKeyWaits,
@@ -244,6 +247,43 @@ async function FilePickers(browser, server) {
   }
 }
 
+// A folder picked holds the same name in two subfolders: the page shows
+// the tree as `zedezo --recursive` does, the second name under an alias,
+// and leaves nothing out.
+async function FolderWithSameNames(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  const directory = TemporaryDirectory('folder');
+  try {
+    const files = [
+      DropFile('pics/TOP.MAG', path.join(samples, 'LANDSCAP.MAG')),
+      DropFile('pics/1991/SAME.MAG', path.join(samples, 'TILES.MAG')),
+      DropFile('pics/1991/SAME.DOC', path.join(samples, 'TILES.DOC')),
+      DropFile('pics/1992/SAME.MAG', path.join(samples, 'PLASMA.MAG')),
+    ];
+    for (const file of files) {
+      fs.mkdirSync(path.dirname(path.join(directory, file.name)), { recursive: true });
+      fs.writeFileSync(path.join(directory, file.name), file.bytes);
+    }
+    const keys = [kSlash, kDown, kDown, kReturn, kReturn];
+    const shots = NativeRun(native, files, keys.map((key) => key.word), ['--recursive', 'pics']);
+    await page.locator('#folder').setInputFiles(path.join(directory, 'pics'));
+    for (let wait = 1; wait <= keys.length + 1; ++wait) {
+      const state = await WaitForKeyWaits(page, 2, wait);
+      if (wait > shots.length) return `the native viewer made ${shots.length} snapshots, not ${wait}`;
+      const { differ, first } = await CompareCanvas(page, shots[wait - 1].png);
+      if (differ !== 0) return `key wait ${wait}: ${differ} pixels differ, the first at ${first}`;
+      if (state.text !== shots[wait - 1].text) return `key wait ${wait}: the text layer differs:\n${state.text}`;
+      if (wait <= keys.length) await page.keyboard.press(keys[wait - 1].press);
+    }
+    const note = await page.locator('#drop-note').textContent();
+    if (note !== '') return `the page noted: ${note}`;
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    fs.rmSync(directory, { recursive: true, force: true });
+    await page.close();
+  }
+}
+
 // Save PNG hands the browser a PNG of the screen as shown.
 async function SavedScreen(browser, server) {
   const { page } = await OpenPage(browser, server.url);
@@ -275,11 +315,10 @@ async function OpenedAsFile(browser) {
 
 // A dropped archive shows as `zedezo pics.lzh` does natively: the same
 // pixels and the same text layer at every key wait.
-async function DroppedArchive(browser, server, name, bytes) {
+async function DroppedArchive(browser, server, name, bytes, keys = [kHome, Key('Escape', 'ESC'), kReturn]) {
   const { page, errors } = await OpenPage(browser, server.url);
   try {
     const file = { name, bytes };
-    const keys = [kHome, Key('Escape', 'ESC'), kReturn];
     const shots = NativeRun(native, [file], keys.map((key) => key.word), [name]);
     await Drop(page, [file]);
     for (let wait = 1; wait <= keys.length + 1; ++wait) {
@@ -439,7 +478,7 @@ async function KeyboardAndNames(browser, server) {
       /- (button|checkbox|textbox|img):?$/.test(line.trim()));
     if (unnamed.length > 0) return `controls without a name: ${unnamed.join(', ')}`;
     if (!snapshot.includes('img "PC-98 screen: LANDSCAP.MAG : ZDZO"')) return `the picture is not named by its name line:\n${snapshot}`;
-    for (const name of ['Previous', 'Next', 'File grid', 'Document', 'Leave', 'Start again', 'Up (keypad 8)',
+    for (const name of ['Previous', 'Next', 'File grid', 'Document', 'Leave', 'Start again', '8 up (keypad)',
       'K slideshow', 'F fade', 'V brightness', 'Save PNG', 'Open pictures']) {
       if (!snapshot.includes(`"${name}`)) return `no control named ${name}`;
     }
@@ -470,6 +509,56 @@ async function KeyboardAndNames(browser, server) {
     if (await Focused() !== 'Next') return `after Next the focus is on ${await Focused()}`;
     const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
     if (ring === 'none') return 'the focused button shows no outline';
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    await page.close();
+  }
+}
+
+// The desktop page with the grid up: axe-core finds no violation.
+async function DesktopAxe(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    await page.keyboard.press('/');
+    await WaitForKeyWaits(page, 1, 2);
+    const violations = await AxeViolations(page);
+    if (violations.length > 0) return violations.join('; ');
+    return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
+  } finally {
+    await page.close();
+  }
+}
+
+// The live region says each new picture's name line and, in the grid, the
+// highlighted entry as the cursor moves; the tab's title names the picture;
+// the screen's text is marked as Japanese.
+async function ScreenReaderNews(browser, server) {
+  const { page, errors } = await OpenPage(browser, server.url);
+  try {
+    const Heard = () => page.locator('#announce').textContent();
+    const steps = [
+      { key: null, heard: /^LANDSCAP\.MAG : ZDZO/, title: 'LANDSCAP.MAG – ZEDEZO' },
+      { key: 'Enter', heard: /^NIGHT200\.MAG : /, title: 'NIGHT200.MAG – ZEDEZO' },
+      { key: '/', heard: /^NIGHT200\.MAG$/ },
+      { key: 'ArrowDown', heard: /^PLASMA\.MAG$/ },
+      { key: 'ArrowUp', heard: /^NIGHT200\.MAG$/ },
+      { key: 'Enter', heard: /^NIGHT200\.MAG : /, title: 'NIGHT200.MAG – ZEDEZO' },
+    ];
+    let waits = 1;
+    for (const step of steps) {
+      if (step.key) {
+        await page.keyboard.press(step.key);
+        await WaitForKeyWaits(page, 1, ++waits);
+      }
+      const heard = await Heard();
+      if (!step.heard.test(heard)) return `after ${step.key || 'the start'} the live region says "${heard}"`;
+      const title = await page.title();
+      if (step.title && title !== step.title) return `after ${step.key || 'the start'} the title is "${title}"`;
+    }
+    const languages = await page.evaluate(() => ['screen-text', 'announce'].map((id) => document.getElementById(id).closest('[lang]').lang));
+    if (languages.join() !== 'ja,ja') return `the screen's text is marked ${languages.join()}`;
+    const live = await page.locator('#announce').getAttribute('aria-live');
+    if (live !== 'polite') return `the announcements' region is aria-live=${live}`;
     return errors.length > 0 ? `the page reported: ${errors.join('; ')}` : null;
   } finally {
     await page.close();
@@ -584,16 +673,41 @@ async function Main() {
     await Check('leaving and viewing again', () => LeaveAndViewAgain(browser, server));
     await Check('the screen\'s scale and 4:3', () => ScreenScale(browser, server));
     await Check('the file pickers', () => FilePickers(browser, server));
+    await Check('a folder with the same name in two subfolders', () => FolderWithSameNames(browser, server));
     await Check('the screen saved as PNG', () => SavedScreen(browser, server));
     await Check('opened as a file', () => OpenedAsFile(browser));
+    await Check('the output folder: the page alone, hashed names, precompressed copies', () => OutputProblem(pageFolder));
+    const samplesShots = NativeSnapshots(native, packedSamples, ['RET']);
+    await Check('reloaded with the network off, and installable', () => OfflineReload(pageFolder,
+      (page, wait) => CanvasProblem(page, samplesShots, wait)));
+    await Check('the loading state while the module comes', () => LoadingState(pageFolder));
+    await Check('a 1 GB file and a ZIP of 100 000 members: the page answers, under 500 MB, the native messages',
+      () => BigDrops(pageFolder, native, (line) => console.log(`# ${line}`)));
     const archives = MakeArchives();
     await Check('a dropped LZH archive (-lh5-, a Shift-JIS name, a .DOC)', () => DroppedArchive(browser, server, 'pics.lzh', archives.lzh));
     await Check('a dropped ZIP archive', () => DroppedArchive(browser, server, 'pics.zip', archives.zip));
+    // Names whose second byte is 5Ch, the ASCII backslash: 表紙, ソフト, 能力;
+    // the grid lists them, in the archive's order, as the native viewer.
+    const sample = (name) => fs.readFileSync(path.join(samples, name));
+    const dosZip = MakeDosZip([
+      { name: Buffer.from([0x95, 0x5C, 0x8E, 0x86, ...Buffer.from('.MAG')]), bytes: sample('TILES.MAG') },
+      { name: Buffer.from([0x83, 0x5C, 0x83, 0x74, 0x83, 0x67, ...Buffer.from('.MAG')]), bytes: sample('PLASMA.MAG') },
+      { name: Buffer.from('A.MAG'), bytes: sample('LANDSCAP.MAG') },
+      { name: Buffer.from([0x94, 0x5C, 0x97, 0xCD, ...Buffer.from('\\B.MAG')]), bytes: sample('TESTCARD.MAG') },
+    ]);
+    await Check('a ZIP from MS-DOS with CP932 names whose second byte is 5Ch, and a folder', () => DroppedArchive(browser, server, 'dos.zip', dosZip,
+      [kSlash, kDown, kDown, kDown, kReturn, kHome]));
     await Check('what the page cannot show', () => WhatCannotShow(browser, server, archives));
+    // Before the slideshow's test, which leaves the context's clock paused.
+    await Check('axe on the desktop page, the grid shown', () => DesktopAxe(browser, server));
+    await Check('what a screen reader hears: the picture, the grid\'s highlighted entry, the title', () => ScreenReaderNews(browser, server));
     await Check('the slideshow\'s pace', () => SlideshowPace(browser, server));
     await Check('the V field', () => BrightnessField(browser, server));
     await Check('the keyboard alone and the names of the controls', () => KeyboardAndNames(browser, server));
     const shots = process.env.ZEDEZO_WEB_SCREENSHOTS || TemporaryDirectory('screenshots');
+    for (const size of kPhoneSizes) {
+      await Check(`the layout at ${size.width} x ${size.height} (touch), in full screen too`, () => PhoneLayout(pageFolder, size, shots));
+    }
     await Check('a phone held upright (390 x 844, touch)', () => TouchFlows({ width: 390, height: 844 }, path.join(shots, 'phone-upright.png')));
     await Check('a phone held sideways (844 x 390, touch)', () => TouchFlows({ width: 844, height: 390 }, path.join(shots, 'phone-sideways.png')));
   } finally {

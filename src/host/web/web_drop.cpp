@@ -12,7 +12,7 @@
 namespace host::web {
 namespace {
 
-enum class DroppedKind { kPicture, kDocument, kStoredTree, kPng, kOther };
+enum class DroppedKind { kPicture, kDocument, kFolder, kStoredTree, kPng, kOther };
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -36,6 +36,7 @@ std::string FirstBytes(const std::string& path, size_t count) {
 
 // By the name the program lists (*.MAG, its .DOC), else by the contents.
 DroppedKind KindOf(const std::string& name) {
+  if (std::filesystem::is_directory(name)) return DroppedKind::kFolder;
   const std::string extension = ExtensionOf(name);
   if (extension == "MAG") return DroppedKind::kPicture;
   if (extension == "DOC") return DroppedKind::kDocument;
@@ -58,11 +59,11 @@ std::string ReasonOf(const std::string& problem, const std::string& path) {
   return problem.starts_with(path + ": ") ? problem.substr(path.size() + 2) : problem;
 }
 
-// An archive or image read alone: the pictures it gives, and a note when
-// it gives none.
-size_t PicturesOfStoredTree(const std::string& name, const std::string& path, platform::Dos& dos,
-                            std::vector<std::string>* notes) {
-  const ProgramCommandLine alone = ReadHostCommandLine({path}, dos);
+// A folder, an archive or an image read alone (a folder with its whole
+// tree): the pictures it gives, and a note when it gives none.
+size_t PicturesOfHostPath(const std::string& name, const std::vector<std::string>& arguments, const std::string& path,
+                          platform::Dos& dos, std::vector<std::string>* notes) {
+  const ProgramCommandLine alone = ReadHostCommandLine(arguments, dos);
   size_t pictures = 0;
   std::vector<platform::VolumeEntry> entries;
   if (alone.view && alone.view->List({}, &entries)) {
@@ -97,11 +98,17 @@ DropReading ReadDrop(const std::vector<std::string>& switches, const std::vector
   std::vector<DroppedKind> kinds;
   std::set<std::string> pictureBases;
   bool storedTrees = false;
+  bool folders = false;
   for (const std::string& name : dropped) {
     kinds.push_back(KindOf(name));
     if (kinds.back() == DroppedKind::kPicture) pictureBases.insert(BaseOf(name));
-    storedTrees = storedTrees || kinds.back() == DroppedKind::kStoredTree;
+    storedTrees = storedTrees || kinds.back() == DroppedKind::kStoredTree || kinds.back() == DroppedKind::kFolder;
+    folders = folders || kinds.back() == DroppedKind::kFolder;
   }
+  // A dropped folder stands for its whole tree, as `zedezo --recursive`
+  // shows it: each folder's pictures and subfolders by name, a name taken
+  // before under an alias.
+  if (folders) reading.arguments.insert(reading.arguments.begin(), "--recursive");
   for (size_t i = 0; i < dropped.size(); ++i) {
     const std::string& name = dropped[i];
     // The host command line takes absolute paths, so that no name is read
@@ -117,8 +124,12 @@ DropReading ReadDrop(const std::vector<std::string>& switches, const std::vector
           reading.notes.push_back(name + ": a document, shown only with its picture " + BaseOf(name) + ".MAG");
         }
         break;
+      case DroppedKind::kFolder:
+        reading.pictures += PicturesOfHostPath(name, {"--recursive", path}, path, dos, &reading.notes);
+        reading.arguments.push_back(path);
+        break;
       case DroppedKind::kStoredTree:
-        reading.pictures += PicturesOfStoredTree(name, path, dos, &reading.notes);
+        reading.pictures += PicturesOfHostPath(name, {path}, path, dos, &reading.notes);
         reading.arguments.push_back(path);
         break;
       case DroppedKind::kPng:

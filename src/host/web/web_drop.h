@@ -1,9 +1,9 @@
 // What the page's drop becomes before the program starts. Pictures and
 // documents alone are the current directory, listed through "*.MAG" as
-// ever. A drop that holds an archive or a disk image is read as the native
-// viewer reads those files named on its command line, in drop order: each
-// archive's pictures with their documents, each dropped picture with its
-// own. Every dropped file the viewer will not show gets a note for the
+// ever. A drop that holds a folder, an archive or a disk image is read as
+// the native viewer reads those named on its command line (folders with
+// --recursive), in drop order: each folder's tree and each archive's
+// pictures with their documents, each dropped picture with its own. Every dropped file the viewer will not show gets a note for the
 // page, saying what it is and why it does not show.
 #pragma once
 
@@ -27,8 +27,8 @@ struct DropReading {
   size_t pictures = 0;
 };
 
-// switches: the program's switches from the page; dropped: the dropped
-// files' names in drop order, in the current directory.
+// switches: the program's switches from the page; dropped: the names of
+// the dropped files and folders in drop order, in the current directory.
 DropReading ReadDrop(const std::vector<std::string>& switches, const std::vector<std::string>& dropped,
                      platform::Dos& dos);
 

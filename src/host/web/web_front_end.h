@@ -1,8 +1,8 @@
 // The web front-end: the composited screen on the page's canvas, the
 // browser's keyboard and the page's key buttons as a PC-98 keyboard, real
-// time. The machine runs on the page's own thread; every wait of the program
-// suspends it (Asyncify) and gives the browser its turn until a frame, a
-// timer or a key wakes it.
+// time. The machine runs in a worker of the page's or on the page's own
+// thread; every wait of the program suspends it (Asyncify) and gives the
+// browser its turn until a frame, a timer or a key wakes it.
 #pragma once
 
 #include <memory>

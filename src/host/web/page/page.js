@@ -1,11 +1,13 @@
-// The page around the emulated machine: it makes a DOS directory of the
-// dropped files, starts one module instance for each run of the viewer,
-// answers the machine's waits (page.sleep), puts its frames on the canvas,
-// names what they show for assistive technology, and hands it the keys of
-// the keyboard (while the picture has the focus), of the buttons and of a
-// finger on the picture. zedezo.js (emscripten's loader) and
-// zedezo-data.js (the fonts and samples, made by scripts/build-web) come
-// before it.
+// The page around the emulated machine: it starts one module instance for
+// each run of the viewer (in a worker of its own where the page is served)
+// with the dropped files as its DOS directory, answers the machine's waits
+// (page.sleep), puts its frames on the canvas, names what they show for
+// assistive technology, and hands it the keys of the keyboard (while the
+// picture has the focus), of the buttons and of a finger on the picture.
+// It loads zedezo.js (emscripten's loader with the module inside) and
+// zedezo-data.js (the fonts and samples, made by scripts/build-web),
+// showing the progress, and registers the service worker that keeps the
+// page for use with no network.
 'use strict';
 
 (() => {
@@ -20,6 +22,7 @@
   const kFirstFileTime = Date.UTC(2000, 0, 1);
   const kFileTimeStepMs = 2000;
 
+  const app = document.getElementById('app');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
   const screenBox = document.getElementById('screen-box');
@@ -27,6 +30,8 @@
   const statusLine = document.getElementById('status');
   const dropNote = document.getElementById('drop-note');
   const screenText = document.getElementById('screen-text');
+  const announcer = document.getElementById('announce');
+  const loading = document.getElementById('loading');
   const startAgain = document.getElementById('start-again');
   const switchK = document.getElementById('switch-k');
   const switchF = document.getElementById('switch-f');
@@ -38,6 +43,82 @@
 
   const address = new URLSearchParams(location.search);
   const keyScript = address.get('keys') || '';
+
+  // ---- loading ---------------------------------------------------------------
+
+  // The parts to load, as index.html names them: { data, module, worker },
+  // each { file, bytes }.
+  const parts = JSON.parse(document.getElementById('page-parts').textContent);
+  const loadingText = document.getElementById('loading-text');
+  const loadingProgress = document.getElementById('loading-progress');
+  const commandButtons = document.querySelectorAll('#commands button');
+
+  function ScriptElement(source) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = source;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error(`${source} did not load`));
+      document.head.append(script);
+    });
+  }
+
+  let loadedBytes = 0;
+  const partBytes = parts.data.bytes + parts.module.bytes;
+  function Loaded(bytes) {
+    loadedBytes += bytes;
+    const share = Math.min(100, Math.floor((100 * loadedBytes) / partBytes));
+    loadingProgress.value = share;
+    loadingText.textContent = share < 100 ? `Loading the viewer: ${share} %` : 'Starting the viewer…';
+  }
+
+  // From a server the machine runs in a worker of its own; a page opened
+  // as a file, where the browser allows no worker, runs it on its own
+  // thread.
+  const inWorker = location.protocol !== 'file:';
+
+  // A part from a server comes by fetch, its bytes counted as they arrive,
+  // and runs here (the data) or is kept for the worker (the module, whose
+  // address this gives); a page opened as a file, which fetch may not read,
+  // takes each as a script.
+  async function LoadPart(part, here) {
+    if (!inWorker) {
+      await ScriptElement(part.file);
+      Loaded(part.bytes);
+      return null;
+    }
+    const response = await fetch(part.file);
+    if (!response.ok) throw new Error(`${part.file}: ${response.status} ${response.statusText}`);
+    const reader = response.body.getReader();
+    const chunks = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      Loaded(value.length);
+    }
+    const address = URL.createObjectURL(new Blob(chunks, { type: 'text/javascript' }));
+    if (!here) return address;
+    try {
+      await ScriptElement(address);
+    } finally {
+      URL.revokeObjectURL(address);
+    }
+    return null;
+  }
+
+  for (const button of commandButtons) button.disabled = true;
+  const dataReady = LoadPart(parts.data, true);
+  const moduleReady = LoadPart(parts.module, false);
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`no service worker: ${error.message}`));
+  }
+
+  // The viewer shows its first picture: the commands work from here.
+  function Ready() {
+    loading.hidden = true;
+    for (const button of commandButtons) button.disabled = false;
+  }
 
   // ---- the packed data -------------------------------------------------
 
@@ -52,8 +133,9 @@
     return Promise.all(entries.map(async ([name, base64]) => ({ name, bytes: await Gunzip(base64) })));
   }
 
-  const fontsReady = Unpack(globalThis.zedezoData.fonts);
-  const samplesReady = Unpack(globalThis.zedezoData.samples);
+  const fontsReady = dataReady.then(() => Unpack(globalThis.zedezoData.fonts));
+  const samplesReady = dataReady.then(() => Unpack(globalThis.zedezoData.samples))
+    .then((samples) => samples.map(({ name, bytes }) => ({ name, blob: new Blob([bytes]) })));
   // The page needs DecompressionStream and WebAssembly; an older browser
   // hears why nothing shows.
   const CannotRun = (error) => Say(`This browser cannot run the viewer: ${error.message || error}`);
@@ -109,8 +191,8 @@
   function BaseName(name) { return name.replace(/\.[^.]*$/, '').toUpperCase(); }
 
   // The files in drop order, each dated for the DOS directory's order; a
-  // companion .DOC takes the date of its picture. A name that came before
-  // keeps its first file.
+  // companion .DOC takes the date of its picture. A name (a path, for the
+  // files of a dropped folder) that came before keeps its first file.
   function DatedFiles(files) {
     const taken = new Set();
     const unique = [];
@@ -137,6 +219,12 @@
     return { dated, leftOut };
   }
 
+  // What the program is told was dropped, in drop order: the files, and
+  // each folder once by its name.
+  function DroppedNames(dated) {
+    return [...new Set(dated.map(({ file }) => file.name.split('/')[0]))];
+  }
+
   // The File objects of a DataTransfer in drop order, with the files of each
   // dropped folder (and its folders) in name order. The entries are taken
   // at once: the browser empties the DataTransfer when the event is over.
@@ -153,7 +241,9 @@
     return entries;
   }
 
-  async function FolderFiles(folder) {
+  // The files of a dropped folder, each with its path from the folder's
+  // name on ("pics/1991/A.MAG").
+  async function FolderFiles(folder, prefix) {
     const reader = folder.createReader();
     const children = [];
     for (;;) {
@@ -164,10 +254,11 @@
     children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     const files = [];
     for (const child of children) {
+      const path = `${prefix}${child.name}`;
       if (child.isDirectory) {
-        files.push(...(await FolderFiles(child)));
+        files.push(...(await FolderFiles(child, `${path}/`)));
       } else {
-        files.push(await new Promise((resolve, reject) => child.file(resolve, reject)));
+        files.push({ path, file: await new Promise((resolve, reject) => child.file(resolve, reject)) });
       }
     }
     return files;
@@ -177,22 +268,24 @@
     const files = [];
     for (const entry of entries) {
       if (entry.folder) {
-        files.push(...(await FolderFiles(entry.folder)));
+        files.push(...(await FolderFiles(entry.folder, `${entry.folder.name}/`)));
       } else if (entry.file) {
-        files.push(entry.file);
+        files.push({ path: entry.path || entry.file.name, file: entry.file });
       }
     }
-    return Promise.all(files.map(async (file) => ({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+    // Nothing is read here: the machine reads each file as the program asks.
+    return files.map(({ path, file }) => ({ name: path, blob: file }));
   }
 
   // ---- one run of the viewer -------------------------------------------
 
-  // What the machine of one run calls (Module.page). A run that a new drop
-  // replaced is abandoned: its waits never end, and it draws nothing more.
+  // What the machine of one run calls (Module.page, or its worker's
+  // messages). A run that a new drop replaced is abandoned: its waits never
+  // end, it draws nothing more, and its worker ends.
   class Run {
     constructor(number) {
       this.number = number;
-      this.module = null;
+      this.machine = null;
       this.abandoned = false;
       this.wakeUp = null;
       this.keyWaits = 0;
@@ -231,6 +324,8 @@
 
     keyWait() {
       if (this.abandoned) return;
+      Ready();
+      Announce(this.textDump);
       this.lastKeyWaitAt = performance.now();
       if (this.keyWaits++ === 0) {
         this.firstKeyWaitAt = this.lastKeyWaitAt;
@@ -248,6 +343,8 @@
       this.nameLine = shown.length > 0 ? shown[0].replace(/\s+/g, ' ').trim() : '';
       canvas.setAttribute('aria-label', this.nameLine ? `PC-98 screen: ${this.nameLine}` : 'PC-98 screen');
       screenText.textContent = shown.join('\n');
+      const picture = /^\S+\.MAG\b/i.exec(this.nameLine);
+      if (picture) document.title = `${picture[0]} – ZEDEZO`;
     }
 
     // What of the drop will not show, from the program's reading of it.
@@ -263,13 +360,20 @@
 
     ended(status) {
       if (this.abandoned) return;
+      Ready();
       this.status = status;
       Say(`The viewer has ended. ${touchFirst ? 'Tap the picture' : 'Press Return'} to view the pictures again, or drop other pictures.`);
+    }
+
+    // A fault of the machine itself: the page says so and takes the next drop.
+    stopped(what) {
+      if (!this.abandoned) Say(`The viewer stopped: ${what}. Drop pictures to start again.`);
     }
 
     abandon() {
       this.abandoned = true;
       this.wakeUp = null;
+      if (this.machine) this.machine.stop();
     }
   }
 
@@ -279,25 +383,170 @@
   let firstPictureAt = null;
 
   function Say(text) { statusLine.textContent = text; }
+
+  // The text layer's cells of one row: a character of CP932's two-byte
+  // set takes two, ASCII and the half-width katakana one.
+  function CellsOf(character) {
+    const code = character.codePointAt(0);
+    return code < 0x80 || (code >= 0xFF61 && code <= 0xFF9F) ? 1 : 2;
+  }
+
+  // The text in reverse video (attribute bit 2): the highlighted entry of
+  // the file grid, or of any list the program shows.
+  function HighlightedText(dump) {
+    const split = dump.indexOf('\n--\n');
+    if (split < 0) return '';
+    const rows = dump.slice(0, split).split('\n');
+    const attributes = dump.slice(split + 4).split('\n');
+    const runs = [];
+    rows.forEach((row, r) => {
+      const cells = (attributes[r] || '').split(' ').map((hex) => parseInt(hex, 16));
+      let cell = 0;
+      let run = '';
+      for (const character of row) {
+        if (cells[cell] & 0x04) run += character;
+        else if (run.trim() !== '') { runs.push(run.trim()); run = ''; }
+        cell += CellsOf(character);
+      }
+      if (run.trim() !== '') runs.push(run.trim());
+    });
+    return runs.join(' ');
+  }
+
+  // At each key wait, what a sighted reader sees change: the highlighted
+  // entry where there is one, else the screen's name line (a new picture,
+  // the grid, a document's page).
+  let announced = '';
+  function Announce(dump) {
+    const highlighted = HighlightedText(dump);
+    const rows = dump.slice(0, Math.max(0, dump.indexOf('\n--\n'))).split('\n').filter((row) => row.trim() !== '');
+    const nameLine = rows.length > 0 ? rows[0].replace(/\s+/g, ' ').trim() : '';
+    const news = highlighted || nameLine;
+    if (news === announced) return;
+    announced = news;
+    announcer.textContent = news;
+  }
   function SayAboutDrop(text) { dropNote.textContent = text; }
   const touchFirst = matchMedia('(pointer: coarse)').matches;
 
-  function WriteFiles(FS, fonts, dated) {
-    for (const { name, bytes } of fonts) {
-      FS.mkdirTree(name.slice(0, name.lastIndexOf('/')));
-      FS.writeFile(name, bytes);
+  // ---- the machine of a run ---------------------------------------------------
+
+  // The machine on the page's own thread, its files copied into the
+  // module's memory (a page opened as a file).
+  class ThreadMachine {
+    constructor(run) {
+      this.run = run;
+      this.module = null;
     }
-    FS.mkdirTree(kDropDirectory);
-    for (const { file, time } of dated) {
-      const path = kDropDirectory + '/' + file.name;
-      FS.writeFile(path, file.bytes);
-      FS.utime(path, time, time);
+
+    get started() { return this.module !== null; }
+
+    async start({ programArguments, environment, fonts, dated }) {
+      const files = await Promise.all(dated.map(async ({ file, time }) =>
+        ({ name: file.name, time, bytes: new Uint8Array(await file.blob.arrayBuffer()) })));
+      await moduleReady;
+      const run = this.run;
+      this.module = await createZedezo({
+        arguments: programArguments,
+        page: run,
+        // The program's standard output: on DOS it goes to the screen, which
+        // the machine shows itself; the page keeps no other copy.
+        print: () => {},
+        printErr: (text) => console.warn(text),
+        onAbort: (what) => run.stopped(what),
+        preRun: [(module) => {
+          Object.assign(module.ENV, environment);
+          ThreadMachine.WriteFiles(module.FS, fonts, files);
+        }],
+      });
     }
-    FS.chdir(kDropDirectory);
+
+    static WriteFiles(FS, fonts, files) {
+      for (const { name, bytes } of fonts) {
+        FS.mkdirTree(name.slice(0, name.lastIndexOf('/')));
+        FS.writeFile(name, bytes);
+      }
+      FS.mkdirTree(kDropDirectory);
+      for (const { name, bytes, time } of files) {
+        const path = kDropDirectory + '/' + name;
+        FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+        FS.writeFile(path, bytes);
+        FS.utime(path, time, time);
+      }
+      FS.chdir(kDropDirectory);
+    }
+
+    keyDown(code, key) {
+      if (this.module.ccall('ZedezoKeyDown', 'number', ['string', 'string'], [code, key])) this.run.wake();
+    }
+
+    typeKeys(words) {
+      if (this.module.ccall('ZedezoTypeKeys', 'number', ['string'], [words])) this.run.wake();
+    }
+
+    async saveScreen() {
+      if (!this.module.ccall('ZedezoSaveScreen', 'number', ['string'], [kScreenPicture])) return null;
+      return this.module.FS.readFile(kScreenPicture);
+    }
+
+    stop() {}
   }
 
-  // The module compiles while the fonts unpack: the run waits for them
-  // before the program starts.
+  // The machine in a worker of its own (machine_worker.js), which reads the
+  // dropped files through them as the program asks; the run's page object
+  // takes its messages, and its waits end by the page's timers and frames.
+  // Every message to it brings the page's time, the machine's clock.
+  class WorkerMachine {
+    constructor(run) {
+      this.run = run;
+      this.worker = null;
+      this.started = false;
+      this.saved = null;
+    }
+
+    async start({ programArguments, environment, fonts, dated }) {
+      const moduleAddress = await moduleReady;
+      if (this.run.abandoned) return;
+      this.worker = new Worker(parts.worker.file);
+      this.worker.onmessage = ({ data }) => this.Take(data);
+      this.worker.onerror = (event) => this.run.stopped(event.message);
+      this.Post({
+        type: 'start', moduleAddress, programArguments, environment, fonts,
+        files: dated.map(({ file, time }) => ({ name: file.name, blob: file.blob, time })),
+      });
+    }
+
+    Take(message) {
+      const run = this.run;
+      switch (message.type) {
+        case 'started': this.started = true; break;
+        case 'sleep': run.sleep(message.ms).then(() => this.Post({ type: 'wake', id: message.id })); break;
+        case 'show': run.show(message.rgba); break;
+        case 'keyWait': run.keyWait(); break;
+        case 'text': run.text(message.dump); break;
+        case 'dropNotes': run.dropNotes(message.lines, message.pictures); break;
+        case 'ended': run.ended(message.status); break;
+        case 'saved': this.saved(message.bytes); break;
+        case 'abort': run.stopped(message.what); break;
+      }
+    }
+
+    Post(message) { this.worker.postMessage({ ...message, now: performance.now() }); }
+    keyDown(code, key) { this.Post({ type: 'key', code, key }); }
+    typeKeys(words) { this.Post({ type: 'keys', words }); }
+
+    saveScreen() {
+      return new Promise((resolve) => {
+        this.saved = resolve;
+        this.Post({ type: 'save' });
+      });
+    }
+
+    stop() { if (this.worker) this.worker.terminate(); }
+  }
+
+  // files: [{ name, blob }], the drop's (a folder's by their paths) or the
+  // samples'.
   async function Start(files) {
     if (run) run.abandon();
     currentFiles = files;
@@ -307,30 +556,23 @@
     Say('');
     SayAboutDrop(leftOut > 0 ? `${leftOut} file(s) with a name that came before were left out.` : '');
     const seconds = SecondsOf(slideshowSeconds.value);
-    thisRun.module = await createZedezo({
-      // The switches, then the dropped files in drop order for the web
-      // front-end, which reads archives among them as the native viewer.
-      arguments: [...ProgramArguments(), '--', ...dated.map(({ file }) => file.name)],
-      page: thisRun,
-      // The program's standard output: on DOS it goes to the screen, which
-      // the machine shows itself; the page keeps no other copy.
-      print: () => {},
-      printErr: (text) => console.warn(text),
-      // A fault of the machine itself: the page says so and takes the next drop.
-      onAbort: (what) => { if (!thisRun.abandoned) Say(`The viewer stopped: ${what}. Drop pictures to start again.`); },
-      preRun: [(module) => {
-        if (keyScript) module.ENV.ZEDEZO_KEYS = keyScript;
-        if (seconds !== null) module.ENV.ZEDEZO_SLIDESHOW = seconds;
-        module.addRunDependency('files');
-        fontsReady.then((fonts) => {
-          WriteFiles(module.FS, fonts, dated);
-          module.removeRunDependency('files');
-        });
-      }],
-    }).catch((error) => {
+    const environment = {};
+    if (keyScript) environment.ZEDEZO_KEYS = keyScript;
+    if (seconds !== null) environment.ZEDEZO_SLIDESHOW = seconds;
+    const machine = inWorker ? new WorkerMachine(thisRun) : new ThreadMachine(thisRun);
+    thisRun.machine = machine;
+    try {
+      await machine.start({
+        // The switches, then the dropped files in drop order for the web
+        // front-end, which reads archives among them as the native viewer.
+        programArguments: [...ProgramArguments(), '--', ...DroppedNames(dated)],
+        environment,
+        fonts: await fontsReady,
+        dated,
+      });
+    } catch (error) {
       CannotRun(error);
-      return null;
-    });
+    }
   }
 
   async function StartWithDrop(entries) {
@@ -345,13 +587,14 @@
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      screenBox.requestFullscreen().catch(() => Say('This browser does not allow full screen here.'));
+      app.requestFullscreen().catch(() => Say('This browser does not allow full screen here.'));
     }
   }
 
-  function SaveScreen() {
-    if (!run || !run.module || !run.module.ccall('ZedezoSaveScreen', 'number', ['string'], [kScreenPicture])) return;
-    const bytes = run.module.FS.readFile(kScreenPicture);
+  async function SaveScreen() {
+    if (!run || !run.machine || !run.machine.started) return;
+    const bytes = await run.machine.saveScreen();
+    if (!bytes) return;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
     link.download = `zedezo-${String(++savedCount).padStart(4, '0')}.png`;
@@ -388,7 +631,7 @@
     if (event.target !== canvas || event.key === 'Tab') return;
     // Keys with Control or Meta stay the browser's (reload, close, copy).
     if (event.ctrlKey || event.metaKey || event.altKey) return;
-    if (!run || !run.module) return;
+    if (!run || !run.machine || !run.machine.started) return;
     if (run.status !== null) {
       if (event.key === 'Enter') {
         event.preventDefault();
@@ -396,21 +639,22 @@
       }
       return;
     }
-    if (run.module.ccall('ZedezoKeyDown', 'number', ['string', 'string'], [event.code, event.key])) {
-      event.preventDefault();
-      run.wake();
-    }
+    // On the picture a key is the program's, which takes those of the PC-98
+    // keyboard; the browser keeps its developer tools and context menu.
+    if (event.key === 'F12' || event.key === 'ContextMenu') return;
+    event.preventDefault();
+    run.machine.keyDown(event.code, event.key);
   });
 
   // Types keys in the words of ZEDEZO_KEYS; after the end, Return (a tap)
   // views the same files again.
   function TypeKeys(words) {
-    if (!run || !run.module) return;
+    if (!run || !run.machine || !run.machine.started) return;
     if (run.status !== null) {
       if (words === 'RET') Start(currentFiles);
       return;
     }
-    if (run.module.ccall('ZedezoTypeKeys', 'number', ['string'], [words])) run.wake();
+    run.machine.typeKeys(words);
   }
 
   // A button pressed with a pointer gives the focus back to the picture; one
@@ -467,6 +711,7 @@
   // The largest whole scale that fits (of 640 x 480 with 4:3); a box smaller
   // than one scale shrinks the picture to fit, keeping its shape.
   function Layout() {
+    app.classList.toggle('crt', aspect.checked);
     const height = aspect.checked ? 480 : kHeight;
     const boxWidth = screenBox.clientWidth;
     const boxHeight = screenBox.clientHeight;
@@ -503,10 +748,10 @@
 
   for (const input of [document.getElementById('pictures'), document.getElementById('folder')]) {
     input.addEventListener('change', () => {
+      // A folder's files by their paths from the folder's name on, which
+      // the program walks as a dropped folder.
       const files = Array.from(input.files);
-      // A folder's files in the order of their paths.
-      if (input.webkitdirectory) files.sort((a, b) => (a.webkitRelativePath < b.webkitRelativePath ? -1 : 1));
-      StartWithDrop(files.map((file) => ({ file })));
+      StartWithDrop(files.map((file) => ({ file, path: input.webkitdirectory ? file.webkitRelativePath : file.name })));
       input.value = '';
     });
   }
@@ -530,7 +775,7 @@
   globalThis.zedezoPage = {
     state: () => ({
       run: run ? run.number : 0,
-      started: Boolean(run && run.module),
+      started: Boolean(run && run.machine && run.machine.started),
       keyWaits: run ? run.keyWaits : 0,
       firstKeyWaitMs: run ? run.firstKeyWaitAt : null,
       lastKeyWaitMs: run ? run.lastKeyWaitAt : null,
@@ -539,6 +784,7 @@
       text: run ? run.textDump : '',
       notes: run ? run.notes : [],
       pictures: run ? run.pictures : null,
+      announced,
       firstPictureMs: firstPictureAt,
     }),
   };
