@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "mag_contents.h"
+#include "picture_format.h"
 #include "sjis.h"
 #include "stored_tree.h"
 
@@ -23,16 +23,6 @@ namespace magtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The pictures a folder or a container stands for: MAG files and the older
-// MAKI01 pictures.
-bool HasMagExtension(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string extension(name.substr(name.size() - 4));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return extension == ".MAG" || extension == ".MKI";
-}
 
 InputFile Unreadable(const std::string& shown, std::string reason) {
   InputFile input;
@@ -102,7 +92,7 @@ struct FolderWalk {
       if (entry.is_directory(kind)) {
         anySubfolder = true;
         if (recursive) Folder(entry.path());
-      } else if (HasMagExtension(entry.path().filename().string())) {
+      } else if (codec::HasPictureExtension(entry.path().filename().string())) {
         InputFile input = LooseFile(entry.path().string());
         input.outputDirectory = top;
         input.outputStem = entry.path().lexically_relative(top).replace_extension().string();
@@ -171,7 +161,7 @@ struct TreeWalk {
       }
       if (entry.directory) {
         Folder(entry.id, prefix + *name + "/", depth + 1);
-      } else if (HasMagExtension(*name)) {
+      } else if (codec::HasPictureExtension(*name)) {
         InputFile input = member;
         input.shown = argument + ":" + prefix + *name;
         input.tree = tree;

@@ -76,17 +76,12 @@ bool LoadMagFile(const std::string& path, MagFile* file, std::string* error) {
 
 namespace {
 
-bool HasSignature(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= kMagSignature.size() &&
-         std::memcmp(bytes.data(), kMagSignature.data(), kMagSignature.size()) == 0;
-}
+bool HasSignature(const std::vector<uint8_t>& bytes) { return IsMagPicture(bytes.data(), bytes.size()); }
 
 // The older MAKI01 format shares the first five bytes; naming it saves an
 // archivist a search. Its two kinds have a reader of their own.
 std::string SignatureProblem(const std::vector<uint8_t>& bytes) {
-  const bool makiKind = bytes.size() >= 8 && (std::memcmp(bytes.data(), "MAKI01A ", 8) == 0 ||
-                                              std::memcmp(bytes.data(), "MAKI01B ", 8) == 0);
-  if (makiKind) {
+  if (IsMaki01Picture(bytes.data(), bytes.size())) {
     return "not a MAG file: an older MAKI01 picture";
   }
   if (bytes.size() >= 6 && std::memcmp(bytes.data(), "MAKI01", 6) == 0) {

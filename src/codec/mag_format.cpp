@@ -1,0 +1,130 @@
+#include "mag_format.h"
+
+#include <algorithm>
+
+#include "info_fields.h"
+#include "mag_contents.h"
+#include "mag_findings.h"
+
+namespace codec {
+
+namespace {
+
+using std::to_string;
+
+bool Decode(std::vector<uint8_t> bytes, bool withScreen, DecodedPicture* picture, std::string* error) {
+  MagFile file;
+  return ParseMagFile(std::move(bytes), &file, error) && DecodeMag(file, withScreen, picture, error);
+}
+
+bool DecodeRgba(std::vector<uint8_t> bytes, const RenderOptions& options, RgbaImage* image, std::string* error) {
+  MagFile file;
+  return ParseMagFile(std::move(bytes), &file, error) && DecodeToRgba(file, options, image, error);
+}
+
+bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
+  MagFile file;
+  if (!ParseMagFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
+  // The reason a decode would give for a picture it cannot lay out.
+  if (std::string problem = GeometryProblem(file); !problem.empty()) {
+    *error = std::move(problem);
+    return false;
+  }
+  const Geometry shape = GeometryOfFile(file);
+  *width = shape.width;
+  *height = file.Lines200() ? 2 * shape.lines : shape.lines;
+  return true;
+}
+
+std::string Comment(const uint8_t* data, size_t size) {
+  const uint8_t* begin = data + std::min(size, kMagSignature.size());
+  return std::string(begin, std::find(begin, data + size, kCommentEnd));
+}
+
+// The meaning of each screen mode bit that is set.
+std::string ScreenModeText(uint8_t mode) {
+  std::string text = Hex2(mode) + ":";
+  text += mode & kMode200Lines ? " 200-line" : " 400-line";
+  text += mode & kMode256Colours ? ", 256-colour" : (mode & kMode8Colours ? ", 8-colour" : ", 16-colour");
+  if (mode & kModeDigitalPalette) text += ", digital palette";
+  for (int bit = 3; bit <= 6; ++bit) {
+    if (mode & (1 << bit)) text += ", bit " + to_string(bit) + " (unknown)";
+  }
+  return text;
+}
+
+std::string ScreenModeJson(uint8_t mode) {
+  return "{\"value\": " + to_string(mode) + ", \"lines200\": " + JsonBool(mode & kMode200Lines) +
+         ", \"colours8\": " + JsonBool(mode & kMode8Colours) +
+         ", \"digitalPalette\": " + JsonBool(mode & kModeDigitalPalette) +
+         ", \"colours256\": " + JsonBool(mode & kMode256Colours) + "}";
+}
+
+std::vector<InfoField> FieldsOf(const MagFile& file) {
+  const MagHeader& header = file.header;
+  const Geometry shape = GeometryOfFile(file);
+  const DataAreas areas = AreasOf(file);
+  const FlagNeeds needs = NeedsOf(file, areas);
+  // The areas' offsets count from the header, as the header's own do.
+  const uint64_t base = file.headerPosition;
+  std::vector<InfoField> fields;
+  fields.push_back({"signature", "MAKI02", "signature", "\"MAKI02  \""});
+  fields.push_back({"comment", file.comment, "comment", "", true});
+  fields.push_back({"machine", "code " + Hex2(header.machineCode) + ", flags " + Hex2(header.machineFlags),
+                    "machineCode", to_string(header.machineCode)});
+  fields.push_back({"", "", "machineFlags", to_string(header.machineFlags)});
+  fields.push_back({"screen mode", ScreenModeText(header.screenMode), "screenMode", ScreenModeJson(header.screenMode)});
+  fields.push_back({"picture",
+                    "(" + to_string(header.x0) + ", " + to_string(header.y0) + ")-(" + to_string(header.x1) + ", " +
+                        to_string(header.y1) + "), " + to_string(shape.width) + " x " + to_string(shape.height) +
+                        " pixels",
+                    "picture",
+                    "{\"x0\": " + to_string(header.x0) + ", \"y0\": " + to_string(header.y0) +
+                        ", \"x1\": " + to_string(header.x1) + ", \"y1\": " + to_string(header.y1) +
+                        ", \"width\": " + to_string(shape.width) + ", \"height\": " + to_string(shape.height) + "}"});
+  fields.push_back({"header at", "byte " + to_string(base), "headerPosition", to_string(base)});
+  fields.push_back(AreaLine("flag A", areas.flagA.start - base, areas.flagA, needs.flagABytes));
+  fields.push_back(AreaLine("flag B", areas.flagB.start - base, areas.flagB, needs.flagBBytes));
+  fields.push_back(AreaLine("pixel data", areas.pixels.start - base, areas.pixels, needs.pixelBytes));
+  fields.push_back({"", "", "areas",
+                    "{" + AreaJson("flagA", areas.flagA.start - base, areas.flagA, needs.flagABytes) + ", " +
+                        AreaJson("flagB", areas.flagB.start - base, areas.flagB, needs.flagBBytes) + ", " +
+                        AreaJson("pixels", areas.pixels.start - base, areas.pixels, needs.pixelBytes) + "}"});
+  return fields;
+}
+
+bool Examine(std::vector<uint8_t> bytes, PictureInfo* info, std::string* error) {
+  MagFile file;
+  if (!ParseMagFile(std::move(bytes), &file, error)) return false;
+  info->fields = FieldsOf(file);
+  info->palette = file.palette;
+  info->findings = FindingsOf(file);
+  return true;
+}
+
+bool Matches(const uint8_t* data, size_t size) { return IsMagPicture(data, size); }
+
+constexpr std::string_view kExtensions[] = {"mag"};
+constexpr std::string_view kSignatures[] = {kMagSignature};
+
+}  // namespace
+
+const PictureFormat kMagFormat = {
+    .name = "MAG",
+    .description = "MAG picture",
+    .descriptionJa = "MAG 画像",
+    .acronym = "MAG",
+    .expandedAcronym = "MAKI-chan Graphics",
+    .mimeType = "image/x-mag",
+    .extensions = kExtensions,
+    .signatures = kSignatures,
+    .viewerShows = true,
+    .matches = Matches,
+    .decode = Decode,
+    .decodeToRgba = DecodeRgba,
+    .readSize = ReadSize,
+    .comment = Comment,
+    .examine = Examine,
+};
+
+}  // namespace codec
