@@ -28,7 +28,8 @@ constexpr int kKeptAllocations = 32 << 20;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag thumbnail [OPTION]... INPUT OUTPUT\n"
-         "Write a PNG thumbnail of the MAG or MAKI01 (.MKI) file INPUT to OUTPUT:\n"
+         "Write a PNG thumbnail of the MAG, MAKI01 (.MKI) or Pi (.PI) file INPUT to\n"
+         "OUTPUT:\n"
          "the picture as topng shows it, 200-line pictures at their displayed\n"
          "height, scaled down to fit the size (never enlarged), each dot the\n"
          "average of what it covers. An existing OUTPUT is replaced, as\n"

@@ -25,9 +25,13 @@ InfoField AreaLine(const char* label, uint64_t offset, const Span& span, uint64_
           "", ""};
 }
 
+std::string AreaObject(uint64_t offset, const Span& span, uint64_t used) {
+  return "{\"offset\": " + std::to_string(offset) + ", \"length\": " + std::to_string(span.length) +
+         ", \"used\": " + std::to_string(used) + "}";
+}
+
 std::string AreaJson(const char* name, uint64_t offset, const Span& span, uint64_t used) {
-  return std::string("\"") + name + "\": {\"offset\": " + std::to_string(offset) +
-         ", \"length\": " + std::to_string(span.length) + ", \"used\": " + std::to_string(used) + "}";
+  return std::string("\"") + name + "\": " + AreaObject(offset, span, used);
 }
 
 }  // namespace codec

@@ -5,13 +5,14 @@
 
 #include "mag_format.h"
 #include "maki01_format.h"
+#include "pi_format.h"
 
 namespace codec {
 
 namespace {
 
 std::vector<const PictureFormat*>& Rows() {
-  static std::vector<const PictureFormat*> rows = {&kMagFormat, &kMaki01Format};
+  static std::vector<const PictureFormat*> rows = {&kMagFormat, &kMaki01Format, &kPiFormat};
   return rows;
 }
 

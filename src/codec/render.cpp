@@ -17,6 +17,7 @@ namespace {
 constexpr Rgb kBlack{0, 0, 0};
 
 std::vector<Rgb> ShownPalette(const DecodedPicture& picture, PaletteMode mode) {
+  if (mode != PaletteMode::kFull && !picture.shownPalette.empty()) return picture.shownPalette;
   const bool registers = mode == PaletteMode::kRegisters || (mode == PaletteMode::kAuto && !picture.colours256);
   std::vector<Rgb> shown = picture.palette;
   if (registers) {

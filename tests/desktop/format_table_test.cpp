@@ -203,7 +203,7 @@ TEST_F(FormatTable, TheDesktopFilesNameIt) {
                            "<match type=\"string\" value=\"FAKE\" offset=\"0\"/>", "<glob pattern=\"*.fak\"/>"}) {
     EXPECT_NE(mime.find(want), std::string::npos) << want << "\n" << mime;
   }
-  EXPECT_NE(desktop_files::ThumbnailerEntry().find("MimeType=image/x-mag;image/x-mki;image/x-fake;"), std::string::npos)
+  EXPECT_NE(desktop_files::ThumbnailerEntry().find("MimeType=image/x-mag;image/x-mki;image/x-pi;image/x-fake;"), std::string::npos)
       << desktop_files::ThumbnailerEntry();
   EXPECT_NE(desktop_files::QtPluginJson().find("\"fak\""), std::string::npos) << desktop_files::QtPluginJson();
 }
