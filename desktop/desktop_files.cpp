@@ -39,6 +39,11 @@ std::string MimeType(const codec::PictureFormat& format) {
     for (std::string_view signature : format.signatures) {
       out += "      <match type=\"string\" value=\"" + Escaped(signature) + "\" offset=\"0\"/>\n";
     }
+    // The same behind a MacBinary header, whose first byte is 0.
+    for (std::string_view signature : format.signatures) {
+      out += "      <match type=\"byte\" value=\"0\" offset=\"0\">\n        <match type=\"string\" value=\"" +
+             Escaped(signature) + "\" offset=\"128\"/>\n      </match>\n";
+    }
     out += "    </magic>\n";
   }
   for (std::string_view extension : format.extensions) {

@@ -33,9 +33,15 @@ std::string ShiftJisToUtf8(const std::string& sjisText) {
 
 }  // namespace
 
-bool HasSignature(const uint8_t* data, size_t size) { return codec::IsKnownPicture(data, size); }
+bool HasSignature(const uint8_t* data, size_t size) {
+  const codec::PictureBytes picture = codec::PictureIn(data, size);
+  return codec::IsKnownPicture(picture.data, picture.size);
+}
 
-const codec::PictureFormat& FormatOf(const uint8_t* data, size_t size) { return codec::FormatOf(data, size); }
+const codec::PictureFormat& FormatOf(const uint8_t* data, size_t size) {
+  const codec::PictureBytes picture = codec::PictureIn(data, size);
+  return codec::FormatOf(picture.data, picture.size);
+}
 
 const char* KindOf(const uint8_t* data, size_t size) { return FormatOf(data, size).description.data(); }
 
@@ -45,8 +51,9 @@ bool Decode(const uint8_t* data, size_t size, codec::RgbaImage* image, std::stri
     return false;
   }
   try {
-    return FormatOf(data, size).decodeToRgba(std::vector<uint8_t>(data, data + size), codec::RenderOptions{}, image,
-                                             error);
+    const codec::PictureBytes picture = codec::PictureIn(data, size);
+    return FormatOf(data, size).decodeToRgba(std::vector<uint8_t>(picture.data, picture.data + picture.size),
+                                             codec::RenderOptions{}, image, error);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to decode the picture";
     return false;
@@ -59,7 +66,8 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
     return false;
   }
   try {
-    return FormatOf(data, size).readSize(data, size, width, height, error);
+    const codec::PictureBytes picture = codec::PictureIn(data, size);
+    return FormatOf(data, size).readSize(picture.data, picture.size, width, height, error);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to read the picture";
     return false;
@@ -68,7 +76,8 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
 
 std::string CommentText(const uint8_t* data, size_t size) {
   if (!HasSignature(data, size)) return {};
-  std::string stored = FormatOf(data, size).comment(data, size);
+  const codec::PictureBytes picture = codec::PictureIn(data, size);
+  std::string stored = FormatOf(data, size).comment(picture.data, picture.size);
   for (char& c : stored) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }

@@ -16,7 +16,8 @@
 
 namespace mag_image {
 
-// Whether the bytes begin as a picture of some format in the table.
+// Whether the bytes begin as a picture of some format in the table, or hold
+// one behind a MacBinary header (which every function here looks behind).
 bool HasSignature(const uint8_t* data, size_t size);
 // The format of the bytes (MAG's when none matches).
 const codec::PictureFormat& FormatOf(const uint8_t* data, size_t size);

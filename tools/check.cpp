@@ -31,6 +31,7 @@ void PrintUsage(std::ostream& out) {
 }  // namespace
 
 bool FindingsOfBytes(std::vector<uint8_t> bytes, std::vector<Finding>* findings, std::string* error) {
+  codec::TakeOffMacBinary(&bytes);
   const codec::PictureFormat& format = codec::FormatOf(bytes.data(), bytes.size());
   codec::PictureInfo info;
   if (!format.examine(std::move(bytes), &info, error)) return false;

@@ -51,6 +51,8 @@ struct Report {
   std::string path;
   std::string error;  // empty when the file was read
   const codec::PictureFormat* format = nullptr;
+  uint64_t macBinaryFork = 0;  // the data fork's length, behind a MacBinary header
+  bool macBinary = false;
   codec::PictureInfo info;
 };
 
@@ -59,6 +61,8 @@ Report Examine(const InputFile& input) {
   report.path = input.shown;
   std::vector<uint8_t> bytes;
   if (!ReadInput(input, &bytes, &report.error)) return report;
+  report.macBinary = codec::TakeOffMacBinary(&bytes);
+  report.macBinaryFork = bytes.size();
   report.format = &codec::FormatOf(bytes.data(), bytes.size());
   report.format->examine(std::move(bytes), &report.info, &report.error);
   return report;
@@ -84,6 +88,9 @@ void PrintFindingsText(std::ostream& out, const std::vector<codec::Finding>& fin
 // Each field's line, its label in a column of its own.
 void PrintText(std::ostream& out, const Report& report) {
   out << VisibleText(report.path) << "\n";
+  if (report.macBinary) {
+    out << "  container    MacBinary: a 128-byte header, then the picture (" << report.macBinaryFork << " bytes)\n";
+  }
   for (const codec::InfoField& field : report.info.fields) {
     if (field.label.empty()) continue;
     std::string label = field.label;
@@ -116,6 +123,7 @@ void PrintJson(std::ostream& out, const Report& report) {
   for (const codec::Finding& finding : report.info.findings) passes = passes && !finding.fault;
   out << ", \"readable\": true, \"passesCheck\": " << (passes ? "true" : "false");
   out << ", \"format\": " << JsonString(report.format->name);
+  if (report.macBinary) out << ", \"macBinary\": {\"headerBytes\": 128, \"dataFork\": " << report.macBinaryFork << "}";
   for (const codec::InfoField& field : report.info.fields) {
     if (field.jsonKey.empty()) continue;
     out << ", " << JsonString(field.jsonKey) << ": "

@@ -88,7 +88,9 @@ gboolean StopLoad(gpointer data, GError** error) {
 }
 
 // What gdk-pixbuf is told of the loader, from the format table: each
-// format's signatures, MIME type and extensions, each list ended by a null.
+// format's signatures (at the start, and behind a MacBinary header: byte 0
+// zero, byte 1 not, the signature at 128), MIME type and extensions, each
+// list ended by a null.
 struct LoaderInfo {
   std::vector<std::string> strings;  // the patterns' and names' own storage
   std::vector<GdkPixbufModulePattern> signatures;
@@ -101,14 +103,19 @@ LoaderInfo LoaderInfoOfTable() {
   LoaderInfo loader;
   const auto formats = codec::PictureFormats();
   for (const codec::PictureFormat* format : formats) {
-    for (std::string_view signature : format->signatures) loader.strings.emplace_back(signature);
+    for (std::string_view signature : format->signatures) {
+      loader.strings.emplace_back(signature);
+      loader.strings.push_back(std::string(128, '-') + std::string(signature));
+      loader.strings.push_back("zn" + std::string(126, 'x') + std::string(signature.size(), ' '));
+    }
     loader.strings.emplace_back(format->mimeType);
     for (std::string_view extension : format->extensions) loader.strings.emplace_back(extension);
   }
   auto next = loader.strings.begin();
   for (const codec::PictureFormat* format : formats) {
-    for (size_t i = 0; i < format->signatures.size(); ++i, ++next) {
+    for (size_t i = 0; i < format->signatures.size(); ++i, next += 3) {
       loader.signatures.push_back({next->data(), nullptr, 100});
+      loader.signatures.push_back({next[1].data(), next[2].data(), 100});
     }
     loader.mimeTypes.push_back((next++)->c_str());
     for (size_t i = 0; i < format->extensions.size(); ++i) loader.extensions.push_back((next++)->c_str());

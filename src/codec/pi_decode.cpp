@@ -115,7 +115,9 @@ struct Decoder {
     switch (position) {
       case 0: {
         // Two to the left, or four when the two pixels just written differ.
+        // A picture of one pixel has one: either distance reads it.
         const uint64_t last = at == 0 ? 0 : at - 2;
+        if (last + 1 >= total) return 2;
         return pixels[last] == pixels[last + 1] ? 2 : 4;
       }
       case 1: return width;

@@ -1,5 +1,5 @@
-// Decoding any picture file of the format table, told by its first bytes,
-// to the same kind of picture.
+// Decoding any picture file of the format table, told by its first bytes
+// (or those behind a MacBinary header), to the same kind of picture.
 #pragma once
 
 #include <cstdint>

@@ -85,6 +85,20 @@ bool IsKnownPicture(const uint8_t* data, size_t size);
 // Whether a file name ends in the extension of some row, in either case.
 bool HasPictureExtension(std::string_view name);
 
+// A file's picture: the bytes themselves, or the data fork behind a
+// MacBinary header (a file that came through a Macintosh) when that begins
+// a picture of the table. A fork longer than the file is cut to it, and so
+// converts as far as it goes.
+struct PictureBytes {
+  const uint8_t* data;
+  size_t size;
+  bool macBinary;
+};
+PictureBytes PictureIn(const uint8_t* data, size_t size);
+// The same on bytes held in a vector: the MacBinary header, and anything
+// behind the data fork, taken off. True when there was one.
+bool TakeOffMacBinary(std::vector<uint8_t>* bytes);
+
 // The rows' own descriptions joined for messages: "MAG, MAKI01 and Pi".
 std::string FormatNames();
 

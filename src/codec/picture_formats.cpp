@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "mag_format.h"
+#include "picture_signatures.h"
 #include "maki01_format.h"
 #include "pi_format.h"
 
@@ -50,6 +51,23 @@ bool HasPictureExtension(std::string_view name) {
     }
   }
   return false;
+}
+
+PictureBytes PictureIn(const uint8_t* data, size_t size) {
+  if (!IsKnownPicture(data, size) && HasMacBinaryHeader(data, size)) {
+    const size_t fork = std::min<size_t>(MacBinaryDataForkLength(data), size - kMacBinaryHeaderBytes);
+    const uint8_t* inside = data + kMacBinaryHeaderBytes;
+    if (IsKnownPicture(inside, fork)) return {inside, fork, true};
+  }
+  return {data, size, false};
+}
+
+bool TakeOffMacBinary(std::vector<uint8_t>* bytes) {
+  const PictureBytes picture = PictureIn(bytes->data(), bytes->size());
+  if (!picture.macBinary) return false;
+  bytes->erase(bytes->begin() + static_cast<int64_t>(picture.size + kMacBinaryHeaderBytes), bytes->end());
+  bytes->erase(bytes->begin(), bytes->begin() + kMacBinaryHeaderBytes);
+  return true;
 }
 
 std::string FormatNames() {

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "macbinary_writer.h"
 #include "mag_fixture.h"
 #include "maki_fixture.h"
 #include "pi_fixture.h"
@@ -132,6 +133,10 @@ class Installed : public ::testing::Test {
     good.push_back(write("PITALL.pi", pi_fixture::EncodePi(piTall)));
     good.push_back(write("PIX68K.PI", pi_fixture::EncodePi(piX68000)));
     piSource_ = dir + "/PI16.PI";
+    // Each kind as it came through a Macintosh, behind a MacBinary header.
+    good.push_back(write("MACBIN.MAG", macbinary_writer::Wrap(mag_fixture::EncodeMag(lines200))));
+    good.push_back(write("MACBIN.MKI", macbinary_writer::Wrap(maki_fixture::Serialise(makiLines200))));
+    good.push_back(write("MACBIN.PI", macbinary_writer::Wrap(pi_fixture::EncodePi(piTall))));
     for (const fs::path& sample : fs::directory_iterator(kSource + "/samples")) {
       if (sample.extension() == ".MAG") good.push_back(sample.string());
     }
@@ -278,6 +283,7 @@ TEST_F(Installed, TheFileTypeIsKnownByNameAndBySignature) {
   const std::vector<uint8_t> makiA = maki_fixture::EncodeMaki(mag_fixture::Gradient(16, 16), maki_fixture::Kind::kA);
   const std::vector<uint8_t> makiB = maki_fixture::EncodeMaki(mag_fixture::Gradient(16, 16), maki_fixture::Kind::kB);
   const std::vector<uint8_t> pi = pi_fixture::EncodePi(pi_fixture::Mixed(16, 16, 4));
+  const std::vector<uint8_t> macMag = macbinary_writer::Wrap(mag), macPi = macbinary_writer::Wrap(pi);
   const std::vector<uint8_t> unknown = {0x01, 0x02, 0x03, 0x04, 0xF0, 0x0E, 0xBB};
   mag_fixture::FixtureDir dir;
   struct Case {
@@ -293,6 +299,7 @@ TEST_F(Installed, TheFileTypeIsKnownByNameAndBySignature) {
       {"by-name-only.Mki", unknown, "image/x-mki"},
       {"lower.pi", pi, "image/x-pi"},          {"UPPER.PI", pi, "image/x-pi"},
       {"renamed-pi.bin", pi, "image/x-pi"},    {"by-name-only.Pi", unknown, "image/x-pi"},
+      {"macbinary-mag.bin", macMag, "image/x-mag"}, {"macbinary-pi.bin", macPi, "image/x-pi"},
   };
   for (const Case& c : cases) {
     const Process run = RunProgram(gio, {"info", "-a", "standard::content-type", dir.Write(c.name, c.bytes)},

@@ -88,6 +88,7 @@ class Encoder {
     switch (position) {
       case 0: {
         const int64_t from = at == 0 ? 0 : at - 2;
+        if (from + 1 >= total_) return 2;
         return p_.pixels[from] == p_.pixels[from + 1] ? 2 : 4;
       }
       case 1: return width;
