@@ -32,6 +32,9 @@ struct DecodedPicture {
   // the PC-98's (whose 16-colour registers take the top four bits, and
   // whose 256 colours are the bytes as stored); empty for the PC-98.
   std::vector<Rgb> shownPalette;
+  // Colours instead of colour numbers, row by row, for a picture whose bytes
+  // are no palette numbers (an MSX2+'s YJK screens); pixels is then empty.
+  std::vector<Rgb> rgb;
 };
 
 // Why the header's rectangle cannot be decoded, or nothing when it can: a

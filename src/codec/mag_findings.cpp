@@ -3,6 +3,7 @@
 #include "decode.h"
 #include "findings.h"
 #include "mag_decoder.h"
+#include "mag_machine.h"
 
 namespace codec {
 
@@ -78,6 +79,12 @@ std::vector<Finding> FindingsOf(const MagFile& file) {
   CheckAreas(file, findings);
   if (file.header.screenMode & kModeUnknownBits) {
     Remark(findings, "screen mode bits 3 to 6 are set; they have no known meaning and the viewer ignores them");
+  }
+  if (const MagMachine machine = MachineOf(file); !machine.refusal.empty()) {
+    Fault(findings, machine.refusal);
+  } else if (!machine.pc98) {
+    Remark(findings, std::string("saved on the ") + machine.name +
+                         ": the tool and the plug-ins show its colours and shape, the viewer the PC-98's");
   }
   if (HasControlBytes(file.comment)) {
     Remark(findings, "the comment holds control bytes, which reach the console as they are");

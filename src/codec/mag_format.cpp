@@ -4,7 +4,9 @@
 
 #include "info_fields.h"
 #include "mag_contents.h"
+#include "render.h"
 #include "mag_findings.h"
+#include "mag_machine.h"
 
 namespace codec {
 
@@ -12,14 +14,31 @@ namespace {
 
 using std::to_string;
 
+// The picture as its machine showed it; the PC-98's (and the viewer's)
+// reading as DecodeMag gives it.
+bool DecodeAsMachine(const MagFile& file, bool withScreen, DecodedPicture* picture, std::string* error) {
+  const MagMachine machine = MachineOf(file);
+  if (machine.pc98) return DecodeMag(file, withScreen, picture, error);
+  if (!machine.refusal.empty()) {
+    *error = machine.refusal;
+    return false;
+  }
+  return DecodeMag(file, withScreen, picture, error) && ShowAsMachine(file, machine, withScreen, picture, error);
+}
+
 bool Decode(std::vector<uint8_t> bytes, bool withScreen, DecodedPicture* picture, std::string* error) {
   MagFile file;
-  return ParseMagFile(std::move(bytes), &file, error) && DecodeMag(file, withScreen, picture, error);
+  return ParseMagFile(std::move(bytes), &file, error) && DecodeAsMachine(file, withScreen, picture, error);
 }
 
 bool DecodeRgba(std::vector<uint8_t> bytes, const RenderOptions& options, RgbaImage* image, std::string* error) {
   MagFile file;
-  return ParseMagFile(std::move(bytes), &file, error) && DecodeToRgba(file, options, image, error);
+  if (!ParseMagFile(std::move(bytes), &file, error)) return false;
+  if (MachineOf(file).pc98) return DecodeToRgba(file, options, image, error);
+  DecodedPicture picture;
+  if (!DecodeAsMachine(file, options.screen, &picture, error)) return false;
+  RenderToRgba(std::move(picture), options, image);
+  return true;
 }
 
 bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
@@ -30,9 +49,12 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
     *error = std::move(problem);
     return false;
   }
-  const Geometry shape = GeometryOfFile(file);
-  *width = shape.width;
-  *height = file.Lines200() ? 2 * shape.lines : shape.lines;
+  const MagMachine machine = MachineOf(file);
+  if (!machine.refusal.empty()) {
+    *error = machine.refusal;
+    return false;
+  }
+  ShownSize(file, machine, width, height);
   return true;
 }
 
@@ -73,6 +95,10 @@ std::vector<InfoField> FieldsOf(const MagFile& file) {
   fields.push_back({"machine", "code " + Hex2(header.machineCode) + ", flags " + Hex2(header.machineFlags),
                     "machineCode", to_string(header.machineCode)});
   fields.push_back({"", "", "machineFlags", to_string(header.machineFlags)});
+  const MagMachine machine = MachineOf(file);
+  fields.push_back({"shown as", MachineText(machine, file.Colours256()), "shownAs",
+                    std::string("{\"machine\": \"") + machine.name + "\", \"text\": \"" +
+                        MachineText(machine, file.Colours256()) + "\", \"pc98\": " + JsonBool(machine.pc98) + "}"});
   fields.push_back({"screen mode", ScreenModeText(header.screenMode), "screenMode", ScreenModeJson(header.screenMode)});
   fields.push_back({"picture",
                     "(" + to_string(header.x0) + ", " + to_string(header.y0) + ")-(" + to_string(header.x1) + ", " +
