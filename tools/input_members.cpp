@@ -174,14 +174,17 @@ struct TreeWalk {
   }
 };
 
-// The first bytes of a file, to tell a MAG file from a container.
-bool BeginsWithMagSignature(const std::string& path) {
+// The first bytes of a file, to tell a picture (bare or behind a MacBinary
+// header) from a container without opening it as one.
+bool BeginsWithPicture(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  char start[5] = {};
-  const bool mag = read(fd, start, sizeof start) == sizeof start && std::memcmp(start, "MAKI0", 5) == 0;
+  uint8_t start[256] = {};
+  const ssize_t got = read(fd, start, sizeof start);
   close(fd);
-  return mag;
+  if (got <= 0) return false;
+  const codec::PictureBytes picture = codec::PictureIn(start, static_cast<size_t>(got));
+  return codec::IsKnownPicture(picture.data, picture.size);
 }
 
 // How an archive or image was opened.
@@ -197,13 +200,13 @@ struct TreeSource {
 
 // How the argument opens as a disk image (its path maybe followed by the
 // disk or partition, "disk.d88@2") or as an archive, or nothing when it
-// names neither (then it is read as a MAG file, which is never taken for
+// names neither (then it is read as a picture, which is never taken for
 // one of them).
 std::optional<TreeSource> TreeSourceOf(const std::string& argument) {
   TreeSource how;
   how.choice = containers::SplitDiskImageChoice(argument, &how.hostPath);
   struct stat status {};
-  if (stat(how.hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithMagSignature(how.hostPath)) {
+  if (stat(how.hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || BeginsWithPicture(how.hostPath)) {
     return std::nullopt;
   }
   how.diskImage = containers::IsDiskImage(how.hostPath);

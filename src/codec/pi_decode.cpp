@@ -135,7 +135,8 @@ struct Decoder {
     // A picture one pixel wide has its up-and-right pixel at distance 0:
     // each pixel its own source, left as it is.
     if (distance == 0) return;
-    for (; at < end && at < distance; ++at) pixels[at] = pixels[(at - distance) & 1];
+    // (A picture of one pixel has only the first.)
+    for (; at < end && at < distance; ++at) pixels[at] = pixels[std::min((at - distance) & 1, total - 1)];
     // Forward in pieces no longer than the distance, so each piece's source
     // is written before it is read.
     while (at < end) {

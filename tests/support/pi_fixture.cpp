@@ -104,7 +104,7 @@ class Encoder {
     if (distance <= 0) return 0;
     int64_t i = at;
     for (; i < total_; ++i) {
-      const int64_t source = i - distance >= 0 ? i - distance : (i - distance) & 1;
+      const int64_t source = i - distance >= 0 ? i - distance : std::min((i - distance) & 1, total_ - 1);
       if (p_.pixels[i] != p_.pixels[source]) break;
     }
     // The pixels up to the end, or up to the pair the first difference is in.
