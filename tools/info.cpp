@@ -122,7 +122,8 @@ void PrintJson(std::ostream& out, const Report& report) {
   bool passes = true;
   for (const codec::Finding& finding : report.info.findings) passes = passes && !finding.fault;
   out << ", \"readable\": true, \"passesCheck\": " << (passes ? "true" : "false");
-  out << ", \"format\": " << JsonString(report.format->name);
+  out << ", \"format\": " << JsonString(report.format->name)
+      << ", \"viewerShowsFormat\": " << (report.format->viewerShows ? "true" : "false");
   if (report.macBinary) out << ", \"macBinary\": {\"headerBytes\": 128, \"dataFork\": " << report.macBinaryFork << "}";
   for (const codec::InfoField& field : report.info.fields) {
     if (field.jsonKey.empty()) continue;

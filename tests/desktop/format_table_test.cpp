@@ -125,7 +125,7 @@ TEST_F(FormatTable, InfoAndCheckSayWhatTheRowSays) {
   EXPECT_NE(out.str().find("fault: a fault only a fake picture has"), std::string::npos) << out.str();
   std::ostringstream json, jsonErr;
   EXPECT_EQ(magtool::RunInfo({"--json", path}, json, jsonErr), 0) << jsonErr.str();
-  EXPECT_NE(json.str().find("\"format\": \"Fake\", \"madeUp\": true"), std::string::npos) << json.str();
+  EXPECT_NE(json.str().find("\"format\": \"Fake\", \"viewerShowsFormat\": false, \"madeUp\": true"), std::string::npos) << json.str();
   std::ostringstream checked, checkErr;
   EXPECT_EQ(magtool::RunCheck({path}, checked, checkErr), 2);
   EXPECT_NE(checked.str().find("fails\n  a fault only a fake picture has"), std::string::npos) << checked.str();

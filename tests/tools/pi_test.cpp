@@ -218,7 +218,7 @@ TEST(PiTest, InfoAndCheckDescribeIt) {
   }
   std::ostringstream json, jsonErr;
   EXPECT_EQ(RunInfo({"--json", path}, json, jsonErr), 0);
-  for (const char* want : {"\"passesCheck\": true, \"format\": \"Pi\", \"signature\": \"Pi\"", "\"machine\": \"X68K\"",
+  for (const char* want : {"\"passesCheck\": true, \"format\": \"Pi\", \"viewerShowsFormat\": false, \"signature\": \"Pi\"", "\"machine\": \"X68K\"",
                            "\"shownAs\": {\"machine\": \"X68000\"", "\"bitsPerPixel\": 8",
                            "\"picture\": {\"width\": 24, \"height\": 10}"}) {
     EXPECT_NE(json.str().find(want), std::string::npos) << want << "\n" << json.str();
