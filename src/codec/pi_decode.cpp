@@ -2,55 +2,86 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <bit>
 
 namespace codec {
 
 namespace {
 
-// The stream's bits, most significant first, through a 64-bit window. Past
-// the end it reads zeros and remembers that it ran out.
+// The stream's bits, most significant first, through a 64-bit window that
+// each code's reading fills first (Fill: at least 57 bits, more than the
+// longest code, a length's 47). Past the end it reads zeros, and RanOut
+// says that some bit read lay past it.
 class BitReader {
  public:
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size), totalBits_(8 * uint64_t{size}) {}
 
-  uint32_t Bits(int count) {
-    if (count == 0) return 0;
-    if (held_ < count) Refill();
-    const uint32_t value = static_cast<uint32_t>(window_ >> (64 - count));
-    window_ <<= count;
-    held_ -= count;
-    consumed_ += static_cast<uint64_t>(count);
-    ranOut_ = ranOut_ || consumed_ > 8 * uint64_t{size_};
-    return value;
-  }
-  bool Bit() { return Bits(1) != 0; }
-  bool RanOut() const { return ranOut_; }
-  // The stream's bytes that the bits read so far came from.
-  uint64_t BytesUsed() const { return std::min<uint64_t>((consumed_ + 7) / 8, size_); }
-
- private:
-  void Refill() {
+  void Fill() {
+    if (held_ > 56) return;
+    if (next_ + 8 <= size_) {
+      // Eight bytes at once; those past the whole ones taken land in the
+      // window's low bits, where the next fill puts the same bits again.
+      uint64_t word;
+      std::memcpy(&word, data_ + next_, 8);
+      window_ |= __builtin_bswap64(word) >> held_;
+      const int taken = (64 - held_) >> 3;
+      next_ += taken;
+      held_ += 8 * taken;
+      return;
+    }
     for (; held_ <= 56; held_ += 8, ++next_) {
       const uint64_t byte = next_ < size_ ? data_[next_] : 0;
       window_ |= byte << (56 - held_);
     }
   }
+  // The next count bits (1 to 32), without taking them.
+  uint32_t Peek(int count) const { return static_cast<uint32_t>(window_ >> (64 - count)); }
+  // How many one bits come next, at most limit.
+  int OnesAhead(int limit) const { return std::min(std::countl_one(window_), limit); }
+  void Skip(int count) {
+    window_ <<= count;
+    held_ -= count;
+    consumed_ += static_cast<uint64_t>(count);
+  }
+  uint32_t Take(int count) {
+    if (count == 0) return 0;
+    const uint32_t value = Peek(count);
+    Skip(count);
+    return value;
+  }
+  bool Bit() {
+    Fill();
+    return Take(1) != 0;
+  }
+  bool RanOut() const { return consumed_ > totalBits_; }
+  // The stream's bytes that the bits read so far came from.
+  uint64_t BytesUsed() const { return std::min<uint64_t>((consumed_ + 7) / 8, size_); }
 
+ private:
   const uint8_t* data_;
   size_t size_;
+  uint64_t totalBits_;
   size_t next_ = 0;
   uint64_t window_ = 0;
   int held_ = 0;
   uint64_t consumed_ = 0;
-  bool ranOut_ = false;
 };
 
 // Each previous colour's list of colours, most recently used first: an
-// index read from the stream picks one, which then moves to the front.
+// index read from the stream picks one, which then moves to the front. At
+// 4 bits a pixel, which most pictures have, each list is 16 nibbles of one
+// word (the front in the lowest) and each code is looked up by its 6 bits.
 class ColourTables {
  public:
-  explicit ColourTables(int bits) : bits_(bits), colours_(1 << bits), table_(static_cast<size_t>(colours_) * colours_) {
+  explicit ColourTables(int bits) : bits_(bits), colours_(1 << bits) {
+    if (bits == 4) {
+      for (int p = 0; p < 16; ++p) {
+        for (int i = 0; i < 16; ++i) nibbles_[p] |= uint64_t((p - i) & 15) << (4 * i);
+      }
+      for (uint32_t code = 0; code < 64; ++code) codes_[code] = CodeOf(code);
+      return;
+    }
+    table_.resize(static_cast<size_t>(colours_) * colours_);
     for (int p = 0; p < colours_; ++p) {
       for (int i = 0; i < colours_; ++i) table_[p * colours_ + i] = static_cast<uint8_t>((p - i) & (colours_ - 1));
     }
@@ -59,13 +90,22 @@ class ColourTables {
   // One colour after previous: the index coded 1x (0-1), 00x (2-3),
   // 010xx (4-7), 011xxx (8-15), ... up to bits - 1 prefix bits.
   uint8_t Read(BitReader& in, uint8_t previous) {
+    in.Fill();
+    if (bits_ == 4) {
+      const Code code = codes_[in.Peek(6)];
+      in.Skip(code.length);
+      return FrontOf16(previous, code.index);
+    }
     int index;
-    if (in.Bit()) {
-      index = in.Bit();
+    if (in.Peek(1)) {
+      index = static_cast<int>(in.Peek(2) & 1);
+      in.Skip(2);
     } else {
-      int width = 1;
-      while (width < bits_ - 1 && in.Bit()) ++width;
-      index = 1 << width | static_cast<int>(in.Bits(width));
+      in.Skip(1);
+      const int ones = in.OnesAhead(bits_ - 2);
+      const int width = 1 + ones;
+      in.Skip(ones + (width < bits_ - 1 ? 1 : 0));
+      index = 1 << width | static_cast<int>(in.Take(width));
     }
     uint8_t* list = &table_[previous * colours_];
     const uint8_t colour = list[index];
@@ -75,24 +115,50 @@ class ColourTables {
   }
 
  private:
+  struct Code {
+    uint8_t index, length;
+  };
+
+  // The 4-bit code the 6 bits begin with.
+  static Code CodeOf(uint32_t bits) {
+    if (bits & 0x20) return {static_cast<uint8_t>(bits >> 4 & 1), 2};
+    if (!(bits & 0x10)) return {static_cast<uint8_t>(2 + (bits >> 3 & 1)), 3};
+    if (!(bits & 0x08)) return {static_cast<uint8_t>(4 + (bits >> 1 & 3)), 5};
+    return {static_cast<uint8_t>(8 + (bits & 7)), 6};
+  }
+
+  uint8_t FrontOf16(uint8_t previous, int index) {
+    uint64_t& list = nibbles_[previous & 15];
+    const int shift = 4 * index;
+    const uint8_t colour = static_cast<uint8_t>(list >> shift & 15);
+    const uint64_t before = list & ((uint64_t{1} << shift) - 1);
+    const uint64_t after = shift == 60 ? 0 : list & ~((uint64_t{1} << (shift + 4)) - 1);
+    list = after | before << 4 | colour;
+    return colour;
+  }
+
   int bits_;
   int colours_;
+  uint64_t nibbles_[16] = {};
+  Code codes_[64] = {};
   std::vector<uint8_t> table_;
 };
 
 // A copy's length in pixel pairs: k one-bits, a zero unless k reaches 23,
 // then k bits below a leading one.
 uint32_t ReadLength(BitReader& in) {
-  int k = 0;
-  while (k < 23 && in.Bit()) ++k;
-  return uint32_t{1} << k | in.Bits(k);
+  in.Fill();
+  const int k = in.OnesAhead(23);
+  in.Skip(k + (k < 23 ? 1 : 0));
+  return uint32_t{1} << k | in.Take(k);
 }
 
 // The position codes: 00 left, 01 a line up, 10 two lines up, 110 up and
 // right, 111 up and left.
 int ReadPosition(BitReader& in) {
-  const int code = static_cast<int>(in.Bits(2));
-  return code == 3 ? 3 + in.Bit() : code;
+  in.Fill();
+  const int code = static_cast<int>(in.Take(2));
+  return code == 3 ? 3 + static_cast<int>(in.Take(1)) : code;
 }
 
 struct Decoder {
@@ -130,18 +196,28 @@ struct Decoder {
   // Pixels [at, end) from distance back. A source before the first pixel
   // reads the picture's first or second pixel as it stands (the two colours
   // the stream begins with, until they are overwritten): the first at an
-  // even distance back, the second at an odd one.
+  // even distance back, the second at an odd one (a picture of one pixel
+  // has only the first).
   void Copy(uint64_t at, uint64_t end, uint64_t distance) {
     // A picture one pixel wide has its up-and-right pixel at distance 0:
     // each pixel its own source, left as it is.
     if (distance == 0) return;
-    // (A picture of one pixel has only the first.)
     for (; at < end && at < distance; ++at) pixels[at] = pixels[std::min((at - distance) & 1, total - 1)];
-    // Forward in pieces no longer than the distance, so each piece's source
-    // is written before it is read.
+    if (end - at <= distance) {
+      std::memcpy(&pixels[at], &pixels[at - distance], end - at);
+      return;
+    }
+    if (end - at <= 32) {
+      for (; at < end; ++at) pixels[at] = pixels[at - distance];
+      return;
+    }
+    // Forward in pieces, each as long as what lies between the source's
+    // start and the piece: that much is written before it is read, and as
+    // the copy repeats with the distance's period, the pieces double.
+    const uint64_t from = at - distance;
     while (at < end) {
-      const uint64_t piece = std::min(end - at, distance);
-      std::memcpy(&pixels[at], &pixels[at - distance], piece);
+      const uint64_t piece = std::min(end - at, at - from);
+      std::memcpy(&pixels[at], &pixels[from], piece);
       at += piece;
     }
   }
