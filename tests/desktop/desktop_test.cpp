@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "macbinary_writer.h"
 #include "mag_fixture.h"
@@ -133,6 +134,17 @@ class Installed : public ::testing::Test {
     good.push_back(write("PITALL.pi", pi_fixture::EncodePi(piTall)));
     good.push_back(write("PIX68K.PI", pi_fixture::EncodePi(piX68000)));
     piSource_ = dir + "/PI16.PI";
+    // MAG files of other machines, their size told from the header as the
+    // machine shows them: an MSX2+'s YJK screen with pixels twice as wide,
+    // an MSX's screen 6 with four pixels a byte and twice as tall, an
+    // X68000's 200-line picture in square pixels.
+    for (const auto& [name, machine, flags] : {std::tuple{"MSXYJK.MAG", 0x03, 0x20}, std::tuple{"MSXSCR6.MAG", 0x03, 0x64},
+                                               std::tuple{"X68000.MAG", 0x68, 0x00}}) {
+      mag_fixture::MagParts parts = mag_fixture::EncodeParts(lines200);
+      parts.header.machineCode = static_cast<uint8_t>(machine);
+      parts.header.machineFlags = static_cast<uint8_t>(flags);
+      good.push_back(write(name, mag_fixture::Serialise(parts)));
+    }
     // Each kind as it came through a Macintosh, behind a MacBinary header.
     good.push_back(write("MACBIN.MAG", macbinary_writer::Wrap(mag_fixture::EncodeMag(lines200))));
     good.push_back(write("MACBIN.MKI", macbinary_writer::Wrap(maki_fixture::Serialise(makiLines200))));
