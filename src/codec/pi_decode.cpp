@@ -203,6 +203,7 @@ struct Decoder {
     // each pixel its own source, left as it is.
     if (distance == 0) return;
     for (; at < end && at < distance; ++at) pixels[at] = pixels[std::min((at - distance) & 1, total - 1)];
+    if (at == end) return;
     if (end - at <= distance) {
       std::memcpy(&pixels[at], &pixels[at - distance], end - at);
       return;
