@@ -23,7 +23,8 @@ bool DecodeAsMachine(const MagFile& file, bool withScreen, DecodedPicture* pictu
     *error = machine.refusal;
     return false;
   }
-  return DecodeMag(file, withScreen, picture, error) && ShowAsMachine(file, machine, withScreen, picture, error);
+  const MagFile read = BytesFromColumnStart(file, machine);
+  return DecodeMag(read, withScreen, picture, error) && ShowAsMachine(read, machine, withScreen, picture, error);
 }
 
 bool Decode(std::vector<uint8_t> bytes, bool withScreen, DecodedPicture* picture, std::string* error) {

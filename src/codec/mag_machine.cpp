@@ -99,13 +99,16 @@ std::vector<uint8_t> StoredBytes(const DecodedPicture& picture, int* bytesPerRow
   return bytes;
 }
 
+// A YJK pixel a byte; in a 16-colour file a byte is two colour numbers,
+// and a last byte half in the picture is none of it.
 void ToYjk(const MagMachine& machine, DecodedPicture* picture) {
-  int width = 0;
-  const std::vector<uint8_t> bytes = StoredBytes(*picture, &width);
+  int bytesPerRow = 0;
+  const std::vector<uint8_t> bytes = StoredBytes(*picture, &bytesPerRow);
+  const int width = picture->colours256 ? picture->width : picture->width / 2;
   const bool withPalette = machine.screen == MsxScreen::kYjkWithPalette;
   std::vector<Rgb> rgb(static_cast<size_t>(width) * picture->height);
   for (int y = 0; y < picture->height; ++y) {
-    const uint8_t* row = &bytes[static_cast<size_t>(y) * width];
+    const uint8_t* row = &bytes[static_cast<size_t>(y) * bytesPerRow];
     for (int x = 0; x < width; ++x) {
       rgb[static_cast<size_t>(y) * width + x] = YjkColour(row, width, x, picture->shownPalette, withPalette);
     }
@@ -131,6 +134,12 @@ std::vector<T> Widened(const std::vector<T>& row, int width, int height) {
   std::vector<T> out(2 * row.size());
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) out[2 * i] = out[2 * i + 1] = row[i];
   return out;
+}
+
+// The first pixel the machine's decoder reads of each line.
+uint16_t FirstPixelRead(const MagFile& file, const MagMachine& machine) {
+  if (machine.screen == MsxScreen::kPaletteNumbers) return file.header.x0;
+  return static_cast<uint16_t>(file.header.x0 & ~(GeometryOfFile(file).pixelsPerColumn - 1));
 }
 
 }  // namespace
@@ -224,12 +233,19 @@ bool ShowAsMachine(const MagFile& file, const MagMachine& machine, bool withScre
   return true;
 }
 
+MagFile BytesFromColumnStart(const MagFile& file, const MagMachine& machine) {
+  MagFile aligned = file;
+  aligned.header.x0 = FirstPixelRead(file, machine);
+  return aligned;
+}
+
 void ShownSize(const MagFile& file, const MagMachine& machine, int* width, int* height) {
-  const Geometry shape = GeometryOfFile(file);
+  Geometry shape = GeometryOfFile(file);
+  shape.width = file.header.x1 - FirstPixelRead(file, machine) + 1;
   int shown = shape.width;
   if (machine.screen == MsxScreen::kScreen6) shown = 4 * (file.Colours256() ? shape.width : (shape.width + 1) / 2);
   if (machine.screen == MsxScreen::kYjk || machine.screen == MsxScreen::kYjkWithPalette) {
-    shown = file.Colours256() ? shape.width : (shape.width + 1) / 2;
+    shown = file.Colours256() ? shape.width : shape.width / 2;
   }
   *width = shown * machine.pixelWidth;
   *height = machine.tallPixels ? 2 * shape.lines : shape.lines;

@@ -45,6 +45,11 @@ std::string MachineText(const MagMachine& machine, bool colours256);
 bool ShowAsMachine(const MagFile& file, const MagMachine& machine, bool withScreen, DecodedPicture* picture,
                    std::string* error);
 
+// The file as the machine's decoder reads it: where the bytes are the
+// screen's own (YJK, screen 6), from the first whole column of the
+// picture's first pixel, as the groups of bytes begin there; else as it is.
+MagFile BytesFromColumnStart(const MagFile& file, const MagMachine& machine);
+
 // The picture's width and height as ShowAsMachine gives them, from the
 // width and height in stored pixels.
 void ShownSize(const MagFile& file, const MagMachine& machine, int* width, int* height);
