@@ -89,6 +89,22 @@ TEST(MagMachineTest, EachMsxScreenModesShape) {
   }
 }
 
+// The bytes of an MSX screen begin at the first whole column: a picture
+// whose first pixel is 3 is read from pixel 0, 19 pixels (10 bytes, the last
+// half in the picture) to its last at 18.
+TEST(MagMachineTest, AnMsxScreensBytesBeginAtTheFirstWholeColumn) {
+  struct Case {
+    uint8_t mode;
+    int width;
+  };
+  const Case cases[] = {{0x60, 40}, {0x44, 9}, {0x40, 18}, {0x00, 16}};
+  mag_fixture::Picture picture = mag_fixture::Gradient(16, 8);
+  picture.x0 = 3;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Converted(MachineFile(0x03, c.mode, false, picture)).width, c.width) << int{c.mode};
+  }
+}
+
 // Bytes of known YJK meaning: Y 10 in every byte, K 5 (bytes 0 and 1) and
 // J -3 (bytes 2 and 3): red 7, green 15, blue (50 + 6 - 5 + 2) / 4 = 13, in
 // 5 bits. A byte with bit 3 set is palette number 9 in screen 11 and a Y of
