@@ -16,6 +16,7 @@
 
 #include "encoder.h"
 #include "maki_fixture.h"
+#include "maki01_file.h"
 #include "picture_file.h"
 
 namespace {
@@ -62,7 +63,7 @@ SamePicture PictureOf(int which) {
   codec::DecodedPicture decoded;
   std::string error;
   if (bytes.empty() || !codec::DecodePicture(bytes, false, &decoded, &error)) return same;
-  if (codec::IsMakiPicture(bytes)) {
+  if (codec::HasMakiSignature(bytes.data(), bytes.size())) {
     same.maki = bytes;
     same.mag = codec::EncodeMag(EncoderInput(decoded));
   } else {

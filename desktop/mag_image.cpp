@@ -2,50 +2,16 @@
 
 #include <iconv.h>
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
-#include "decode.h"
-#include "mag_contents.h"
-#include "maki01_file.h"
-#include "picture_file.h"
 #include "render.h"
 
 namespace mag_image {
 
 namespace {
 
-constexpr const char* kNoSignature = "not a MAG file (no MAKI02 signature) nor a MAKI01 picture";
-
-bool HasMagSignature(const uint8_t* data, size_t size) {
-  return size >= codec::kMagSignature.size() &&
-         std::memcmp(data, codec::kMagSignature.data(), codec::kMagSignature.size()) == 0;
-}
-
-// The picture's size as Decode gives it, from a MAKI01 header.
-bool ReadMakiSize(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
-  codec::MakiFile file;
-  if (!codec::ParseMakiFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
-  *error = codec::MakiRefusal(file);
-  if (!error->empty()) return false;
-  *width = file.Width();
-  *height = file.Lines200() ? 2 * file.Height() : file.Height();
-  return true;
-}
-
-// The text between the signature and the end mark: a MAG file's comment,
-// or a MAKI01 picture's machine and saver.
-std::string StoredText(const uint8_t* data, size_t size) {
-  size_t end = size;
-  if (codec::HasMakiSignature(data, size)) end = std::min(size, codec::kMakiSaverAt + codec::kMakiSaverBytes);
-  std::string text;
-  for (size_t i = codec::kMagSignature.size(); i < end && data[i] != codec::kCommentEnd; ++i) {
-    text += static_cast<char>(data[i] < 0x20 || data[i] == 0x7F ? ' ' : data[i]);
-  }
-  return text;
-}
+std::string NoSignature() { return "not a picture of a known format (" + codec::FormatNames() + ")"; }
 
 // Shift-JIS to UTF-8 with a converter of this call's own; bytes that form
 // no character are skipped.
@@ -68,21 +34,26 @@ std::string ShiftJisToUtf8(const std::string& sjisText) {
 }  // namespace
 
 bool HasSignature(const uint8_t* data, size_t size) {
-  return HasMagSignature(data, size) || codec::HasMakiSignature(data, size);
+  const codec::PictureBytes picture = codec::PictureIn(data, size);
+  return codec::IsKnownPicture(picture.data, picture.size);
 }
 
-const char* KindOf(const uint8_t* data, size_t size) {
-  return codec::HasMakiSignature(data, size) ? "MAKI01 picture" : "MAG picture";
+const codec::PictureFormat& FormatOf(const uint8_t* data, size_t size) {
+  const codec::PictureBytes picture = codec::PictureIn(data, size);
+  return codec::FormatOf(picture.data, picture.size);
 }
+
+const char* KindOf(const uint8_t* data, size_t size) { return FormatOf(data, size).description.data(); }
 
 bool Decode(const uint8_t* data, size_t size, codec::RgbaImage* image, std::string* error) {
   if (!HasSignature(data, size)) {
-    *error = kNoSignature;
+    *error = NoSignature();
     return false;
   }
   try {
-    return codec::DecodePictureToRgba(std::vector<uint8_t>(data, data + size), codec::RenderOptions{}, image,
-                                        error);
+    const codec::PictureBytes picture = codec::PictureIn(data, size);
+    return FormatOf(data, size).decodeToRgba(std::vector<uint8_t>(picture.data, picture.data + picture.size),
+                                             codec::RenderOptions{}, image, error);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to decode the picture";
     return false;
@@ -91,22 +62,12 @@ bool Decode(const uint8_t* data, size_t size, codec::RgbaImage* image, std::stri
 
 bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
   if (!HasSignature(data, size)) {
-    *error = kNoSignature;
+    *error = NoSignature();
     return false;
   }
   try {
-    if (codec::HasMakiSignature(data, size)) return ReadMakiSize(data, size, width, height, error);
-    codec::MagFile file;
-    if (!codec::ParseMagFile(std::vector<uint8_t>(data, data + size), &file, error)) return false;
-    // The reason a decode would give for a picture it cannot lay out.
-    if (std::string problem = codec::GeometryProblem(file); !problem.empty()) {
-      *error = std::move(problem);
-      return false;
-    }
-    const codec::Geometry shape = codec::GeometryOfFile(file);
-    *width = shape.width;
-    *height = file.Lines200() ? 2 * shape.lines : shape.lines;
-    return true;
+    const codec::PictureBytes picture = codec::PictureIn(data, size);
+    return FormatOf(data, size).readSize(picture.data, picture.size, width, height, error);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to read the picture";
     return false;
@@ -115,7 +76,12 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
 
 std::string CommentText(const uint8_t* data, size_t size) {
   if (!HasSignature(data, size)) return {};
-  std::string text = ShiftJisToUtf8(StoredText(data, size));
+  const codec::PictureBytes picture = codec::PictureIn(data, size);
+  std::string stored = FormatOf(data, size).comment(picture.data, picture.size);
+  for (char& c : stored) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  std::string text = ShiftJisToUtf8(stored);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -36,7 +36,7 @@ codec::RenderOptions OptionsFor(size_t size) {
 std::vector<uint8_t> MakiBytes(const uint8_t* data, size_t size) {
   if (codec::HasMakiSignature(data, size)) return std::vector<uint8_t>(data, data + size);
   const std::string_view signature =
-      size > 0 && data[0] % 2 == 1 ? codec::kMaki01BSignature : codec::kMaki01ASignature;
+      size > 0 && data[0] % 2 == 1 ? format::kMaki01BSignature : format::kMaki01ASignature;
   std::vector<uint8_t> bytes(signature.begin(), signature.end());
   if (size > 0) bytes.insert(bytes.end(), data + 1, data + size);
   return bytes;

@@ -130,7 +130,7 @@ int RunFrompng(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!sjis::FromUtf8(options.Value("comment").value_or(""), &comment)) {
     return WrongCall(err, "frompng", "the comment holds characters that Shift-JIS cannot hold");
   }
-  if (comment.find(static_cast<char>(codec::kCommentEnd)) != std::string::npos) {
+  if (comment.find(static_cast<char>(kCommentEnd)) != std::string::npos) {
     return WrongCall(err, "frompng", "the comment holds the byte 1Ah, which would end it early");
   }
   input.text = MagText(comment);

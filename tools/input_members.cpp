@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -13,6 +12,7 @@
 
 #include "file_kind.h"
 #include "mag_contents.h"
+#include "picture_format.h"
 #include "picture_signatures.h"
 #include "sjis.h"
 #include "stored_tree.h"
@@ -22,16 +22,6 @@ namespace magtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The pictures a folder or a container stands for: MAG files and the older
-// MAKI01 pictures.
-bool HasMagExtension(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string extension(name.substr(name.size() - 4));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return extension == ".MAG" || extension == ".MKI";
-}
 
 InputFile Unreadable(const std::string& shown, std::string reason) {
   InputFile input;
@@ -112,7 +102,7 @@ struct FolderWalk {
       if (entry.is_directory(kind)) {
         anySubfolder = true;
         if (recursive) Folder(entry.path());
-      } else if (HasMagExtension(entry.path().filename().string())) {
+      } else if (codec::HasPictureExtension(entry.path().filename().string())) {
         InputFile input = LooseFile(entry.path().string());
         input.outputDirectory = top;
         input.outputStem = entry.path().lexically_relative(top).replace_extension().string();
@@ -181,7 +171,7 @@ struct TreeWalk {
       }
       if (entry.directory) {
         Folder(entry.id, prefix + *name + "/", depth + 1);
-      } else if (HasMagExtension(*name)) {
+      } else if (codec::HasPictureExtension(*name)) {
         InputFile input = member;
         input.shown = argument + ":" + prefix + *name;
         input.tree = tree;
@@ -248,11 +238,12 @@ int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::
 }
 
 // How much of a stored file of size bytes to read, by the bytes read so
-// far (at least the signature's): all of a picture, but no more of a MAG
-// file whose comment has not ended within the stored comment bound; only
-// the signature's bytes of anything else.
+// far (at least those that hold a signature, behind a MacBinary header
+// too): all of what may be a picture, but no more of a MAG file whose
+// comment has not ended within the stored comment bound; only the bytes
+// read of anything else.
 size_t WantedBytes(const std::vector<uint8_t>& start, size_t size) {
-  if (!format::BeginsWithPictureSignature(start.data(), start.size())) return start.size();
+  if (!format::MayBePicture(start.data(), start.size())) return start.size();
   const std::string_view bytes(reinterpret_cast<const char*>(start.data()), start.size());
   if (!bytes.starts_with(format::kMagSignature) || bytes.find('\x1A') != std::string_view::npos) return size;
   return std::min(size, std::max(start.size(), containers::kMostStoredCommentBytes));
@@ -271,7 +262,7 @@ bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, 
   if (!codec::WithinFileLimit(size, error)) return false;
   bytes->clear();
   bytes->reserve(static_cast<size_t>(size));
-  size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, format::kLongestPictureSignature));
+  size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, format::kMacBinaryHeaderBytes + format::kMagSignature.size()));
   while (bytes->size() < wanted) {
     const size_t from = bytes->size();
     bytes->resize(std::min(wanted, from + kPiece));

@@ -20,8 +20,8 @@ namespace {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag COMMAND [OPTION]... FILE...\n"
-         "Look inside PC-98 MAG picture files (and the older MAKI01 .MKI pictures),\n"
-         "convert them, and make new MAG files.\n"
+         "Look inside PC-98 MAG picture files (and the older MAKI01 .MKI pictures\n"
+         "and Pi .PI pictures), convert them, and make new MAG files.\n"
          "\n"
          "Commands:\n"
          "  info FILE...          what each file holds, and anything odd about it\n"
@@ -38,7 +38,7 @@ void PrintUsage(std::ostream& out) {
          "thumbnail always replaces its output (never its input).\n"
          "'-' as a file is standard input; a folder (with -r, and its subfolders),\n"
          "an archive or a disk image (a self-extracting .EXE too) stands for the\n"
-         "MAG and MKI files in it (named as pics.lzh:FOO.MAG).\n"
+         "MAG, MKI and PI files in it (named as pics.lzh:FOO.MAG).\n"
          "\n"
          "'mag COMMAND --help' tells more about each command.\n"
          "Exit status: 0 when every file worked, 1 when some failed, 2 when all\n"

@@ -28,7 +28,8 @@ constexpr int kKeptAllocations = 32 << 20;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: mag thumbnail [OPTION]... INPUT OUTPUT\n"
-         "Write a PNG thumbnail of the MAG or MAKI01 (.MKI) file INPUT to OUTPUT:\n"
+         "Write a PNG thumbnail of the MAG, MAKI01 (.MKI) or Pi (.PI) file INPUT to\n"
+         "OUTPUT:\n"
          "the picture as topng shows it, 200-line pictures at their displayed\n"
          "height, scaled down to fit the size (never enlarged), each dot the\n"
          "average of what it covers. An existing OUTPUT is written over in place,\n"
@@ -161,6 +162,38 @@ codec::Rgb SumColumns(const Lanes* sums, const Taps& taps) {
           static_cast<uint8_t>(((redAndBlue >> 32) + kHalf) >> 16)};
 }
 
+// The same averages for a picture given as colours (an MSX2+'s YJK
+// screens), a channel at a time: each output pixel's shares sum to
+// 256 x 256, and 255 times that fits 32 bits.
+std::vector<codec::Rgb> ScaleColours(const codec::IndexedImage& image, const std::vector<Taps>& across,
+                                     const std::vector<Taps>& down) {
+  const size_t width = image.width;
+  std::vector<codec::Rgb> pixels;
+  pixels.reserve(across.size() * down.size());
+  std::vector<uint32_t> sums(3 * width);
+  for (const Taps& rows : down) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (size_t i = 0; i < rows.weights.size(); ++i) {
+      const codec::Rgb* row = &image.rgb[(rows.first + i) * width];
+      for (size_t x = 0; x < width; ++x) {
+        sums[3 * x] += rows.weights[i] * row[x].r;
+        sums[3 * x + 1] += rows.weights[i] * row[x].g;
+        sums[3 * x + 2] += rows.weights[i] * row[x].b;
+      }
+    }
+    for (const Taps& columns : across) {
+      uint32_t total[3] = {};
+      for (size_t i = 0; i < columns.weights.size(); ++i) {
+        for (int c = 0; c < 3; ++c) total[c] += columns.weights[i] * sums[3 * (columns.first + i) + c];
+      }
+      constexpr uint32_t kHalf = kWhole * kWhole / 2;
+      pixels.push_back({static_cast<uint8_t>((total[0] + kHalf) >> 16), static_cast<uint8_t>((total[1] + kHalf) >> 16),
+                        static_cast<uint8_t>((total[2] + kHalf) >> 16)});
+    }
+  }
+  return pixels;
+}
+
 }  // namespace
 
 std::vector<codec::Rgb> ScaleToFit(const codec::IndexedImage& image, int lineHeight, int size, int* width, int* height) {
@@ -172,6 +205,7 @@ std::vector<codec::Rgb> ScaleToFit(const codec::IndexedImage& image, int lineHei
   // averaging over the lines as stored at the same output height.
   const std::vector<Taps> across = AreaTaps(image.width, *width);
   const std::vector<Taps> down = AreaTaps(image.height, *height);
+  if (!image.rgb.empty()) return ScaleColours(image, across, down);
   std::array<Lanes, 256> colours{};  // past the palette: black, as ToRgba shows it
   for (size_t c = 0; c < std::min<size_t>(image.palette.size(), colours.size()); ++c) colours[c] = ToLanes(image.palette[c]);
   const WeightedColours weighted(colours, down);

@@ -1,7 +1,7 @@
-// The gdk-pixbuf loader for MAG pictures and the older MAKI01 pictures
-// (.MKI), so that Eye of GNOME, the other GTK viewers and the GNOME
-// thumbnailer read them: one loader for the two types, as they share the
-// decoders' library. Loading is incremental as
+// The gdk-pixbuf loader for the pictures of the codec's format table (MAG,
+// the older MAKI01, ...), so that Eye of GNOME, the other GTK viewers and the
+// GNOME thumbnailer read them: one loader for every type, as they share the
+// decoders' library; its signatures, types and extensions are the table's. Loading is incremental as
 // gdk-pixbuf asks: the pieces are gathered, and the whole file is decoded
 // when it ends, as the decoder needs the palette and all three data areas.
 #define GDK_PIXBUF_ENABLE_BACKEND
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mag_image.h"
+#include "picture_format.h"
 
 namespace {
 
@@ -86,6 +87,46 @@ gboolean StopLoad(gpointer data, GError** error) {
   return result;
 }
 
+// What gdk-pixbuf is told of the loader, from the format table: each
+// format's signatures (at the start, and behind a MacBinary header: byte 0
+// zero, byte 1 not, the signature at 128), MIME type and extensions, each
+// list ended by a null.
+struct LoaderInfo {
+  std::vector<std::string> strings;  // the patterns' and names' own storage
+  std::vector<GdkPixbufModulePattern> signatures;
+  std::vector<const gchar*> mimeTypes;
+  std::vector<const gchar*> extensions;
+  std::string description;
+};
+
+LoaderInfo LoaderInfoOfTable() {
+  LoaderInfo loader;
+  const auto formats = codec::PictureFormats();
+  for (const codec::PictureFormat* format : formats) {
+    for (std::string_view signature : format->signatures) {
+      loader.strings.emplace_back(signature);
+      loader.strings.push_back(std::string(128, '-') + std::string(signature));
+      loader.strings.push_back("zn" + std::string(126, 'x') + std::string(signature.size(), ' '));
+    }
+    loader.strings.emplace_back(format->mimeType);
+    for (std::string_view extension : format->extensions) loader.strings.emplace_back(extension);
+  }
+  auto next = loader.strings.begin();
+  for (const codec::PictureFormat* format : formats) {
+    for (size_t i = 0; i < format->signatures.size(); ++i, next += 3) {
+      loader.signatures.push_back({next->data(), nullptr, 100});
+      loader.signatures.push_back({next[1].data(), next[2].data(), 100});
+    }
+    loader.mimeTypes.push_back((next++)->c_str());
+    for (size_t i = 0; i < format->extensions.size(); ++i) loader.extensions.push_back((next++)->c_str());
+  }
+  loader.signatures.push_back({nullptr, nullptr, 0});
+  loader.mimeTypes.push_back(nullptr);
+  loader.extensions.push_back(nullptr);
+  loader.description = codec::FormatNames() + " picture (PC-98)";
+  return loader;
+}
+
 }  // namespace
 
 extern "C" {
@@ -97,17 +138,12 @@ G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
 }
 
 G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
-  static GdkPixbufModulePattern signature[] = {{const_cast<char*>("MAKI02  "), nullptr, 100},
-                                               {const_cast<char*>("MAKI01A "), nullptr, 100},
-                                               {const_cast<char*>("MAKI01B "), nullptr, 100},
-                                               {nullptr, nullptr, 0}};
-  static const gchar* mimeTypes[] = {"image/x-mag", "image/x-mki", nullptr};
-  static const gchar* extensions[] = {"mag", "mki", nullptr};
+  static const LoaderInfo loader = LoaderInfoOfTable();
   info->name = const_cast<gchar*>("mag");
-  info->signature = signature;
-  info->description = const_cast<gchar*>("MAG and MAKI01 picture (PC-98)");
-  info->mime_types = const_cast<gchar**>(mimeTypes);
-  info->extensions = const_cast<gchar**>(extensions);
+  info->signature = const_cast<GdkPixbufModulePattern*>(loader.signatures.data());
+  info->description = const_cast<gchar*>(loader.description.c_str());
+  info->mime_types = const_cast<gchar**>(loader.mimeTypes.data());
+  info->extensions = const_cast<gchar**>(loader.extensions.data());
   info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;
   info->license = const_cast<gchar*>("other");
 }

@@ -10,17 +10,28 @@
 #include <string>
 
 #include "mag_image.h"
-#include "maki01_file.h"
 
 namespace {
+
+// Enough of the file's start for every format's signature.
+constexpr int kSignaturePeek = 256;
 
 const uint8_t* Data(const QByteArray& bytes) { return reinterpret_cast<const uint8_t*>(bytes.constData()); }
 
 }  // namespace
 
+bool MagHandler::Handles(const QByteArray& format) {
+  for (const codec::PictureFormat* row : codec::PictureFormats()) {
+    for (std::string_view extension : row->extensions) {
+      if (format == QByteArray(extension.data(), static_cast<int>(extension.size()))) return true;
+    }
+  }
+  return false;
+}
+
 bool MagHandler::CanRead(QIODevice* device) {
   if (device == nullptr) return false;
-  const QByteArray start = device->peek(8);
+  const QByteArray start = device->peek(kSignaturePeek);
   return mag_image::HasSignature(Data(start), static_cast<size_t>(start.size()));
 }
 
@@ -28,8 +39,9 @@ bool MagHandler::canRead() const {
   const bool signature =
       fetched_ ? mag_image::HasSignature(Data(bytes_), static_cast<size_t>(bytes_.size())) : CanRead(device());
   if (done_ || !signature) return false;
-  const QByteArray start = fetched_ ? bytes_.left(8) : device()->peek(8);
-  setFormat(codec::HasMakiSignature(Data(start), static_cast<size_t>(start.size())) ? "mki" : "mag");
+  const QByteArray start = fetched_ ? bytes_.left(kSignaturePeek) : device()->peek(kSignaturePeek);
+  const codec::PictureFormat& format = mag_image::FormatOf(Data(start), static_cast<size_t>(start.size()));
+  setFormat(QByteArray(format.extensions.front().data(), static_cast<int>(format.extensions.front().size())));
   return true;
 }
 

@@ -1,4 +1,4 @@
-// Reading MAG and MAKI01 pictures through QImageReader: the picture as `mag topng`
+// Reading the pictures of the codec's format table through QImageReader: the picture as `mag topng`
 // writes it, its size from the header alone, and the comment as the text
 // "Comment".
 #pragma once
@@ -13,9 +13,11 @@ class MagHandler : public QImageIOHandler {
   QVariant option(ImageOption option) const override;
   bool supportsOption(ImageOption option) const override;
 
-  // Whether the device's next bytes are the MAG or a MAKI01 signature,
-  // without reading them.
+  // Whether the device's next bytes begin a picture of the table, without
+  // reading them.
   static bool CanRead(QIODevice* device);
+  // Whether the format name (a file name extension) is one of the table's.
+  static bool Handles(const QByteArray& format);
 
  private:
   // The device's bytes from where reading starts, read once.

@@ -1,4 +1,4 @@
-// The Qt image-format plug-in for MAG pictures and the older MAKI01 pictures
+// The Qt image-format plug-in for the pictures of the codec's format table
 // (Qt 5 and Qt 6 from this one source), so that Gwenview, nomacs, Dolphin's
 // previews and any QImageReader read them.
 #include <QImageIOPlugin>
@@ -11,7 +11,7 @@ class MagPlugin : public QImageIOPlugin {
 
  public:
   Capabilities capabilities(QIODevice* device, const QByteArray& format) const override {
-    if (format == "mag" || format == "mki") return CanRead;
+    if (MagHandler::Handles(format)) return CanRead;
     if (!format.isEmpty() || device == nullptr || !device->isOpen()) return {};
     return device->isReadable() && MagHandler::CanRead(device) ? CanRead : Capabilities();
   }

@@ -28,6 +28,13 @@ struct DecodedPicture {
   bool lines200 = false;
   bool colours256 = false;
   std::vector<Rgb> palette;  // the file's palette bytes
+  // The colours the saving machine showed for them, where its DAC is not
+  // the PC-98's (whose 16-colour registers take the top four bits, and
+  // whose 256 colours are the bytes as stored); empty for the PC-98.
+  std::vector<Rgb> shownPalette;
+  // Colours instead of colour numbers, row by row, for a picture whose bytes
+  // are no palette numbers (an MSX2+'s YJK screens); pixels is then empty.
+  std::vector<Rgb> rgb;
 };
 
 // Why the header's rectangle cannot be decoded, or nothing when it can: a

@@ -150,11 +150,11 @@ std::vector<uint8_t> EncodeMag(const EncodeInput& input, EncodedSizes* sizes) {
   const Areas areas = BuildAreas(grid, columnFlags);
   if (sizes) *sizes = {areas.flagA.size(), areas.flagB.size(), areas.pixels.size()};
 
-  const size_t header = kMagSignature.size() + input.text.size() + 1;
+  const size_t header = format::kMagSignature.size() + input.text.size() + 1;
   const size_t body = header + sizeof(MagHeader) + 48;
   std::vector<uint8_t> out(body + areas.flagA.size() + areas.flagB.size() + areas.pixels.size(), 0);
-  std::memcpy(out.data(), kMagSignature.data(), kMagSignature.size());
-  std::memcpy(out.data() + kMagSignature.size(), input.text.data(), input.text.size());
+  std::memcpy(out.data(), format::kMagSignature.data(), format::kMagSignature.size());
+  std::memcpy(out.data() + format::kMagSignature.size(), input.text.data(), input.text.size());
   out[header - 1] = kCommentEnd;
   out[header + 3] = input.lines200 ? kMode200Lines : 0;
   PutLittle16(out, header + 4, input.x0);

@@ -77,17 +77,12 @@ bool LoadMagFile(const std::string& path, MagFile* file, std::string* error) {
 
 namespace {
 
-bool HasSignature(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= kMagSignature.size() &&
-         std::memcmp(bytes.data(), kMagSignature.data(), kMagSignature.size()) == 0;
-}
+bool HasSignature(const std::vector<uint8_t>& bytes) { return format::IsMagPicture(bytes.data(), bytes.size()); }
 
 // The older MAKI01 format shares the first five bytes; naming it saves an
 // archivist a search. Its two kinds have a reader of their own.
 std::string SignatureProblem(const std::vector<uint8_t>& bytes) {
-  const bool makiKind = bytes.size() >= 8 && (std::memcmp(bytes.data(), "MAKI01A ", 8) == 0 ||
-                                              std::memcmp(bytes.data(), "MAKI01B ", 8) == 0);
-  if (makiKind) {
+  if (format::IsMaki01Picture(bytes.data(), bytes.size())) {
     return "not a MAG file: an older MAKI01 picture";
   }
   if (bytes.size() >= 6 && std::memcmp(bytes.data(), "MAKI01", 6) == 0) {
@@ -108,7 +103,7 @@ bool ParseMagFile(std::vector<uint8_t> bytes, MagFile* file, std::string* error)
     *error = SignatureProblem(bytes);
     return false;
   }
-  const auto commentBegin = bytes.begin() + kMagSignature.size();
+  const auto commentBegin = bytes.begin() + format::kMagSignature.size();
   const auto commentEnd = std::find(commentBegin, bytes.end(), kCommentEnd);
   if (commentEnd == bytes.end()) {
     *error = "the file ends inside the comment (no byte 1Ah ends it)";

@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "mag_header.h"
+#include "picture_signatures.h"
 
 namespace codec {
-
-inline constexpr std::string_view kMagSignature = "MAKI02  ";
-inline constexpr uint8_t kCommentEnd = 0x1A;
-
-// screenMode bits.
-inline constexpr uint8_t kMode200Lines = 0x01;
-inline constexpr uint8_t kMode8Colours = 0x02;
-inline constexpr uint8_t kModeDigitalPalette = 0x04;
-inline constexpr uint8_t kMode256Colours = 0x80;
 
 // A stretch of the file: [start, start + length), clipped to the file.
 struct Span {

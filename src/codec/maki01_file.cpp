@@ -23,11 +23,7 @@ bool FlagABit(const MakiFile& file, const Span& flagA, uint64_t i) {
 
 }  // namespace
 
-bool HasMakiSignature(const uint8_t* data, size_t size) {
-  const size_t length = kMaki01ASignature.size();
-  return size >= length && (std::memcmp(data, kMaki01ASignature.data(), length) == 0 ||
-                            std::memcmp(data, kMaki01BSignature.data(), length) == 0);
-}
+bool HasMakiSignature(const uint8_t* data, size_t size) { return format::IsMaki01Picture(data, size); }
 
 bool ParseMakiFile(std::vector<uint8_t> bytes, MakiFile* file, std::string* error) {
   if (!HasMakiSignature(bytes.data(), bytes.size())) {

@@ -22,9 +22,6 @@
 
 namespace codec {
 
-inline constexpr std::string_view kMaki01ASignature = "MAKI01A ";
-inline constexpr std::string_view kMaki01BSignature = "MAKI01B ";
-
 // Extension flag bits.
 inline constexpr uint16_t kMakiFlag200Lines = 0x0001;
 // Colours for the 8-colour digital palette: no reader shows these.

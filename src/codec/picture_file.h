@@ -1,6 +1,5 @@
-// The picture files the tool and the plug-ins read, told by their first
-// bytes: MAG (MAKI02) and the older MAKI01A and MAKI01B, each decoded by
-// its own decoder to the same kind of picture.
+// Decoding any picture file of the format table, told by its first bytes
+// (or those behind a MacBinary header), to the same kind of picture.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +11,12 @@
 
 namespace codec {
 
-// Whether the bytes begin as a MAKI01 picture; anything else is read as MAG.
-bool IsMakiPicture(const std::vector<uint8_t>& bytes);
-
-// The picture's colour numbers (with withScreen, also the screen), as
-// DecodeMag or DecodeMaki gives them; false with the reason for a file that
-// is neither or that its decoder refuses.
+// The picture's colour numbers (with withScreen, also the screen), as its
+// format's decoder gives them; false with the reason for a file that no
+// format reads or that its decoder refuses.
 bool DecodePicture(std::vector<uint8_t> bytes, bool withScreen, DecodedPicture* picture, std::string* error);
 
-// The picture rendered straight to RGBA, as DecodeToRgba or DecodeMakiToRgba
-// gives it.
+// The picture rendered straight to RGBA.
 bool DecodePictureToRgba(std::vector<uint8_t> bytes, const RenderOptions& options, RgbaImage* image,
                          std::string* error);
 

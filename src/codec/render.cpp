@@ -17,6 +17,7 @@ namespace {
 constexpr Rgb kBlack{0, 0, 0};
 
 std::vector<Rgb> ShownPalette(const DecodedPicture& picture, PaletteMode mode) {
+  if (mode != PaletteMode::kFull && !picture.shownPalette.empty()) return picture.shownPalette;
   const bool registers = mode == PaletteMode::kRegisters || (mode == PaletteMode::kAuto && !picture.colours256);
   std::vector<Rgb> shown = picture.palette;
   if (registers) {
@@ -100,9 +101,27 @@ __attribute__((target("ssse3"))) bool SixteenColoursToRgba(const uint8_t* indice
 }
 #endif
 
+// A picture given as colours: its rows, each followed as the line mode says.
+IndexedImage RenderColours(const DecodedPicture& picture, const RenderOptions& options) {
+  IndexedImage image;
+  image.width = picture.width;
+  image.palette = ShownPalette(picture, options.palette);
+  const size_t width = picture.width;
+  for (int y = 0; y < picture.height; ++y) {
+    const auto row = picture.rgb.begin() + static_cast<int64_t>(y * width);
+    image.rgb.insert(image.rgb.end(), row, row + static_cast<int64_t>(width));
+    if (!picture.lines200 || options.lines == LineMode::kNative) continue;
+    if (options.lines == LineMode::kDouble) image.rgb.insert(image.rgb.end(), row, row + static_cast<int64_t>(width));
+    if (options.lines == LineMode::kBlank) image.rgb.insert(image.rgb.end(), width, kBlack);
+  }
+  image.height = static_cast<int>(image.rgb.size() / std::max<size_t>(width, 1));
+  return image;
+}
+
 }  // namespace
 
 IndexedImage Render(const DecodedPicture& picture, const RenderOptions& options) {
+  if (!picture.rgb.empty()) return RenderColours(picture, options);
   const RowPlan plan = PlanRows(picture, options);
   IndexedImage image;
   image.width = plan.width;
@@ -138,7 +157,8 @@ IndexedImage Render(const DecodedPicture& picture, const RenderOptions& options)
 }
 
 IndexedImage Render(DecodedPicture&& picture, const RenderOptions& options) {
-  const bool rowsAsDecoded = !options.screen && (!picture.lines200 || options.lines == LineMode::kNative);
+  const bool rowsAsDecoded = picture.rgb.empty() && !options.screen &&
+                             (!picture.lines200 || options.lines == LineMode::kNative);
   if (!rowsAsDecoded) return Render(std::as_const(picture), options);
   IndexedImage image;
   image.width = picture.width;

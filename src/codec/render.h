@@ -14,6 +14,8 @@
 namespace codec {
 
 enum class PaletteMode {
+  // For a picture saved on another machine, both show the colours its DAC
+  // showed.
   kAuto,       // registers for 16 colours; the full bytes for 256, which have no 4-bit registers
   kRegisters,  // the high four bits of each byte, scaled by 17
   kFull,       // the file's bytes as they stand

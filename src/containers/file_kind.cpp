@@ -20,7 +20,7 @@ bool IsRegularFile(const std::string& hostPath) {
 bool BeginsWithPicture(const std::string& hostPath) {
   const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  uint8_t start[format::kLongestPictureSignature] = {};
+  uint8_t start[format::kPictureProbeBytes];
   const ssize_t got = read(fd, start, sizeof start);
   close(fd);
   return got > 0 && format::BeginsWithPictureSignature(start, static_cast<size_t>(got));

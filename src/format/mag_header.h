@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// The comment behind the signature ends with this byte; the header follows.
+inline constexpr uint8_t kCommentEnd = 0x1A;
+
+// screenMode bits.
+inline constexpr uint8_t kMode200Lines = 0x01;
+inline constexpr uint8_t kMode8Colours = 0x02;
+inline constexpr uint8_t kModeDigitalPalette = 0x04;
+inline constexpr uint8_t kMode256Colours = 0x80;
+
 #pragma pack(push, 1)
 struct MagHeader {
   uint8_t headerStart;

@@ -3,18 +3,16 @@
 #include <cstdint>
 
 #include "dos.h"
+#include "mag_header.h"
+#include "picture_signatures.h"
 #include "picture_state.h"
 #include "show_mag_file.h"
 #include "sjis.h"
 
 namespace {
 
-constexpr char kSignature[] = "MAKI02  ";
-constexpr int kSignatureBytes = 8;
-constexpr uint8_t kTextEnd = 0x1A;
 // The name line carries this much of the text; the rest gets a line of its own.
 constexpr int kNameLineTextBytes = 24;
-constexpr uint8_t kScreenMode256Colours = 0x80;
 
 [[noreturn]] void Refuse(const char* message) {
   DosPrintf("%s", message);
@@ -28,9 +26,9 @@ bool ReadByte(int file, uint8_t* byte) { return ReadBlockOrExit(file, byte, 1) =
 // Compares each byte as it arrives, so a file is refused on its first wrong
 // byte. A file that ends inside the signature is no MAG file either.
 void CheckSignature(int file) {
-  for (int i = 0; i < kSignatureBytes; ++i) {
+  for (size_t i = 0; i < format::kMagSignature.size(); ++i) {
     uint8_t byte = 0;
-    if (!ReadByte(file, &byte) || byte != static_cast<uint8_t>(kSignature[i])) {
+    if (!ReadByte(file, &byte) || byte != static_cast<uint8_t>(format::kMagSignature[i])) {
       Refuse(Sjis("知らないデータ形式です.\n"));
     }
   }
@@ -44,7 +42,7 @@ bool CopyText(int file, int limit) {
   // Counted wide: an unlimited comment may run past 2 GiB.
   for (int64_t copied = 0; limit <= 0 || copied < limit; ++copied) {
     uint8_t byte = 0;
-    if (!ReadByte(file, &byte) || byte == kTextEnd) return true;
+    if (!ReadByte(file, &byte) || byte == kCommentEnd) return true;
     DosPutChar(byte);
   }
   return false;
@@ -67,7 +65,7 @@ void ReadHeaderAndPalette(int file) {
   if (result.error || result.count != sizeof currentPicture) {
     Refuse(Sjis("ヘッダの読み込みに失敗しました.\n"));
   }
-  if (currentPicture.header.screenMode & kScreenMode256Colours) {
+  if (currentPicture.header.screenMode & kMode256Colours) {
     Refuse(Sjis("256色データには対応していません.\n"));
   }
 }

@@ -57,7 +57,7 @@ void StoreShownPalette() {
 }
 
 void SelectLineMode() {
-  SetGraphicsMode(currentPicture.header.screenMode & 0x01 ? pc98::kGraphicsMode200 : pc98::kGraphicsMode400);
+  SetGraphicsMode(currentPicture.header.screenMode & kMode200Lines ? pc98::kGraphicsMode200 : pc98::kGraphicsMode400);
 }
 
 // Each decoded column reaches all four planes with one load of the tile

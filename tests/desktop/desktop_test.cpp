@@ -3,6 +3,8 @@
 // entry, the icon, the metainfo, the man pages and the Debian packages
 // checked there with the tools the desktop itself uses.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,10 +13,13 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
+#include "macbinary_writer.h"
 #include "mag_fixture.h"
 #include "maki_fixture.h"
 #include "codec_fixtures.h"
+#include "pi_fixture.h"
 #include "png_file.h"
 #include "tool_run.h"
 
@@ -118,6 +123,33 @@ class Installed : public ::testing::Test {
     good.push_back(write("MAKIA.MKI", maki_fixture::EncodeMaki(mag_fixture::Gradient(640, 400), Kind::kA)));
     good.push_back(write("MAKIB200.mki", maki_fixture::Serialise(makiLines200)));
     good.push_back(write("MAKIODD.MKI", maki_fixture::EncodeMaki(mag_fixture::Noise(37, 13, 2), Kind::kB)));
+    // Pi pictures: 16 and 256 colours, odd sizes, another machine's colours
+    // and the 200-line shape.
+    pi_fixture::Picture piTall = pi_fixture::Mixed(61, 48, 8);
+    piTall.machine = "MSX2";
+    piTall.aspectN = 2;
+    pi_fixture::Picture piX68000 = pi_fixture::Mixed(37, 20, 4);
+    piX68000.machine = "X68K";
+    piX68000.comment = "ZDZO    \x93\xfa\x96\x7b";
+    good.push_back(write("PI16.PI", pi_fixture::EncodePi(pi_fixture::Mixed(640, 400, 4))));
+    good.push_back(write("PITALL.pi", pi_fixture::EncodePi(piTall)));
+    good.push_back(write("PIX68K.PI", pi_fixture::EncodePi(piX68000)));
+    piSource_ = dir + "/PI16.PI";
+    // MAG files of other machines, their size told from the header as the
+    // machine shows them: an MSX2+'s YJK screen with pixels twice as wide,
+    // an MSX's screen 6 with four pixels a byte and twice as tall, an
+    // X68000's 200-line picture in square pixels.
+    for (const auto& [name, machine, flags] : {std::tuple{"MSXYJK.MAG", 0x03, 0x20}, std::tuple{"MSXSCR6.MAG", 0x03, 0x64},
+                                               std::tuple{"X68000.MAG", 0x68, 0x00}}) {
+      mag_fixture::MagParts parts = mag_fixture::EncodeParts(lines200);
+      parts.header.machineCode = static_cast<uint8_t>(machine);
+      parts.header.machineFlags = static_cast<uint8_t>(flags);
+      good.push_back(write(name, mag_fixture::Serialise(parts)));
+    }
+    // Each kind as it came through a Macintosh, behind a MacBinary header.
+    good.push_back(write("MACBIN.MAG", macbinary_writer::Wrap(mag_fixture::EncodeMag(lines200))));
+    good.push_back(write("MACBIN.MKI", macbinary_writer::Wrap(maki_fixture::Serialise(makiLines200))));
+    good.push_back(write("MACBIN.PI", macbinary_writer::Wrap(pi_fixture::EncodePi(piTall))));
     for (const fs::path& sample : fs::directory_iterator(kSource + "/samples")) {
       if (sample.extension() == ".MAG") good.push_back(sample.string());
     }
@@ -145,6 +177,8 @@ class Installed : public ::testing::Test {
     digital.flags = 0x02;
     maki_fixture::MakiParts hugeMaki = maki_fixture::EncodeParts(mag_fixture::Gradient(64, 16), maki_fixture::Kind::kA);
     hugeMaki.x1 = 0xFFFF;
+    std::vector<uint8_t> piBits5 = pi_fixture::EncodePi(pi_fixture::Mixed(8, 8, 4));
+    piBits5[11] = 5;  // bits a pixel, behind "Pi", the comment "TEST", 1Ah, 0 and the mode and aspect
     bad_ = {write("SIGONLY.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' '}),
             write("NOHEADER.MAG", {'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 'x', 0x1A, 0, 0}),
             write("HALF.MAG", std::vector<uint8_t>(whole.begin(), whole.begin() + 40)),
@@ -152,7 +186,9 @@ class Installed : public ::testing::Test {
             write("EMPTY.MAG", mag_fixture::Serialise(empty)),
             write("SIGONLY.MKI", {'M', 'A', 'K', 'I', '0', '1', 'B', ' '}),
             write("DIGITAL.MKI", maki_fixture::Serialise(digital)),
-            write("HUGE.MKI", maki_fixture::Serialise(hugeMaki))};
+            write("HUGE.MKI", maki_fixture::Serialise(hugeMaki)),
+            write("SIGONLY.PI", {'P', 'i'}),
+            write("BITS5.PI", piBits5)};
   }
 
   // The staged file of that name, wherever the install put it.
@@ -184,17 +220,18 @@ class Installed : public ::testing::Test {
   static inline std::vector<std::string> bad_;
   static inline std::string thumbnailSource_;  // a corpus file when this checkout has them, else a sample
   static inline std::string makiSource_;       // the corpus's MAKI01 picture, else a generated one
+  static inline std::string piSource_;         // a generated Pi picture
 };
 
 TEST_F(Installed, TheThumbnailerEntryAndGdkPixbufWriteThumbnails) {
-  for (const std::string& picture : {thumbnailSource_, makiSource_}) ThumbnailsOf(picture);
+  for (const std::string& picture : {thumbnailSource_, makiSource_, piSource_}) ThumbnailsOf(picture);
 }
 
 void Installed::ThumbnailsOf(const std::string& picture) {
   SCOPED_TRACE(picture);
   // The .thumbnailer's own command line, as a file manager runs it.
   const std::string entry = ReadText(Staged("zedezo-mag.thumbnailer"));
-  EXPECT_NE(entry.find("\nMimeType=image/x-mag;image/x-mki;\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=image/x-mag;image/x-mki;image/x-pi;\n"), std::string::npos) << entry;
   std::smatch exec;
   ASSERT_TRUE(std::regex_search(entry, exec, std::regex("\nExec=([^\n]*)"))) << entry;
   std::string command = exec[1];
@@ -258,6 +295,8 @@ TEST_F(Installed, TheFileTypeIsKnownByNameAndBySignature) {
   const std::vector<uint8_t> mag = mag_fixture::EncodeMag(mag_fixture::Gradient(16, 16));
   const std::vector<uint8_t> makiA = maki_fixture::EncodeMaki(mag_fixture::Gradient(16, 16), maki_fixture::Kind::kA);
   const std::vector<uint8_t> makiB = maki_fixture::EncodeMaki(mag_fixture::Gradient(16, 16), maki_fixture::Kind::kB);
+  const std::vector<uint8_t> pi = pi_fixture::EncodePi(pi_fixture::Mixed(16, 16, 4));
+  const std::vector<uint8_t> macMag = macbinary_writer::Wrap(mag), macPi = macbinary_writer::Wrap(pi);
   const std::vector<uint8_t> unknown = {0x01, 0x02, 0x03, 0x04, 0xF0, 0x0E, 0xBB};
   mag_fixture::FixtureDir dir;
   struct Case {
@@ -271,6 +310,9 @@ TEST_F(Installed, TheFileTypeIsKnownByNameAndBySignature) {
       {"lower.mki", makiA, "image/x-mki"},     {"UPPER.MKI", makiB, "image/x-mki"},
       {"renamed-a.bin", makiA, "image/x-mki"}, {"renamed-b", makiB, "image/x-mki"},
       {"by-name-only.Mki", unknown, "image/x-mki"},
+      {"lower.pi", pi, "image/x-pi"},          {"UPPER.PI", pi, "image/x-pi"},
+      {"renamed-pi.bin", pi, "image/x-pi"},    {"by-name-only.Pi", unknown, "image/x-pi"},
+      {"macbinary-mag.bin", macMag, "image/x-mag"}, {"macbinary-pi.bin", macPi, "image/x-pi"},
   };
   for (const Case& c : cases) {
     const Process run = RunProgram(gio, {"info", "-a", "standard::content-type", dir.Write(c.name, c.bytes)},
@@ -286,6 +328,90 @@ TEST_F(Installed, TheFileTypeIsKnownByNameAndBySignature) {
     run = RunProgram(xdgMime, {"query", "filetype", dir.path() + "/renamed-a.bin"}, environment);
     EXPECT_EQ(run.out, "image/x-mki\n") << run.err;
   }
+}
+
+// A program in a process group of its own, ended with its group.
+class Started {
+ public:
+  Started(const std::string& command, const Environment& environment) {
+    std::string line = "exec env";
+    for (const auto& [name, value] : environment) line += " '" + name + "=" + value + "'";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      execl("/bin/sh", "sh", "-c", (line + " " + command).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Started() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// How many pixels of the screenshot (a binary PPM) have each colour.
+std::map<uint32_t, int> ColourCounts(const std::string& ppm) {
+  std::istringstream in(ppm);
+  std::string magic;
+  int width = 0, height = 0, most = 0;
+  in >> magic >> width >> height >> most;
+  in.get();
+  std::map<uint32_t, int> counts;
+  std::string pixels(std::istreambuf_iterator<char>(in), {});
+  for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    ++counts[uint32_t{static_cast<uint8_t>(pixels[i])} << 16 | static_cast<uint8_t>(pixels[i + 1]) << 8 |
+             static_cast<uint8_t>(pixels[i + 2])];
+  }
+  return counts;
+}
+
+// Eye of GNOME on its own X server shows a 200-line Pi picture through the
+// installed loader: its two colours as the PC-98 showed them, each half of
+// the picture 100 x 200 pixels on the screen (its 100 lines shown twice).
+TEST_F(Installed, EyeOfGnomeShowsAPiPicture) {
+  const std::string eog = Which("eog"), xvfb = Which("Xvfb"), import = Which("import"),
+                    session = Which("dbus-run-session");
+  if (eog.empty() || xvfb.empty() || import.empty() || session.empty()) {
+    GTEST_SKIP() << "eog, Xvfb, import (imagemagick) or dbus-run-session is not installed";
+  }
+  pi_fixture::Picture picture = pi_fixture::Flat(200, 100, 4, 1);
+  for (int y = 0; y < 100; ++y) std::fill_n(picture.pixels.begin() + y * 200 + 100, 100, 2);
+  picture.palette[1] = {0x9A, 0x5B, 0x3C};
+  picture.palette[2] = {0x12, 0xEF, 0x77};
+  picture.aspectN = 2;
+  mag_fixture::FixtureDir dir;
+  const std::string file = dir.Write("HALVES.PI", pi_fixture::EncodePi(picture));
+  const std::string displayFile = dir.path() + "/display";
+  Started server("'" + xvfb + "' -displayfd 1 -screen 0 800x600x24 -nolisten tcp -noreset > '" + displayFile + "'",
+                 {});
+  std::string display;
+  for (int i = 0; i < 600 && display.empty(); ++i) {
+    const std::string said = ReadText(displayFile);
+    if (said.find('\n') != std::string::npos) display = ":" + said.substr(0, said.find('\n'));
+    if (display.empty()) usleep(100 * 1000);
+  }
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  Environment environment = DesktopEnvironment();
+  environment.push_back({"DISPLAY", display});
+  environment.push_back({"HOME", dir.path()});
+  environment.insert(environment.end(), SanitizerRuntime().begin(), SanitizerRuntime().end());
+  Started viewer("'" + session + "' '" + eog + "' '" + file + "' > '" + dir.path() + "/eog.log' 2>&1", environment);
+  // Screenshots until the picture shows, for at most a minute.
+  std::map<uint32_t, int> counts;
+  for (int i = 0; i < 300; ++i) {
+    const Process shot = RunProgram(import, {"-display", display, "-window", "root", "-depth", "8", "ppm:-"});
+    counts = ColourCounts(shot.out);
+    if (counts[0x995533] >= 100 * 200 && counts[0x11EE77] >= 100 * 200) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_GE(counts[0x995533], 100 * 200) << ReadText(dir.path() + "/eog.log");
+  EXPECT_GE(counts[0x11EE77], 100 * 200);
 }
 
 TEST_F(Installed, TheDesktopEntryIsValidAndOpensItsFile) {

@@ -24,8 +24,9 @@ void Fail(const QString& file, const char* what) {
 
 void CheckGood(const QString& mag, const QString& png, const QString& wantComment) {
   QImageReader reader(mag);
-  const QByteArray format = mag.endsWith(QStringLiteral(".mki"), Qt::CaseInsensitive) ? "mki" : "mag";
-  if (reader.format() != format) Fail(mag, "not taken as the format of its name (mag or mki)");
+  // The format is named by the file's extension, in lower case.
+  const QByteArray format = mag.section(QLatin1Char('.'), -1).toLower().toLatin1();
+  if (reader.format() != format) Fail(mag, "not taken as the format of its name (mag, mki, pi)");
   const QSize announced = reader.size();
   const QString comment = reader.text(QStringLiteral("Comment"));
   QImage image = reader.read();

@@ -1,0 +1,10 @@
+// The MAKI01 picture's row of the format table.
+#pragma once
+
+#include "picture_format.h"
+
+namespace codec {
+
+extern const PictureFormat kMaki01Format;
+
+}  // namespace codec
