@@ -12,6 +12,7 @@
 #include "file_kind.h"
 #include "image_writer.h"
 #include "lzh_writer.h"
+#include "macbinary_writer.h"
 #include "mag_fixture.h"
 #include "stored_tree.h"
 #include "volume_fixtures.h"
@@ -346,6 +347,12 @@ TEST_F(DiskImages, WhatFileIsTellsByTheContentsInOneOrder) {
   const Bytes mag = mag_fixture::EncodeMag(mag_fixture::Gradient(16, 8));
   const Bytes maki{'M', 'A', 'K', 'I', '0', '1', 'B', ' ', 0, 0};
   Bytes floppyWithZip = Floppy2HD({{"PIC.MAG", Contents(100)}, {"LAST.ZIP", zip}});
+  // Pi's header up to its size: "Pi", a comment ended by 1Ah and 0, mode,
+  // aspect, 4 bits a pixel, the machine, no extension, 16 x 8.
+  const Bytes pi{'P', 'i', 'c', 0x1A, 0, 0, 0, 0, 4, 'P', 'C', '9', '8', 0, 0, 0, 16, 0, 8};
+  // A D88 disk's name stands at its start: "Pictures" is no Pi picture.
+  Bytes namedD88 = image_writer::D88(Floppy2HD({{"PIC.MAG", Contents(100)}}), image_writer::k2HD, {1, 2, 3, 4, 5, 6, 7, 8});
+  std::copy_n("Pictures", 8, namedD88.begin());
   using containers::FileKind;
   const struct Case {
     const char* name;
@@ -355,6 +362,10 @@ TEST_F(DiskImages, WhatFileIsTellsByTheContentsInOneOrder) {
       {"MAGZIP.MAG", joined(mag, zip), FileKind::kPicture},
       {"MAKILZH.MKI", joined(maki, lzh), FileKind::kPicture},
       {"ALONE.MAG", mag, FileKind::kPicture},
+      {"PIZIP.PI", joined(pi, zip), FileKind::kPicture},
+      {"MACZIP.MAG", joined(macbinary_writer::Wrap(mag, "PIC.MAG"), zip), FileKind::kPicture},
+      {"PICTURES.D88", namedD88, FileKind::kDiskImage},
+      {"PIZIP.ZIP", joined({'P', 'i', 'c', 0x1A}, zip), FileKind::kArchive},
       {"A.ZIP", zip, FileKind::kArchive},
       {"A.LZH", lzh, FileKind::kArchive},
       {"SFX.EXE", dos_stub::SelfExtracting(lzh), FileKind::kArchive},
