@@ -375,6 +375,13 @@ std::map<uint32_t, int> ColourCounts(const std::string& ppm) {
 // installed loader: its two colours as the PC-98 showed them, each half of
 // the picture 100 x 200 pixels on the screen (its 100 lines shown twice).
 TEST_F(Installed, EyeOfGnomeShowsAPiPicture) {
+#if defined(ZEDEZO_SANITIZER_RUNTIME)
+  // eog with the sanitizers' runtime preloaded shows no picture at all; the
+  // loader's code runs under the sanitizers in the other loader tests, and
+  // this test, which is about what the desktop program shows, in the plain
+  // build.
+  GTEST_SKIP() << "eog shows nothing with the sanitizers' runtime preloaded";
+#endif
   const std::string eog = Which("eog"), xvfb = Which("Xvfb"), import = Which("import"),
                     session = Which("dbus-run-session");
   if (eog.empty() || xvfb.empty() || import.empty() || session.empty()) {

@@ -22,12 +22,18 @@ std::string TitleOf(Display* x, Window window) {
   return title;
 }
 
+// A window listed a moment ago may be gone when its title is asked for (a
+// viewer that ends between the two): such a window is no error here, and
+// Xlib's default handler would end the test process.
+int IgnoreVanishedWindow(Display*, XErrorEvent*) { return 0; }
+
 // Calls visit(display, window, title) for each top-level window until it
 // answers true; false when none did or the display does not open.
 template <class Visit>
 bool ForEachTopLevel(const std::string& display, Visit visit) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return false;
+  const XErrorHandler previous = XSetErrorHandler(IgnoreVanishedWindow);
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   bool done = false;
@@ -35,6 +41,7 @@ bool ForEachTopLevel(const std::string& display, Visit visit) {
   for (unsigned i = 0; i < count && !done; ++i) done = visit(x, children[i], TitleOf(x, children[i]));
   if (children != nullptr) XFree(children);
   XCloseDisplay(x);
+  XSetErrorHandler(previous);
   return done;
 }
 
