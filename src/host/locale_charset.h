@@ -1,15 +1,16 @@
-// The charset the terminal reads, as the locale names it, and the viewer's
-// UTF-8 output written in it. A terminal that does not read UTF-8 takes the
-// bytes 80h-9Fh inside UTF-8 characters as C1 controls (9Ah asks it to
-// identify itself, and its answer is typed into the shell after the viewer
-// ends), so such a terminal never gets one: what its charset lacks shows as
-// a mark instead.
+// The charset a terminal reads, as the locale names it, and the viewer's
+// UTF-8 written in it. A terminal that
+// does not read UTF-8 takes the bytes 80h-9Fh inside UTF-8 characters as C1
+// controls (9Ah asks it to identify itself, and its answer is typed into
+// the shell after the viewer ends), so such a terminal never gets one: what
+// its charset lacks shows as a mark instead. Every front-end writes the
+// transcript to a terminal on standard output this way.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace host::terminal {
+namespace host {
 
 enum class TerminalCharset {
   kUtf8,
@@ -36,8 +37,8 @@ TerminalCharset LocaleCharset();
 // character the charset lacks becomes the mark (in EUC-JP, also those whose
 // bytes hold one of 80h-9Fh: half-width katakana and JIS X 0212); in ASCII
 // full-width forms, the ideographic space and box drawing keep a look-alike
-// in as many cells. UTF-8 and kUnnamed pass unchanged. Shift-JIS's lead bytes 81h-9Fh are its own and
-// stay.
+// in as many cells. UTF-8 and kUnnamed pass unchanged. Shift-JIS's lead
+// bytes 81h-9Fh are its own and stay.
 std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8);
 
-}  // namespace host::terminal
+}  // namespace host

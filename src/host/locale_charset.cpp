@@ -1,4 +1,4 @@
-#include "terminal_charset.h"
+#include "locale_charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "terminal_wide_characters.h"
+#include "east_asian_width.h"
+#include "utf8.h"
 
-namespace host::terminal {
+namespace host {
 namespace {
 
 // The codeset name without case, hyphens or underscores: "EUC-JP" and
@@ -33,17 +34,20 @@ std::string LocaleName() {
   return "C";
 }
 
-// A conversion from UTF-8 into the charset, opened once.
+// A conversion between UTF-8 and the charset, one way, opened once.
 class Converter {
  public:
-  explicit Converter(TerminalCharset charset) {
+  enum class Way { kFromUtf8, kToUtf8 };
+
+  Converter(TerminalCharset charset, Way way) {
     // The Microsoft forms hold NEC's row 13 (circled numbers and the like),
     // which PC-98 text uses.
     const char* names[2] = {nullptr, nullptr};
     if (charset == TerminalCharset::kEucJp) names[0] = "EUC-JP-MS", names[1] = "EUC-JP";
     if (charset == TerminalCharset::kShiftJis) names[0] = "CP932", names[1] = "SHIFT_JIS";
     for (const char* name : names) {
-      if (name != nullptr && descriptor_ == kNone) descriptor_ = iconv_open(name, "UTF-8");
+      if (name == nullptr || descriptor_ != kNone) continue;
+      descriptor_ = way == Way::kFromUtf8 ? iconv_open(name, "UTF-8") : iconv_open("UTF-8", name);
     }
   }
   ~Converter() {
@@ -52,7 +56,7 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // One character in the charset; empty when it has no form there.
+  // One character converted; empty when it has no form on the other side.
   std::string Convert(std::string_view character) {
     if (descriptor_ == kNone) return {};
     iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
@@ -70,8 +74,9 @@ class Converter {
   iconv_t descriptor_ = kNone;
 };
 
-Converter& ConverterFor(TerminalCharset charset) {
-  static Converter eucJp(TerminalCharset::kEucJp), shiftJis(TerminalCharset::kShiftJis);
+Converter& EncoderFor(TerminalCharset charset) {
+  static Converter eucJp(TerminalCharset::kEucJp, Converter::Way::kFromUtf8),
+      shiftJis(TerminalCharset::kShiftJis, Converter::Way::kFromUtf8);
   return charset == TerminalCharset::kEucJp ? eucJp : shiftJis;
 }
 
@@ -82,16 +87,6 @@ size_t Utf8Length(unsigned char lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
-}
-
-// The code point of a UTF-8 character of the given length.
-char32_t CodePoint(std::string_view character) {
-  const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(character[i])); };
-  switch (character.size()) {
-    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-  }
 }
 
 // What ASCII has for a character of PC-98 text that keeps it readable, in
@@ -160,8 +155,8 @@ std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8) {
       continue;
     }
     const std::string_view character = utf8.substr(i, length);
-    const std::string converted = charset == TerminalCharset::kAscii ? AsciiLookAlike(CodePoint(character))
-                                                                     : ConverterFor(charset).Convert(character);
+    const std::string converted = charset == TerminalCharset::kAscii ? AsciiLookAlike(FirstCodePoint(character))
+                                                                     : EncoderFor(charset).Convert(character);
     if (converted.empty() || (charset != TerminalCharset::kShiftJis && HoldsC1(converted))) {
       out.append(DrawnWideEverywhere(character) ? 2 : 1, kUnconvertibleMark);
     } else {
@@ -172,4 +167,4 @@ std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8) {
   return out;
 }
 
-}  // namespace host::terminal
+}  // namespace host
