@@ -1,5 +1,5 @@
-// The charset a terminal reads, as the locale names it, and the viewer's
-// UTF-8 written in it. A terminal that
+// The charset a terminal reads, as the locale names it: the viewer's UTF-8
+// written in it, and the characters typed in it read back. A terminal that
 // does not read UTF-8 takes the bytes 80h-9Fh inside UTF-8 characters as C1
 // controls (9Ah asks it to identify itself, and its answer is typed into
 // the shell after the viewer ends), so such a terminal never gets one: what
@@ -7,6 +7,7 @@
 // transcript to a terminal on standard output this way.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,19 @@ TerminalCharset LocaleCharset();
 // in as many cells. UTF-8 and kUnnamed pass unchanged. Shift-JIS's lead
 // bytes 81h-9Fh are its own and stay.
 std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8);
+
+// The first character of bytes a terminal sent in its charset: how many
+// bytes it takes and its code point, 0 for none. A byte that begins no
+// character of the charset, and the bytes of a sequence broken off by one
+// that cannot continue it, take their length with code point 0, so the
+// byte that broke it is read on its own. Length 0 while the bytes end
+// before the character does. Bytes below 80h are ASCII in every charset;
+// in kAscii and kUnnamed every byte from 80h on is a character of its own
+// that nothing here names.
+struct TypedCharacter {
+  size_t length = 0;
+  char32_t codePoint = 0;
+};
+TypedCharacter FirstTypedCharacter(TerminalCharset charset, std::string_view bytes);
 
 }  // namespace host

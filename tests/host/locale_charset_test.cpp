@@ -1,6 +1,6 @@
 // The charset a terminal reads: from the locale's codeset or name, the
 // viewer's UTF-8 written in it, never with a C1 control byte for a terminal
-// that does not read UTF-8.
+// that does not read UTF-8, and the characters typed in it read back.
 #include "locale_charset.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +106,57 @@ TEST(TerminalCharset, OutputInTheCharsetWithAMarkForWhatItLacks) {
     if (row.charset == TerminalCharset::kEucJp || row.charset == TerminalCharset::kAscii) {
       EXPECT_FALSE(HoldsC1(have)) << row.utf8;
     }
+  }
+}
+
+// Typed bytes read in each charset: a character's length and code point, a
+// sequence cut off at the end waits (length 0), and a broken or ill-formed
+// one is no character, ending before the byte that broke it, so that byte is
+// read on its own.
+TEST(TerminalCharset, TypedBytesReadInTheCharset) {
+  struct Row {
+    TerminalCharset charset;
+    std::string bytes;
+    size_t length;
+    char32_t codePoint;
+  };
+  const Row rows[] = {
+      {TerminalCharset::kUtf8, "q", 1, U'q'},
+      {TerminalCharset::kUtf8, "\xC2\xA5", 2, 0xA5},
+      {TerminalCharset::kUtf8, "\xF0\x9F\x98\x80", 4, 0x1F600},
+      {TerminalCharset::kUtf8, "\xE3\x81", 0, 0},
+      {TerminalCharset::kUtf8, "\xE3\x81q", 2, 0},
+      // Not the shortest form: an overlong "A", a surrogate, past U+10FFFF.
+      {TerminalCharset::kUtf8, "\xE0\x81\x81", 1, 0},
+      {TerminalCharset::kUtf8, "\xC1\x81", 1, 0},
+      {TerminalCharset::kUtf8, "\xED\xA0\x80", 1, 0},
+      {TerminalCharset::kUtf8, "\xF4\x90\x80\x80", 1, 0},
+      {TerminalCharset::kUtf8, "\x9A", 1, 0},
+      {TerminalCharset::kEucJp, "\xA4\xA2", 2, 0x3042},
+      {TerminalCharset::kEucJp, "\xAD\xA1", 2, 0x2460},  // NEC row 13
+      {TerminalCharset::kEucJp, "\x8E\xB1", 2, 0xFF71},
+      {TerminalCharset::kEucJp, "\x8F\xB0\xA1", 3, 0x4E02},
+      {TerminalCharset::kEucJp, "\x8F\xB0", 0, 0},
+      {TerminalCharset::kEucJp, "\x8F\xB0q", 2, 0},
+      {TerminalCharset::kEucJp, "\xA4q", 1, 0},
+      {TerminalCharset::kEucJp, "\x8E\xE0", 1, 0},
+      {TerminalCharset::kEucJp, "\x9A", 1, 0},
+      {TerminalCharset::kShiftJis, "\x82\xA0", 2, 0x3042},
+      {TerminalCharset::kShiftJis, "\x87\x40", 2, 0x2460},
+      {TerminalCharset::kShiftJis, "\x81\x5C", 2, 0x2015},  // its 5Ch is no backslash
+      {TerminalCharset::kShiftJis, "\xB1", 1, 0xFF71},
+      {TerminalCharset::kShiftJis, "\x82", 0, 0},
+      {TerminalCharset::kShiftJis, "\x82\x1B", 1, 0},
+      {TerminalCharset::kShiftJis, "\xA0", 1, 0},
+      {TerminalCharset::kShiftJis, "\xFD", 1, 0},
+      {TerminalCharset::kAscii, "\xE9q", 1, 0},
+      {TerminalCharset::kAscii, "\xC2\xA5", 1, 0},
+      {TerminalCharset::kUnnamed, "\xC3\xA9", 1, 0},
+  };
+  for (const Row& row : rows) {
+    const TypedCharacter have = FirstTypedCharacter(row.charset, row.bytes);
+    EXPECT_EQ(have.length, row.length) << static_cast<int>(row.charset) << " " << row.bytes;
+    EXPECT_EQ(have.codePoint, row.codePoint) << static_cast<int>(row.charset) << " " << row.bytes;
   }
 }
 

@@ -142,6 +142,7 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     charset_ = LocaleCharset();
     if (charset_ == TerminalCharset::kUnnamed) charset_ = CharsetTheTerminalReads();
+    decoder_.Reads(charset_);
     session_.WriteTranscriptIn(charset_);
     const std::string_view asked = AskedProtocol(session_.Settings().terminal);
     CapabilitySet wanted = display_.Wanted(asked);
@@ -338,7 +339,8 @@ class TerminalFrontEnd final : public FrontEnd {
   double lastPresentedAt_ = -1e9;
   std::optional<double> secondDrawingAt_;  // real time of the drawing after a resize
   ScreenState shownState_;  // the machine's state that the last frame drawn showed
-  InputDecoder decoder_;
+  // Keys typed before the terminal's charset is known are read as ASCII.
+  InputDecoder decoder_{TerminalCharset::kAscii};
   KeyBuffer keys_;
 };
 
