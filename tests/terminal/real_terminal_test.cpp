@@ -532,34 +532,39 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   EXPECT_EQ(ReadFile(dir_.path() + "/typed.txt"), "") << c.client.name;
 }
 
-// Headless in xterm where the locale names no charset: the transcript (the
-// picture's Japanese comment) reaches the terminal in ASCII with marks, and
-// nothing is typed into the shell after the viewer ends; in UTF-8 the
-// comment's 暮 holds 9Ah, which this xterm obeys as DECID.
-TEST(HeadlessInXtermTest, TheCLocaleTypesNothingIntoTheShell) {
-  for (const std::string tool : {"Xvfb", "xterm", "python3"}) {
+// Headless in xterm where the locale names no charset, and through luit in
+// an EUC-JP locale: the transcript (the picture's Japanese comment) reaches
+// the terminal in ASCII with marks or in EUC-JP, and nothing is typed into
+// the shell after the viewer ends. In UTF-8 the comment's 暮 holds 9Ah,
+// which the C locale's xterm obeys as DECID.
+TEST(HeadlessInXtermTest, ANonUtf8TerminalGetsNothingTypedIntoTheShell) {
+  for (const std::string tool : {"Xvfb", "xterm", "luit", "python3"}) {
     if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
   }
-  mag_fixture::FixtureDir dir;
-  for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
-    std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir.path() + "/" + name);
-  }
   test_environment::ClearViewerVariables();
-  pid_t xvfb = -1;
-  const std::string display = x_clients::StartXvfb("1280x800x24", dir.path(), &xvfb);
-  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-  WriteTypedCheck(dir);
-  std::ofstream(dir.path() + "/run.sh") << "cd '" << dir.path() << "'\n"
-                                        << "env ZEDEZO_DISPLAY=none ZEDEZO_KEYS=HOME '" << ZEDEZO_BINARY_DIR
-                                        << "/zedezo' LANDSCAP.MAG\n"
-                                        << "python3 typed.py\n"
-                                        << "exec sleep 600\n";
-  const pid_t xterm = x_clients::StartShell("DISPLAY=" + display + " LC_ALL=C exec " + kXtermC.command +
-                                            " -geometry 80x25+0+0 -e sh '" + dir.path() + "/run.sh' >/dev/null 2>&1");
-  EXPECT_TRUE(WaitFor([&] { return Exists(dir.path() + "/typed.txt"); })) << "the viewer did not end";
-  EXPECT_EQ(ReadFile(dir.path() + "/typed.txt"), "");
-  x_clients::Stop(xterm);
-  x_clients::Stop(xvfb);
+  for (const Client& client : {kXtermC, kXtermEucJp}) {
+    mag_fixture::FixtureDir dir;
+    for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
+      std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir.path() + "/" + name);
+    }
+    pid_t xvfb = -1;
+    const std::string display = x_clients::StartXvfb("1280x800x24", dir.path(), &xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    WriteTypedCheck(dir);
+    std::ofstream(dir.path() + "/run.sh") << "cd '" << dir.path() << "'\n"
+                                          << "env ZEDEZO_DISPLAY=none ZEDEZO_KEYS=HOME " << client.variables << " '"
+                                          << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                                          << "python3 typed.py\n"
+                                          << "exec sleep 600\n";
+    char size[160];
+    std::snprintf(size, sizeof size, client.sizeAndCommand, 80, 25);
+    const pid_t xterm = x_clients::StartShell("DISPLAY=" + display + " " + client.locale + " exec " + client.command +
+                                              size + " sh '" + dir.path() + "/run.sh' >/dev/null 2>&1");
+    EXPECT_TRUE(WaitFor([&] { return Exists(dir.path() + "/typed.txt"); })) << client.name << ": the viewer did not end";
+    EXPECT_EQ(ReadFile(dir.path() + "/typed.txt"), "") << client.name;
+    x_clients::Stop(xterm);
+    x_clients::Stop(xvfb);
+  }
 }
 
 // konsole (kitty graphics, cells of 8 x 17) in the window it opens, its tool

@@ -145,7 +145,9 @@ TEST(TerminalInput, CharactersAreReadInTheTerminalsCharset) {
       {"hiragana in EUC-JP", TerminalCharset::kEucJp, "\xA4\xA2q", "c=71,k=10"},
       {"half-width katakana in EUC-JP", TerminalCharset::kEucJp, "\x8E\xB1q", "c=71,k=10"},
       {"JIS X 0212 in EUC-JP", TerminalCharset::kEucJp, "\x8F\xB0\xA1q", "c=71,k=10"},
-      {"a UTF-8 yen sign read as EUC-JP", TerminalCharset::kEucJp, "\xC2\xA5", ""},
+      // C2 A5, the yen sign's bytes in UTF-8.
+      {"促 in EUC-JP is no yen key", TerminalCharset::kEucJp, "\xC2\xA5", ""},
+      {"ﾂ･ in Shift-JIS is no yen key", TerminalCharset::kShiftJis, "\xC2\xA5", ""},
       {"a broken EUC-JP pair", TerminalCharset::kEucJp, "\xA4q", "c=71,k=10"},
       {"hiragana in Shift-JIS", TerminalCharset::kShiftJis, "\x82\xA0q", "c=71,k=10"},
       {"a trail byte 5Ch in Shift-JIS is no yen key", TerminalCharset::kShiftJis, "\x81\x5Cq", "c=71,k=10"},
