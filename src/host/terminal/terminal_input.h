@@ -1,9 +1,9 @@
 // The keyboard as a terminal reports it, decoded to PC-98 keys: plain bytes
 // and the characters of the terminal's charset through the PC-98
-// keyboard's table, the escape
-// sequences of the cursor, edit, function and keypad keys (xterm, VT220,
-// rxvt and the Linux console forms) to their PC-98 keys. Replies of the
-// terminal to queries and sequences that name no key are dropped.
+// keyboard's table, the escape sequences of the cursor, edit, function and
+// keypad keys (xterm, VT220, rxvt and the Linux console forms) to their
+// PC-98 keys. Replies of the terminal to queries, sequences that name no
+// key and bytes that are no character of the charset are dropped.
 #pragma once
 
 #include <string>
