@@ -4,7 +4,6 @@
 // transcript, the snapshots, the trace file and the machine's set-up.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "host_port.h"
 #include "host_settings.h"
+#include "locale_charset.h"
 #include "machine.h"
 #include "slideshow_pace.h"
 
@@ -56,10 +56,13 @@ class HostSession {
   // Writes what is still held of the transcript to the host's standard
   // output (UTF-8 filtered, or the exact bytes with ZEDEZO_STDOUT=sjis).
   void FlushTranscript();
-  // Writes the UTF-8 transcript through encode on its way to standard
-  // output: a terminal's front-end gives the terminal's charset. The exact
-  // bytes of ZEDEZO_STDOUT=sjis stay as they are.
-  void EncodeTranscript(std::function<std::string(std::string_view)> encode);
+  // A terminal on standard output gets the transcript in its charset, so
+  // that one that does not read UTF-8 never gets the bytes 80h-9Fh it takes
+  // as controls; pipes and files get the UTF-8 (or the exact bytes of
+  // ZEDEZO_STDOUT=sjis). The session starts with the locale's charset, and
+  // ASCII where the locale names none (C, POSIX): nothing but a front-end
+  // that has taken the terminal can ask it, and says here what it learnt.
+  void WriteTranscriptIn(TerminalCharset charset);
 
  private:
   void WriteToStandardOutput(std::string_view text) const;

@@ -17,6 +17,22 @@
 
 namespace host {
 
+namespace {
+
+// The transcript of a stream goes to standard output in writes of about
+// this size.
+constexpr size_t kStreamWrite = 64 << 10;
+
+// What the terminal on standard output reads, as far as the locale tells:
+// where it names no charset, ASCII, the one every terminal reads, until a
+// front-end asks the terminal.
+TerminalCharset CharsetOfTerminalOnStandardOutput() {
+  const TerminalCharset charset = LocaleCharset();
+  return charset == TerminalCharset::kUnnamed ? TerminalCharset::kAscii : charset;
+}
+
+}  // namespace
+
 struct HostSession::Impl {
   std::string problem;
   std::deque<platform::KeyPress> keys;
@@ -27,7 +43,7 @@ struct HostSession::Impl {
   int snapshotsWritten = 0;
   bool snapshotFailed = false;  // said once; later snapshots fail the same way
   std::unique_ptr<Frame> frame;  // made for the first snapshot: most runs take none
-  std::function<std::string(std::string_view)> encode;  // the transcript's way to the terminal's charset
+  TerminalCharset charset = TerminalCharset::kUtf8;  // what standard output reads of the UTF-8 transcript
   bool unlistedNamed = false;  // the note of files the program does not list is given
 };
 
@@ -41,6 +57,7 @@ HostSession::HostSession(const HostSettings& settings) : settings_(settings), im
     settings_.stdoutMode = StdoutChoice::kUtf8;
   }
   impl_->stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  if (impl_->stdoutIsTerminal) impl_->charset = CharsetOfTerminalOnStandardOutput();
   KeyScript script = ParseKeyScript(settings.keys);
   if (!script.Ok()) {
     impl_->problem = script.error;
@@ -110,14 +127,6 @@ void HostSession::Snapshot(const platform::Machine& machine, double nowMs) {
   }
 }
 
-namespace {
-
-// The transcript of a stream goes to standard output in writes of about
-// this size.
-constexpr size_t kStreamWrite = 64 << 10;
-
-}  // namespace
-
 void HostSession::NameUnlistedFiles(const platform::Machine& machine) {
   if (impl_->unlistedNamed) return;
   const platform::Dos::UnfinishedListing listing = machine.dos.LargestUnfinishedListing();
@@ -127,17 +136,15 @@ void HostSession::NameUnlistedFiles(const platform::Machine& machine) {
 }
 
 void HostSession::WriteToStandardOutput(std::string_view text) const {
-  if (!impl_->encode || settings_.stdoutMode != StdoutChoice::kUtf8) {
+  if (settings_.stdoutMode != StdoutChoice::kUtf8 || impl_->charset == TerminalCharset::kUtf8) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return;
   }
-  const std::string encoded = impl_->encode(text);
+  const std::string encoded = EncodeForTerminal(impl_->charset, text);
   std::fwrite(encoded.data(), 1, encoded.size(), stdout);
 }
 
-void HostSession::EncodeTranscript(std::function<std::string(std::string_view)> encode) {
-  impl_->encode = std::move(encode);
-}
+void HostSession::WriteTranscriptIn(TerminalCharset charset) { impl_->charset = charset; }
 
 void HostSession::StandardOutput(std::string_view dosBytes, bool passThrough) {
   std::string text;

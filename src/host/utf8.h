@@ -40,4 +40,17 @@ inline char32_t SoleCodePoint(std::string_view text) {
   return c;
 }
 
+// The first code point of a UTF-8 string, read without checking its
+// continuation bytes (a character cut off at the end reads as zeros there);
+// 0 when the string is empty.
+inline char32_t FirstCodePoint(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const auto byte = [&](size_t i) { return i < utf8.size() ? static_cast<unsigned char>(utf8[i]) & 0x3Fu : 0u; };
+  const unsigned char lead = static_cast<unsigned char>(utf8[0]);
+  if (lead < 0x80) return lead;
+  if (lead < 0xE0) return (char32_t{lead & 0x1Fu} << 6) | byte(1);
+  if (lead < 0xF0) return (char32_t{lead & 0x0Fu} << 12) | (byte(1) << 6) | byte(2);
+  return (char32_t{lead & 0x07u} << 18) | (byte(1) << 12) | (byte(2) << 6) | byte(3);
+}
+
 }  // namespace host

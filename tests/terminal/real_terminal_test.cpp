@@ -214,6 +214,22 @@ std::string ProgramOf(const Client& client) {
   return command.substr(0, command.find(' '));
 }
 
+// typed.py, run by the terminal's shell after the viewer: writes to
+// typed.txt what the terminal's input holds before the answer to a
+// secondary device attributes query, which comes in order after anything
+// the terminal answered to what the viewer wrote.
+void WriteTypedCheck(mag_fixture::FixtureDir& dir) {
+  std::ofstream(dir.path() + "/typed.py")
+      << "import os, select, termios, tty\n"
+         "tty.setraw(0, termios.TCSANOW)\n"
+         "os.write(1, b'\\x1b[>c')\n"
+         "got = b''\n"
+         "while b'\\x1b[>' not in got or not got.endswith(b'c'):\n"
+         "    if not select.select([0], [], [], 30)[0]: break\n"
+         "    got += os.read(0, 1024)\n"
+         "open('typed.txt', 'wb').write(got[:got.find(b'\\x1b[>')])\n";
+}
+
 class RealTerminalTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
@@ -255,18 +271,7 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
                         << " '" << ZEDEZO_BINARY_DIR << "/zedezo' " << c.picture << ".MAG\n"
                         << "python3 typed.py\n"
                         << "exec sleep 600\n";
-  // After the viewer: what the terminal's input holds before the answer
-  // to a secondary device attributes query, which comes in order after
-  // anything the terminal answered to what the viewer wrote.
-  std::ofstream(dir_.path() + "/typed.py")
-      << "import os, select, termios, tty\n"
-         "tty.setraw(0, termios.TCSANOW)\n"
-         "os.write(1, b'\\x1b[>c')\n"
-         "got = b''\n"
-         "while b'\\x1b[>' not in got or not got.endswith(b'c'):\n"
-         "    if not select.select([0], [], [], 30)[0]: break\n"
-         "    got += os.read(0, 1024)\n"
-         "open('typed.txt', 'wb').write(got[:got.find(b'\\x1b[>')])\n";
+  WriteTypedCheck(dir_);
   char size[160];
   std::snprintf(size, sizeof size, c.client.sizeAndCommand, c.columns, c.rows);
   client_ = x_clients::StartShell("DISPLAY=" + display_ + " " + c.client.locale + " exec " + c.client.command + size +
@@ -525,6 +530,41 @@ TEST_P(RealTerminalTest, ShowsTheSnapshotsPictureAndText) {
   ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 100 100 key Escape Escape Escape >/dev/null 2>&1").c_str()), 0);
   ASSERT_TRUE(WaitFor([&] { return Exists(dir_.path() + "/typed.txt"); })) << "the viewer did not end";
   EXPECT_EQ(ReadFile(dir_.path() + "/typed.txt"), "") << c.client.name;
+}
+
+// Headless in xterm where the locale names no charset, and through luit in
+// an EUC-JP locale: the transcript (the picture's Japanese comment) reaches
+// the terminal in ASCII with marks or in EUC-JP, and nothing is typed into
+// the shell after the viewer ends. In UTF-8 the comment's 暮 holds 9Ah,
+// which the C locale's xterm obeys as DECID.
+TEST(HeadlessInXtermTest, ANonUtf8TerminalGetsNothingTypedIntoTheShell) {
+  for (const std::string tool : {"Xvfb", "xterm", "luit", "python3"}) {
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
+  }
+  test_environment::ClearViewerVariables();
+  for (const Client& client : {kXtermC, kXtermEucJp}) {
+    mag_fixture::FixtureDir dir;
+    for (const char* name : {"LANDSCAP.MAG", "LANDSCAP.DOC"}) {
+      std::filesystem::copy_file(std::string(ZEDEZO_SOURCE_DIR) + "/samples/" + name, dir.path() + "/" + name);
+    }
+    pid_t xvfb = -1;
+    const std::string display = x_clients::StartXvfb("1280x800x24", dir.path(), &xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    WriteTypedCheck(dir);
+    std::ofstream(dir.path() + "/run.sh") << "cd '" << dir.path() << "'\n"
+                                          << "env ZEDEZO_DISPLAY=none ZEDEZO_KEYS=HOME " << client.variables << " '"
+                                          << ZEDEZO_BINARY_DIR << "/zedezo' LANDSCAP.MAG\n"
+                                          << "python3 typed.py\n"
+                                          << "exec sleep 600\n";
+    char size[160];
+    std::snprintf(size, sizeof size, client.sizeAndCommand, 80, 25);
+    const pid_t xterm = x_clients::StartShell("DISPLAY=" + display + " " + client.locale + " exec " + client.command +
+                                              size + " sh '" + dir.path() + "/run.sh' >/dev/null 2>&1");
+    EXPECT_TRUE(WaitFor([&] { return Exists(dir.path() + "/typed.txt"); })) << client.name << ": the viewer did not end";
+    EXPECT_EQ(ReadFile(dir.path() + "/typed.txt"), "") << client.name;
+    x_clients::Stop(xterm);
+    x_clients::Stop(xvfb);
+  }
 }
 
 // konsole (kitty graphics, cells of 8 x 17) in the window it opens, its tool

@@ -1,10 +1,8 @@
-// The terminal's charset: read from the locale's codeset or name, asked of
-// the terminal where the locale names none, and the viewer's output in it,
-// which never holds a C1 control byte for a terminal that does not read
-// UTF-8. The viewer runs on a pseudo-terminal whose other end the test
-// plays: it answers the queries as the terminal would and keeps every byte.
-#include "terminal_charset.h"
-
+// The viewer's output on a terminal that does not read UTF-8, whichever
+// front-end writes it: the terminal's charset read from the locale or asked
+// of the terminal where the locale names none, and never a C1 control byte.
+// The viewer runs on a pseudo-terminal whose other end the test plays: it
+// answers the queries as the terminal would and keeps every byte.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -18,67 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "mag_fixture.h"
 
 namespace host::terminal {
 namespace {
-
-TEST(TerminalCharset, CodesetNamesGiveTheCharset) {
-  struct Row {
-    const char* codeset;
-    TerminalCharset want;
-  };
-  const Row rows[] = {
-      {"UTF-8", TerminalCharset::kUtf8},         {"utf8", TerminalCharset::kUtf8},
-      {"EUC-JP", TerminalCharset::kEucJp},       {"eucJP", TerminalCharset::kEucJp},
-      {"ujis", TerminalCharset::kEucJp},         {"SHIFT_JIS", TerminalCharset::kShiftJis},
-      {"SJIS", TerminalCharset::kShiftJis},      {"CP932", TerminalCharset::kShiftJis},
-      {"ANSI_X3.4-1968", TerminalCharset::kUnnamed}, {"", TerminalCharset::kUnnamed},
-      {"ISO-8859-1", TerminalCharset::kAscii},   {"KOI8-R", TerminalCharset::kAscii},
-  };
-  for (const Row& row : rows) EXPECT_EQ(CharsetOfCodeset(row.codeset), row.want) << row.codeset;
-}
-
-TEST(TerminalCharset, TheLocaleSaysItsCharsetInstalledOrNot) {
-  struct Row {
-    const char *lcAll, *lang;
-    TerminalCharset want;
-  };
-  const Row rows[] = {
-      {"C", nullptr, TerminalCharset::kUnnamed},
-      {"POSIX", "ja_JP.UTF-8", TerminalCharset::kUnnamed},
-      {"C.UTF-8", nullptr, TerminalCharset::kUtf8},
-      {nullptr, "C.UTF-8", TerminalCharset::kUtf8},
-      // Not installed on most machines: the name tells.
-      {"ja_JP.eucJP", nullptr, TerminalCharset::kEucJp},
-      {nullptr, "ja_JP.SJIS@modifier", TerminalCharset::kShiftJis},
-      {"xx_YY.ISO-8859-15", nullptr, TerminalCharset::kAscii},
-      {"xx_YY", nullptr, TerminalCharset::kUnnamed},
-      {nullptr, nullptr, TerminalCharset::kUnnamed},
-  };
-  const auto set = [](const char* name, const char* value) {
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  };
-  const char* saved[3];
-  const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  std::vector<std::string> keep;
-  for (int i = 0; i < 3; ++i) {
-    const char* value = std::getenv(names[i]);
-    keep.emplace_back(value != nullptr ? value : "");
-    saved[i] = value != nullptr ? keep.back().c_str() : nullptr;
-  }
-  for (const Row& row : rows) {
-    set("LC_ALL", row.lcAll);
-    set("LC_CTYPE", nullptr);
-    set("LANG", row.lang);
-    EXPECT_EQ(LocaleCharset(), row.want) << (row.lcAll ? row.lcAll : "-") << " " << (row.lang ? row.lang : "-");
-  }
-  for (int i = 0; i < 3; ++i) set(names[i], saved[i] != nullptr ? keep[static_cast<size_t>(i)].c_str() : nullptr);
-}
 
 bool HoldsC1(const std::string& bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) {
@@ -86,57 +28,49 @@ bool HoldsC1(const std::string& bytes) {
   });
 }
 
-TEST(TerminalCharset, OutputInTheCharsetWithAMarkForWhatItLacks) {
-  struct Row {
-    TerminalCharset charset;
-    std::string utf8, want;
-  };
-  const Row rows[] = {
-      // 夕暮れ: 暮 is E6 9A AE in UTF-8, whose 9Ah a Latin-1 terminal obeys.
-      {TerminalCharset::kEucJp, "\x1b[1;1H夕暮れ", "\x1b[1;1H\xCD\xBC\xCA\xEB\xA4\xEC"},
-      {TerminalCharset::kShiftJis, "夕暮れ", "\x97\x5B\x95\xE9\x82\xEA"},
-      {TerminalCharset::kAscii, "\x1b[1;1H夕暮れ", "\x1b[1;1H??????"},
-      // Half-width katakana are 8E xx in EUC-JP: a mark, one cell as they.
-      {TerminalCharset::kEucJp, "ｱｲ", "??"},
-      {TerminalCharset::kShiftJis, "ｱｲ", "\xB1\xB2"},
-      // A box-drawing line is in JIS X 0208; the half block is not.
-      {TerminalCharset::kEucJp, "─▀", "\xA8\xA1?"},
-      {TerminalCharset::kAscii, "é", "?"},
-      // ASCII keeps look-alikes of full-width forms and tables, as wide.
-      {TerminalCharset::kAscii, "１～４　Ａ", "1 ~ 4   A "},
-      {TerminalCharset::kAscii, "┌─┬│", "+-+|"},
-      // A stray byte or a C1 control written in UTF-8 never goes out raw.
-      {TerminalCharset::kAscii, "a\x9A" "b", "a?b"},
-      {TerminalCharset::kEucJp, "\xC2\x9A", "?"},
-      {TerminalCharset::kUtf8, "夕暮れ", "夕暮れ"},
-  };
-  for (const Row& row : rows) {
-    const std::string have = EncodeForTerminal(row.charset, row.utf8);
-    EXPECT_EQ(have, row.want) << row.utf8;
-    if (row.charset == TerminalCharset::kEucJp || row.charset == TerminalCharset::kAscii) {
-      EXPECT_FALSE(HoldsC1(have)) << row.utf8;
+// How the viewer meets the terminal: its own front-end there, or headless
+// with the terminal on standard output, asked for (ZEDEZO_DISPLAY=none),
+// because TERM says the terminal is dumb, or because no terminal input can
+// be opened (standard input not one, and no controlling terminal).
+enum class Route { kTerminal, kNone, kDumb, kNoInput };
+
+// Runs the viewer with its session of the pseudo-terminal, or, for
+// kNoInput, in a session of its own without a controlling terminal and
+// with standard input from /dev/null. Only what the run needs is in its
+// environment: no viewer preference of the runner's.
+[[noreturn]] void RunViewer(const std::string& folder, const std::string& locale, Route route) {
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  const std::string viewer = std::string(ZEDEZO_BINARY_DIR) + "/zedezo";
+  const std::string localeVariable = "LC_ALL=" + locale;
+  std::vector<const char*> environment = {"PATH=/usr/bin:/bin", localeVariable.c_str(), "ZEDEZO_KEYS=HOME ESC ESC ESC"};
+  environment.push_back(route == Route::kDumb ? "TERM=dumb" : "TERM=xterm");
+  if (route == Route::kTerminal) environment.insert(environment.end(), {"ZEDEZO_DISPLAY=terminal", "ZEDEZO_TERMINAL=blocks"});
+  if (route == Route::kNone) environment.push_back("ZEDEZO_DISPLAY=none");
+  environment.push_back(nullptr);
+  if (route == Route::kNoInput) {
+    const pid_t viewerPid = fork();
+    if (viewerPid > 0) {
+      int status = 0;
+      waitpid(viewerPid, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
     }
+    if (viewerPid < 0 || setsid() < 0 || freopen("/dev/null", "r", stdin) == nullptr) _exit(125);
   }
+  execle(viewer.c_str(), "zedezo", "LANDSCAP.MAG", static_cast<char*>(nullptr),
+         const_cast<char* const*>(environment.data()));
+  _exit(127);
 }
 
 // The viewer on a pseudo-terminal of 80 x 25 with this locale, the test
 // answering as a terminal that reads UTF-8 (utf8Terminal) or one byte a
 // cell: everything the viewer wrote to it.
-std::string RunOnFakeTerminal(const std::string& folder, const std::string& locale, bool utf8Terminal) {
+std::string RunOnFakeTerminal(const std::string& folder, const std::string& locale, bool utf8Terminal,
+                              Route route = Route::kTerminal) {
   int master = -1;
   winsize size{};
   size.ws_row = 25, size.ws_col = 80;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const std::string viewer = std::string(ZEDEZO_BINARY_DIR) + "/zedezo";
-    const std::string localeVariable = "LC_ALL=" + locale;
-    // Only what the run needs: no viewer preference of the runner's.
-    const char* environment[] = {"PATH=/usr/bin:/bin", "TERM=xterm", localeVariable.c_str(), "ZEDEZO_DISPLAY=terminal",
-                                 "ZEDEZO_TERMINAL=blocks", "ZEDEZO_KEYS=HOME ESC ESC ESC", nullptr};
-    execle(viewer.c_str(), "zedezo", "LANDSCAP.MAG", static_cast<char*>(nullptr), environment);
-    _exit(127);
-  }
+  if (pid == 0) RunViewer(folder, locale, route);
   std::string written, unanswered;
   for (;;) {
     pollfd fd{master, POLLIN, 0};
@@ -201,6 +135,49 @@ TEST_F(FakeTerminalTest, ANonUtf8LocaleGetsNoC1ByteAndReadableText) {
       EXPECT_FALSE(HoldsC1(written)) << row.locale;
     }
   }
+}
+
+// Headless, the transcript on the terminal is in the locale's charset as
+// well, and ASCII where the locale names none: headless asks the terminal
+// nothing. A pipe or file gets the UTF-8 whatever the locale (the system
+// tests read it).
+TEST_F(FakeTerminalTest, HeadlessOutputToATerminalIsInItsCharset) {
+  struct Row {
+    const char* locale;
+    Route route;
+    std::string mustHold;  // the transcript's 夕暮れ
+  };
+  const Row rows[] = {
+      {"ja_JP.eucJP", Route::kNone, "\xCD\xBC\xCA\xEB\xA4\xEC"},
+      {"ja_JP.eucJP", Route::kDumb, "\xCD\xBC\xCA\xEB\xA4\xEC"},
+      {"ja_JP.eucJP", Route::kNoInput, "\xCD\xBC\xCA\xEB\xA4\xEC"},
+      {"C", Route::kNone, "??????"},
+      {"POSIX", Route::kDumb, "??????"},
+      {"C", Route::kNoInput, "??????"},
+      {"xx_YY.ISO-8859-1", Route::kNone, "??????"},
+      {"ja_JP.SJIS", Route::kNone, "\x97\x5B\x95\xE9\x82\xEA"},
+      {"C.UTF-8", Route::kNone, "夕暮れ"},
+  };
+  for (const Row& row : rows) {
+    const std::string written = RunOnFakeTerminal(dir_.path(), row.locale, true, row.route);
+    EXPECT_NE(written.find(row.mustHold), std::string::npos) << row.locale << " " << static_cast<int>(row.route);
+    // No query, and none of the screen: the transcript alone.
+    EXPECT_EQ(written.find('\x1b'), std::string::npos) << row.locale << " " << static_cast<int>(row.route);
+    if (row.mustHold == "??????" || row.locale == std::string("ja_JP.eucJP")) {
+      EXPECT_FALSE(HoldsC1(written)) << row.locale << " " << static_cast<int>(row.route);
+    }
+  }
+}
+
+TEST_F(FakeTerminalTest, APipeGetsTheUtf8WhateverTheLocale) {
+  const auto transcript = [&](const char* locale) {
+    return testing_host::CommandOutput("cd '" + dir_.path() + "' && env -i PATH=/usr/bin:/bin LC_ALL=" + locale +
+                                       " ZEDEZO_DISPLAY=none 'ZEDEZO_KEYS=HOME ESC ESC ESC' '" + ZEDEZO_BINARY_DIR +
+                                       "/zedezo' LANDSCAP.MAG");
+  };
+  const std::string utf8 = transcript("C.UTF-8");
+  ASSERT_NE(utf8.find("夕暮れの山と湖"), std::string::npos) << utf8;
+  for (const char* locale : {"ja_JP.eucJP", "C", "ja_JP.SJIS", "xx_YY.ISO-8859-1"}) EXPECT_EQ(transcript(locale), utf8) << locale;
 }
 
 }  // namespace

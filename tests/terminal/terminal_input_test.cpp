@@ -25,8 +25,8 @@ std::string Describe(const std::vector<TerminalInput>& inputs) {
   return text;
 }
 
-std::string Decode(std::string_view bytes) {
-  InputDecoder decoder;
+std::string Decode(std::string_view bytes, TerminalCharset charset = TerminalCharset::kUtf8) {
+  InputDecoder decoder(charset);
   std::vector<TerminalInput> inputs = decoder.Feed(bytes);
   const std::vector<TerminalInput> expired = decoder.Expire();
   inputs.insert(inputs.end(), expired.begin(), expired.end());
@@ -124,6 +124,54 @@ TEST(TerminalInput, EndlessSequenceIsDroppedNotHeldForever) {
   decoder.Feed("\x1b[" + std::string(200, '1'));
   EXPECT_FALSE(decoder.Waiting());
   EXPECT_EQ(Describe(decoder.Feed("q")), "c=71,k=10");
+}
+
+// The keys of a terminal's charset: ASCII and the yen sign are the PC-98's
+// keys; kana and kanji are on none, and a byte sequence that is no
+// character of the charset is no key and takes none of the keys after it.
+TEST(TerminalInput, CharactersAreReadInTheTerminalsCharset) {
+  struct Row {
+    const char* what;
+    TerminalCharset charset;
+    std::string bytes;
+    std::string want;
+  };
+  const Row rows[] = {
+      {"an overlong A in UTF-8", TerminalCharset::kUtf8, "\xE0\x81\x81", ""},
+      {"a UTF-8 character broken off by a key", TerminalCharset::kUtf8, "\xE3\x81q", "c=71,k=10"},
+      {"an 8-bit Meta key in UTF-8", TerminalCharset::kUtf8, "\xF1qq", "c=71,k=10 c=71,k=10"},
+      {"a lead byte before an arrow", TerminalCharset::kUtf8, "\xC2\x1b[A", "c=00,k=3A"},
+      {"a letter in EUC-JP", TerminalCharset::kEucJp, "q", "c=71,k=10"},
+      {"hiragana in EUC-JP", TerminalCharset::kEucJp, "\xA4\xA2q", "c=71,k=10"},
+      {"half-width katakana in EUC-JP", TerminalCharset::kEucJp, "\x8E\xB1q", "c=71,k=10"},
+      {"JIS X 0212 in EUC-JP", TerminalCharset::kEucJp, "\x8F\xB0\xA1q", "c=71,k=10"},
+      // C2 A5, the yen sign's bytes in UTF-8.
+      {"促 in EUC-JP is no yen key", TerminalCharset::kEucJp, "\xC2\xA5", ""},
+      {"ﾂ･ in Shift-JIS is no yen key", TerminalCharset::kShiftJis, "\xC2\xA5", ""},
+      {"a broken EUC-JP pair", TerminalCharset::kEucJp, "\xA4q", "c=71,k=10"},
+      {"hiragana in Shift-JIS", TerminalCharset::kShiftJis, "\x82\xA0q", "c=71,k=10"},
+      {"a trail byte 5Ch in Shift-JIS is no yen key", TerminalCharset::kShiftJis, "\x81\x5Cq", "c=71,k=10"},
+      {"half-width katakana in Shift-JIS", TerminalCharset::kShiftJis, "\xB1q", "c=71,k=10"},
+      {"the yen key of a Shift-JIS keyboard", TerminalCharset::kShiftJis, "\\", "c=5C,k=0D"},
+      {"a Shift-JIS lead byte before an arrow", TerminalCharset::kShiftJis, "\x82\x1b[A", "c=00,k=3A"},
+      {"a Latin-1 letter in ASCII", TerminalCharset::kAscii, "\xE9q", "c=71,k=10"},
+      {"an 8-bit Meta key in ASCII", TerminalCharset::kAscii, "\xF1q", "c=71,k=10"},
+  };
+  for (const Row& row : rows) {
+    const std::string have = Decode(row.bytes, row.charset);
+    EXPECT_EQ(have, row.want) << row.what << ": have \"" << have << "\", want \"" << row.want << "\"";
+  }
+}
+
+TEST(TerminalInput, ACharacterSplitAcrossReadsWaitsInItsCharset) {
+  InputDecoder decoder(TerminalCharset::kEucJp);
+  EXPECT_EQ(Describe(decoder.Feed("\x8F\xB0")), "");
+  EXPECT_TRUE(decoder.Waiting());
+  EXPECT_EQ(Describe(decoder.Feed("\xA1q")), "c=71,k=10");
+  decoder.Reads(TerminalCharset::kShiftJis);
+  EXPECT_EQ(Describe(decoder.Feed("\x82")), "");
+  EXPECT_EQ(Describe(decoder.Feed("\xA0\\")), "c=5C,k=0D");
+  EXPECT_FALSE(decoder.Waiting());
 }
 
 }  // namespace

@@ -19,12 +19,12 @@
 #include "compositor.h"
 #include "front_end_clock.h"
 #include "key_buffer.h"
+#include "locale_charset.h"
 #include "machine.h"
 #include "pc98_facts.h"
 #include "present_pace.h"
 #include "screen_state.h"
 #include "terminal_capabilities.h"
-#include "terminal_charset.h"
 #include "terminal_display.h"
 #include "terminal_input.h"
 #include "terminal_mode.h"
@@ -142,7 +142,8 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     charset_ = LocaleCharset();
     if (charset_ == TerminalCharset::kUnnamed) charset_ = CharsetTheTerminalReads();
-    session_.EncodeTranscript([charset = charset_](std::string_view text) { return EncodeForTerminal(charset, text); });
+    decoder_.Reads(charset_);
+    session_.WriteTranscriptIn(charset_);
     const std::string_view asked = AskedProtocol(session_.Settings().terminal);
     CapabilitySet wanted = display_.Wanted(asked);
     if (!KittyQueryWanted(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) {
@@ -338,7 +339,8 @@ class TerminalFrontEnd final : public FrontEnd {
   double lastPresentedAt_ = -1e9;
   std::optional<double> secondDrawingAt_;  // real time of the drawing after a resize
   ScreenState shownState_;  // the machine's state that the last frame drawn showed
-  InputDecoder decoder_;
+  // Keys typed before the terminal's charset is known are read as ASCII.
+  InputDecoder decoder_{TerminalCharset::kAscii};
   KeyBuffer keys_;
 };
 

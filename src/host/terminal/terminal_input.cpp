@@ -5,7 +5,6 @@
 
 #include "pc98_facts.h"
 #include "pc98_keyboard.h"
-#include "utf8.h"
 
 namespace host::terminal {
 namespace {
@@ -117,15 +116,6 @@ void AddControlByte(std::vector<TerminalInput>& out, uint8_t byte) {
   }
 }
 
-// Length of the UTF-8 character that begins with this byte; 0 for a byte
-// that begins none.
-size_t Utf8Length(uint8_t first) {
-  if (first >= 0xC2 && first <= 0xDF) return 2;
-  if (first >= 0xE0 && first <= 0xEF) return 3;
-  if (first >= 0xF0 && first <= 0xF4) return 4;
-  return 0;
-}
-
 // Where a string sequence (APC, DCS, OSC, SOS, PM) ends: after ST (ESC \) or
 // BEL; npos while it has not ended.
 size_t StringSequenceEnd(std::string_view held) {
@@ -150,11 +140,10 @@ size_t InputDecoder::DecodeOne(std::vector<TerminalInput>& out) const {
       AddKey(out, Pc98KeyForCharacter(first));
       return 1;
     }
-    const size_t length = Utf8Length(first);
-    if (length == 0) return 1;  // a stray byte: no key
-    if (held.size() < length) return 0;
-    AddKey(out, Pc98KeyForCharacter(SoleCodePoint(held.substr(0, length))));
-    return length;
+    // A byte or a broken sequence that is no character gives no key.
+    const TypedCharacter character = FirstTypedCharacter(charset_, held);
+    if (character.codePoint != 0) AddKey(out, Pc98KeyForCharacter(character.codePoint));
+    return character.length;
   }
   if (held.size() < 2) return 0;
   switch (held[1]) {

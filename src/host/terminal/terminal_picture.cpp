@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "compositor.h"
+#include "east_asian_width.h"
 #include "terminal_wide_characters.h"
 #include "text_cells.h"
 

@@ -1,4 +1,4 @@
-#include "terminal_charset.h"
+#include "locale_charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "terminal_wide_characters.h"
+#include "east_asian_width.h"
+#include "utf8.h"
 
-namespace host::terminal {
+namespace host {
 namespace {
 
 // The codeset name without case, hyphens or underscores: "EUC-JP" and
@@ -33,17 +34,20 @@ std::string LocaleName() {
   return "C";
 }
 
-// A conversion from UTF-8 into the charset, opened once.
+// A conversion between UTF-8 and the charset, one way, opened once.
 class Converter {
  public:
-  explicit Converter(TerminalCharset charset) {
+  enum class Way { kFromUtf8, kToUtf8 };
+
+  Converter(TerminalCharset charset, Way way) {
     // The Microsoft forms hold NEC's row 13 (circled numbers and the like),
     // which PC-98 text uses.
     const char* names[2] = {nullptr, nullptr};
     if (charset == TerminalCharset::kEucJp) names[0] = "EUC-JP-MS", names[1] = "EUC-JP";
     if (charset == TerminalCharset::kShiftJis) names[0] = "CP932", names[1] = "SHIFT_JIS";
     for (const char* name : names) {
-      if (name != nullptr && descriptor_ == kNone) descriptor_ = iconv_open(name, "UTF-8");
+      if (name == nullptr || descriptor_ != kNone) continue;
+      descriptor_ = way == Way::kFromUtf8 ? iconv_open(name, "UTF-8") : iconv_open("UTF-8", name);
     }
   }
   ~Converter() {
@@ -52,7 +56,7 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // One character in the charset; empty when it has no form there.
+  // One character converted; empty when it has no form on the other side.
   std::string Convert(std::string_view character) {
     if (descriptor_ == kNone) return {};
     iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
@@ -70,8 +74,15 @@ class Converter {
   iconv_t descriptor_ = kNone;
 };
 
-Converter& ConverterFor(TerminalCharset charset) {
-  static Converter eucJp(TerminalCharset::kEucJp), shiftJis(TerminalCharset::kShiftJis);
+Converter& EncoderFor(TerminalCharset charset) {
+  static Converter eucJp(TerminalCharset::kEucJp, Converter::Way::kFromUtf8),
+      shiftJis(TerminalCharset::kShiftJis, Converter::Way::kFromUtf8);
+  return charset == TerminalCharset::kEucJp ? eucJp : shiftJis;
+}
+
+Converter& DecoderFor(TerminalCharset charset) {
+  static Converter eucJp(TerminalCharset::kEucJp, Converter::Way::kToUtf8),
+      shiftJis(TerminalCharset::kShiftJis, Converter::Way::kToUtf8);
   return charset == TerminalCharset::kEucJp ? eucJp : shiftJis;
 }
 
@@ -84,16 +95,6 @@ size_t Utf8Length(unsigned char lead) {
   return 0;
 }
 
-// The code point of a UTF-8 character of the given length.
-char32_t CodePoint(std::string_view character) {
-  const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(character[i])); };
-  switch (character.size()) {
-    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-  }
-}
-
 // What ASCII has for a character of PC-98 text that keeps it readable, in
 // as many cells: full-width forms as their ASCII letter and a blank, the
 // ideographic space as two blanks, box drawing as - | +. Empty for none.
@@ -104,6 +105,70 @@ std::string AsciiLookAlike(char32_t code) {
   if (code == 0x2502 || code == 0x2503) return "|";
   if (code >= 0x250C && code <= 0x254B) return "+";
   return {};
+}
+
+// Whether the typed bytes begin with a whole character of this length, each
+// byte after the lead fitting its place: the length when they do, nothing
+// while they end before the character does, else the bytes before the first
+// that does not fit. The code point is left to the caller.
+template <typename Fits>
+TypedCharacter Continued(std::string_view bytes, size_t length, Fits fits) {
+  for (size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return {};
+    if (!fits(i, static_cast<unsigned char>(bytes[i]))) return {i, 0};
+  }
+  return {length, 0};
+}
+
+// UTF-8 in its shortest form only, as Unicode defines it well formed: the
+// second byte's range is narrower after E0, ED, F0 and F4, so no sequence
+// is read as another character (an overlong "A" is no A) or a surrogate.
+TypedCharacter FirstUtf8Character(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const size_t length = Utf8Length(lead);
+  if (length == 0) return {1, 0};
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  TypedCharacter character = Continued(bytes, length, [&](size_t i, unsigned char byte) {
+    return i == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
+  });
+  if (character.length == length) character.codePoint = FirstCodePoint(bytes.substr(0, length));
+  return character;
+}
+
+// A whole character of the charset through its conversion to Unicode: its
+// code point, 0 where the conversion has none. Anything else as it is.
+TypedCharacter Converted(TerminalCharset charset, std::string_view bytes, size_t length, TypedCharacter character) {
+  if (character.length == length) character.codePoint = SoleCodePoint(DecoderFor(charset).Convert(bytes.substr(0, length)));
+  return character;
+}
+
+bool IsEucJpByte(unsigned char byte) { return byte >= 0xA1 && byte <= 0xFE; }
+
+// EUC-JP: JIS X 0208 as two bytes A1h-FEh; SS2 (8Eh) and a half-width
+// katakana A1h-DFh; SS3 (8Fh) and JIS X 0212 in two bytes A1h-FEh.
+TypedCharacter FirstEucJpCharacter(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead != 0x8E && lead != 0x8F && !IsEucJpByte(lead)) return {1, 0};
+  const size_t length = lead == 0x8F ? 3 : 2;
+  const TypedCharacter character = Continued(bytes, length, [&](size_t, unsigned char byte) {
+    return lead == 0x8E ? byte >= 0xA1 && byte <= 0xDF : IsEucJpByte(byte);
+  });
+  return Converted(TerminalCharset::kEucJp, bytes, length, character);
+}
+
+// Shift-JIS: a half-width katakana as one byte A1h-DFh; a lead byte
+// 81h-9Fh or E0h-FCh and a second 40h-7Eh or 80h-FCh.
+TypedCharacter FirstShiftJisCharacter(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  size_t length = 0;
+  if (lead >= 0xA1 && lead <= 0xDF) length = 1;
+  if ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) length = 2;
+  if (length == 0) return {1, 0};
+  const TypedCharacter character = Continued(bytes, length, [](size_t, unsigned char byte) {
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+  });
+  return Converted(TerminalCharset::kShiftJis, bytes, length, character);
 }
 
 bool HoldsC1(std::string_view bytes) {
@@ -160,8 +225,8 @@ std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8) {
       continue;
     }
     const std::string_view character = utf8.substr(i, length);
-    const std::string converted = charset == TerminalCharset::kAscii ? AsciiLookAlike(CodePoint(character))
-                                                                     : ConverterFor(charset).Convert(character);
+    const std::string converted = charset == TerminalCharset::kAscii ? AsciiLookAlike(FirstCodePoint(character))
+                                                                     : EncoderFor(charset).Convert(character);
     if (converted.empty() || (charset != TerminalCharset::kShiftJis && HoldsC1(converted))) {
       out.append(DrawnWideEverywhere(character) ? 2 : 1, kUnconvertibleMark);
     } else {
@@ -172,4 +237,18 @@ std::string EncodeForTerminal(TerminalCharset charset, std::string_view utf8) {
   return out;
 }
 
-}  // namespace host::terminal
+TypedCharacter FirstTypedCharacter(TerminalCharset charset, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {1, lead};
+  switch (charset) {
+    case TerminalCharset::kUtf8: return FirstUtf8Character(bytes);
+    case TerminalCharset::kEucJp: return FirstEucJpCharacter(bytes);
+    case TerminalCharset::kShiftJis: return FirstShiftJisCharacter(bytes);
+    case TerminalCharset::kAscii:
+    case TerminalCharset::kUnnamed: break;
+  }
+  return {1, 0};
+}
+
+}  // namespace host
