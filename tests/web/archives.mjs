@@ -4,7 +4,6 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
 
 import { samples, TemporaryDirectory } from './browser.mjs';
 
@@ -74,6 +73,18 @@ export function MakeArchives() {
   }
 }
 
+// CRC-32 as ZIP keeps it (Debian's Node.js 18 has no zlib.crc32).
+const kCrcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function Crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >>> 8);
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
 // A ZIP of stored members as an MS-DOS archiver writes it (made on host 0,
 // no UTF-8 flag): [{ name: Buffer of the name's bytes, bytes }].
 export function MakeDosZip(members) {
@@ -81,7 +92,7 @@ export function MakeDosZip(members) {
   const centrals = [];
   let offset = 0;
   for (const { name, bytes } of members) {
-    const crc = zlib.crc32(bytes);
+    const crc = Crc32(bytes);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034B50, 0);
     local.writeUInt16LE(10, 4);
