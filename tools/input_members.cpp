@@ -12,6 +12,7 @@
 
 #include "file_kind.h"
 #include "mag_contents.h"
+#include "mag_header.h"
 #include "picture_format.h"
 #include "picture_signatures.h"
 #include "sjis.h"
@@ -277,6 +278,18 @@ bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, 
   return true;
 }
 
+// A file on the host's disk, whole: a MAG file whose comment has not ended
+// within the stored comment bound ends there, as the viewer reads it.
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  if (!codec::ReadFileBytes(path, bytes, error)) return false;
+  const std::string_view start(reinterpret_cast<const char*>(bytes->data()),
+                               std::min(bytes->size(), containers::kMostStoredCommentBytes));
+  if (start.starts_with(format::kMagSignature) && start.find(static_cast<char>(kCommentEnd)) == std::string_view::npos) {
+    bytes->resize(start.size());
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<InputFile> ExpandArguments(const std::vector<std::string>& arguments, bool recursive) {
@@ -316,7 +329,7 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
     *error = input.error;
     return false;
   }
-  if (!input.tree) return codec::ReadFileBytes(input.hostPath, bytes, error);
+  if (!input.tree) return ReadHostFile(input.hostPath, bytes, error);
   return ReadStoredFile(*input.tree, input.member, input.size, bytes, error);
 }
 

@@ -157,37 +157,47 @@ TEST_F(HostileContainerTest, NamesFromInsideShowTheirControlsAsMarks) {
   EXPECT_FALSE(HasRawControls(info.out + info.err));
 }
 
-// A comment the viewer copies from an archive member ends within 64 KiB; the
-// same file on the host's disk keeps its whole comment.
-TEST_F(HostileContainerTest, CommentsFromArchivesAreBounded) {
+// A comment the viewer copies ends within 64 KiB, from an archive member
+// and a file on the host's disk alike, and the tool reads each as the viewer
+// does: a picture whose comment ends within the bound shows and converts
+// whole, one whose comment runs past it is read to the bound and fails.
+TEST_F(HostileContainerTest, CommentsAreBoundedWhereverTheFileLies) {
+  ClearViewerSettings();
+  // The viewer's words in Shift-JIS: "the header could not be read".
+  const std::string kHeaderNotRead = "\x83\x77\x83\x62\x83\x5f\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd";
+  const auto withComment = [this](size_t length) {
+    Bytes bytes = picture;
+    const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0x1A});
+    bytes.insert(end, length, 'A');
+    return bytes;
+  };
   // The signature, then text: sized whole first (GCC 12 misreads an append
   // to an 8-byte vector in a release build).
   Bytes talkative(8 + 300000, 'A');
   std::copy_n(picture.begin(), 8, talkative.begin());
-  const std::string zip = dir.Write("talk.zip", zip_writer::Zip({{"TALK.MAG", talkative, true}}));
-  const std::string loose = dir.Write("TALK.MAG", talkative);
-  const tool_test::Run fromArchive = Viewer({"/K", zip});
-  EXPECT_GT(Count(fromArchive.out, "AAAA"), 1000u);
-  EXPECT_LT(fromArchive.out.size(), size_t{70} << 10);
-  const tool_test::Run fromDisk = Viewer({"/K", loose});
-  EXPECT_GT(fromDisk.out.size(), 300000u);
-}
-
-// The tool reads an archive member as the viewer does: a picture whose
-// comment runs past 64 KiB ends there inside an archive, and reads whole
-// on the host's disk.
-TEST_F(HostileContainerTest, TheToolBoundsCommentsFromArchivesAsTheViewerDoes) {
-  ClearViewerSettings();
-  Bytes longComment = picture;
-  const auto end = std::find(longComment.begin(), longComment.end(), uint8_t{0x1A});
-  ASSERT_NE(end, longComment.end());
-  longComment.insert(end, 100000, 'A');
-  const std::string loose = dir.Write("LONG.MAG", longComment);
-  const std::string zip = dir.Write("long.zip", zip_writer::Zip({{"LONG.MAG", longComment, true}}));
-  EXPECT_EQ(tool_test::RunMag({"info", loose}).status, 0);
-  const tool_test::Run member = tool_test::RunMag({"info", zip});
-  EXPECT_EQ(member.status, 2) << member.out;
-  EXPECT_NE(member.err.find("the file ends inside the comment"), std::string::npos) << member.err;
+  const struct {
+    const char* what;
+    Bytes bytes;
+    bool shows;
+  } cases[] = {
+      {"a comment of 60000 bytes", withComment(60000), true},
+      {"a comment of 100000 bytes", withComment(100000), false},
+      {"text to the end of the file", talkative, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = dir.Write("talk.zip", zip_writer::Zip({{"TALK.MAG", c.bytes, true}}));
+    const std::string loose = dir.Write("TALK.MAG", c.bytes);
+    for (const std::string& file : {loose, zip}) {
+      const tool_test::Run viewer = Viewer({"/K", file});
+      EXPECT_GT(Count(viewer.out, "AAAA"), 1000u) << file;
+      EXPECT_LT(viewer.out.size(), size_t{70} << 10) << file;
+      EXPECT_EQ(viewer.out.find(kHeaderNotRead) == std::string::npos, c.shows) << file;
+      const tool_test::Run info = tool_test::RunMag({"info", file});
+      EXPECT_EQ(info.status, c.shows ? 0 : 2) << file << ": " << info.err;
+      EXPECT_EQ(info.err.find("the file ends inside the comment") != std::string::npos, !c.shows) << info.err;
+    }
+  }
 }
 
 // Many pictures of one name show under aliases, each its own.
