@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -238,25 +239,40 @@ int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::
   return static_cast<int64_t>(done);
 }
 
+// How much of a MAG file to read, by its first bytes: to the end of its
+// header once its comment has ended, then as far as its readers can use
+// (MagBytesUsed); no more than the bytes it holds when its comment has not
+// ended within the stored comment bound.
+size_t WantedMagBytes(std::string_view start, size_t size) {
+  const size_t commentEnd = start.find(static_cast<char>(kCommentEnd));
+  if (commentEnd == std::string_view::npos) return std::min(size, std::max(start.size(), containers::kMostStoredCommentBytes));
+  const size_t headerPosition = commentEnd + 1;
+  if (start.size() < headerPosition + sizeof(MagHeader)) return std::min(size, headerPosition + sizeof(MagHeader));
+  MagHeader header;
+  std::memcpy(&header, start.data() + headerPosition, sizeof header);
+  const uint64_t used = codec::MagBytesUsed(header, headerPosition);
+  return static_cast<size_t>(std::min<uint64_t>(size, std::max<uint64_t>(start.size(), used)));
+}
+
 // How much of a stored file of size bytes to read, by the bytes read so
 // far (at least those that hold a signature, behind a MacBinary header
-// too): all of what may be a picture, but no more of a MAG file whose
-// comment has not ended within the stored comment bound; only the bytes
-// read of anything else.
+// too): of a MAG file what its readers use, all of what may be another
+// picture; only the bytes read of anything else.
 size_t WantedBytes(const std::vector<uint8_t>& start, size_t size) {
   if (!format::MayBePicture(start.data(), start.size())) return start.size();
   const std::string_view bytes(reinterpret_cast<const char*>(start.data()), start.size());
-  if (!bytes.starts_with(format::kMagSignature) || bytes.find('\x1A') != std::string_view::npos) return size;
-  return std::min(size, std::max(start.size(), containers::kMostStoredCommentBytes));
+  return bytes.starts_with(format::kMagSignature) ? WantedMagBytes(bytes, size) : size;
 }
 
 // A stored file of size bytes, read to its end. One that does not begin
 // with a picture's signature is read no further than the signature's
 // bytes: what follows cannot make it a picture, and an archive's members
-// of gigabytes of zeros then cost nothing to decode. The bytes are held as
-// they come, a piece at a time, so a member that claims more than it
-// decodes (its archive's cap reached) holds no memory for the rest. A MAG
-// member ends where its comment passes the bound the viewer keeps.
+// of gigabytes of zeros then cost nothing to decode; a MAG member is read
+// as far as its header says its readers can use, which stops the same
+// zeros behind a small picture. The bytes are held as they come, a piece
+// at a time, so a member that claims more than it decodes (its archive's
+// cap reached) holds no memory for the rest. A MAG member ends where its
+// comment passes the bound the viewer keeps.
 bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
                     std::string* error) {
   constexpr size_t kPiece = 1 << 20;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "input_members.h"
 #include "lzh_writer.h"
+#include "mag_header.h"
 #include "mag_fixture.h"
 #include "tool_run.h"
 #include "zip_writer.h"
@@ -200,6 +202,77 @@ TEST_F(HostileContainerTest, CommentsAreBoundedWhereverTheFileLies) {
   }
 }
 
+// A MAG member is read as far as its header says its readers can go: the
+// zeros behind a small picture are not read, a comment that has not ended
+// is read to the bound, pixel data the header declares is read whole; a
+// member that is no picture is read no further than a signature's bytes.
+TEST_F(HostileContainerTest, AMemberIsReadAsFarAsItsPictureGoes) {
+  const size_t headerAt = static_cast<size_t>(std::find(picture.begin(), picture.end(), uint8_t{0x1A}) - picture.begin()) + 1;
+  const auto followedBy = [](Bytes bytes, size_t zeros) {
+    bytes.resize(bytes.size() + zeros, 0);
+    return bytes;
+  };
+  Bytes declaring = picture;
+  MagHeader header;
+  std::memcpy(&header, declaring.data() + headerAt, sizeof header);
+  header.pixelSize += 30000;
+  std::memcpy(declaring.data() + headerAt, &header, sizeof header);
+  Bytes talkative(8 + 300000, 'A');
+  std::copy_n(picture.begin(), 8, talkative.begin());
+  const struct {
+    const char* what;
+    Bytes bytes;
+    size_t read;
+  } cases[] = {
+      {"a picture alone", picture, picture.size()},
+      {"a picture and zeros behind it", followedBy(picture, 1 << 20), picture.size()},
+      {"pixel data the header declares", followedBy(declaring, 100000), headerAt + header.pixelOffset + header.pixelSize},
+      {"a comment that has not ended", talkative, 64 << 10},
+      {"no picture", Bytes(1 << 20, 'P'), 128 + 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = dir.Write("one.zip", zip_writer::Zip({{"A.MAG", c.bytes, true}}));
+    const std::vector<InputFile> inputs = ExpandArguments({zip}, false);
+    ASSERT_EQ(inputs.size(), 1u);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ReadInput(inputs[0], &bytes, &error)) << error;
+    // A picture's readers use a few bytes past its own for its flags and
+    // pixels at most; its 1 MiB of zeros is left.
+    if (c.bytes.size() > c.read && c.read == picture.size()) {
+      EXPECT_LT(bytes.size(), c.read + 4096);
+      EXPECT_GE(bytes.size(), c.read);
+    } else {
+      EXPECT_EQ(bytes.size(), c.read);
+    }
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), c.bytes.begin())) << "the member's own first bytes";
+  }
+}
+
+// Members of small pictures, each behind megabytes of zeros, whole or
+// streamed by the reader (up to 16 MiB and beyond), all show and convert:
+// the zeros are not decoded, so the archive's pass stays far within its cap
+// (64 MiB for an archive this small) while the members hold 120 MiB.
+TEST_F(HostileContainerTest, ZerosBehindSmallPicturesAreNotDecoded) {
+  ClearViewerSettings();
+  for (const size_t zeros : {size_t{15} << 20, size_t{20} << 20}) {
+    SCOPED_TRACE(zeros);
+    Bytes member = picture;
+    member.resize(picture.size() + zeros, 0);
+    std::vector<zip_writer::Member> members;
+    for (int i = 0; i < 8; ++i) members.push_back({"P" + std::to_string(i) + ".MAG", member, true});
+    const std::string zip = dir.Write("zeros.zip", zip_writer::Zip(members));
+    const tool_test::Run info = tool_test::RunMag({"info", zip});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(Count(info.out, "findings"), 8u) << info.out;
+    const std::string out = dir.path() + "/out" + std::to_string(zeros);
+    const tool_test::Run topng = tool_test::RunMag({"topng", "-q", "-j", "8", "-o", out, zip});
+    EXPECT_EQ(topng.status, 0) << topng.err;
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(fs::exists(out + "/P" + std::to_string(i) + ".png")) << i;
+  }
+}
+
 // Many pictures of one name show under aliases, each its own.
 TEST_F(HostileContainerTest, ManyPicturesOfOneNameGetTheirOwnAliases) {
   std::vector<zip_writer::Member> members(40, {"A.MAG", picture, false});
@@ -254,7 +327,16 @@ TEST_F(HostileContainerTest, ThumbnailAlwaysReplacesItsOutputNeverItsInput) {
 TEST_F(HostileContainerTest, TheViewerSurvivesMemoryRunningOut) {
   if (ZEDEZO_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator cannot be preloaded over";
   ClearViewerSettings();
-  Bytes big{'M', 'A', 'K', 'I', '0', '2', ' ', ' '};
+  // A picture of 640 x 32768 pixels whose flags, past their empty areas,
+  // all read 0: every pixel comes from the pixel data, so the viewer reads
+  // all of the 8 MiB, which the reader keeps as it decodes them.
+  Bytes big{'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 0x1A};
+  MagHeader header{};
+  header.x1 = 639;
+  header.y1 = 32767;
+  header.flagAOffset = header.flagBOffset = header.pixelOffset = sizeof(MagHeader) + 48;
+  const uint8_t* headerBytes = reinterpret_cast<const uint8_t*>(&header);
+  big.insert(big.end(), headerBytes, headerBytes + sizeof header);
   big.resize(8u << 20, 0);
   const std::string zip = dir.Write("pics.zip", zip_writer::Zip({{"GOOD.MAG", picture, true}, {"BIG.MAG", big, true}}));
   const std::string snapshots = dir.path() + "/snap";
@@ -266,7 +348,7 @@ TEST_F(HostileContainerTest, TheViewerSurvivesMemoryRunningOut) {
       dir.path());
   EXPECT_EQ(viewer.status, 1) << viewer.err;
   EXPECT_NE(viewer.out.find("GOOD.MAG"), std::string::npos) << viewer.out;
-  EXPECT_NE(viewer.out.find("BIG.MAG  : \xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x81\xbf\xe5\x87\xba\xe6\x9d\xa5\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"),
+  EXPECT_NE(viewer.out.find("BIG.MAG  : \n\n\xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x81\xbf\xe5\x87\xba\xe6\x9d\xa5\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"),
             std::string::npos)
       << viewer.out;  // 読み込み出来ません: cannot be read
   EXPECT_TRUE(fs::exists(snapshots + "/0001.png"));
