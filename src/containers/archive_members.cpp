@@ -14,7 +14,7 @@ namespace {
 // these counted; the decoded bytes of one pass within the least and most
 // caps.
 constexpr size_t kMostNamedProblems = 20;
-constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
+constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{2} << 30;
 
 // A path as a message shows it: a long one by its first folders and its name.
 std::string ShownPath(const std::vector<std::string>& parts) {

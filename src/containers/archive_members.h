@@ -142,9 +142,10 @@ class ArchiveMembers : public StoredTree {
 // members front to back (going back to an earlier member starts another):
 // decodedPerByte times the archive's size, some hundred as no real
 // collection compresses better, at least enough for any picture and at
-// most 4 GiB. Names and headers decoded count, as do members passed. A
-// small file that decodes to gigabytes of zeros ends there, named, instead
-// of taking minutes.
+// most 2 GiB, three CD-ROMs of pictures, which zlib decodes in about four
+// seconds. Names and headers decoded count, as do members passed. A small
+// file that decodes to gigabytes of zeros ends there, named, instead of
+// taking minutes.
 uint64_t DecodedCap(uint64_t archiveBytes, uint64_t decodedPerByte);
 // The reason given once a pass reaches the cap.
 std::string DecodedCapReached(uint64_t cap);
