@@ -1,11 +1,14 @@
 #include "input_members.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -225,13 +228,16 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
   if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
 }
 
-// Fills (*bytes)[from, end) from the same offsets of a stored file: the
-// bytes held then, fewer at the file's end, or -1 with the reason.
-int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::vector<uint8_t>* bytes,
-                 std::string* error) {
+// Reads up to count bytes of a file from offset: the number read (0 at its
+// end), or -1 with the reason.
+using ReadAt = std::function<int64_t(uint64_t offset, uint8_t* buffer, size_t count, std::string* error)>;
+
+// Fills (*bytes)[from, end) from the same offsets of the file: the bytes
+// held then, fewer at the file's end, or -1 with the reason.
+int64_t ReadInto(const ReadAt& read, size_t from, std::vector<uint8_t>* bytes, std::string* error) {
   size_t done = from;
   while (done < bytes->size()) {
-    const int64_t got = tree.Read(file, done, bytes->data() + done, bytes->size() - done, error);
+    const int64_t got = read(done, bytes->data() + done, bytes->size() - done, error);
     if (got < 0) return -1;
     if (got == 0) break;
     done += static_cast<size_t>(got);
@@ -264,26 +270,24 @@ size_t WantedBytes(const std::vector<uint8_t>& start, size_t size) {
   return bytes.starts_with(format::kMagSignature) ? WantedMagBytes(bytes, size) : size;
 }
 
-// A stored file of size bytes, read to its end. One that does not begin
-// with a picture's signature is read no further than the signature's
-// bytes: what follows cannot make it a picture, and an archive's members
-// of gigabytes of zeros then cost nothing to decode; a MAG member is read
-// as far as its header says its readers can use, which stops the same
-// zeros behind a small picture. The bytes are held as they come, a piece
-// at a time, so a member that claims more than it decodes (its archive's
-// cap reached) holds no memory for the rest. A MAG member ends where its
-// comment passes the bound the viewer keeps.
-bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
-                    std::string* error) {
+// A file of size bytes (a stored member, a host file), read to its end.
+// One that does not begin with a picture's signature is read no further
+// than the signature's bytes: what follows cannot make it a picture, and an
+// archive's members of gigabytes of zeros then cost nothing to decode; a
+// MAG file is read as far as its header says its readers can use, which
+// stops the same zeros behind a small picture. The bytes are held as they
+// come, a piece at a time, so a member that claims more than it decodes
+// (its archive's cap reached) holds no memory for the rest. A MAG file ends
+// where its comment passes the bound the viewer keeps.
+bool ReadWanted(const ReadAt& read, uint64_t size, std::vector<uint8_t>* bytes, std::string* error) {
   constexpr size_t kPiece = 1 << 20;
   if (!codec::WithinFileLimit(size, error)) return false;
   bytes->clear();
-  bytes->reserve(static_cast<size_t>(size));
   size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, format::kMacBinaryHeaderBytes + format::kMagSignature.size()));
   while (bytes->size() < wanted) {
     const size_t from = bytes->size();
     bytes->resize(std::min(wanted, from + kPiece));
-    const int64_t done = ReadInto(tree, file, from, bytes, error);
+    const int64_t done = ReadInto(read, from, bytes, error);
     if (done < 0) return false;
     if (static_cast<size_t>(done) < bytes->size()) {
       bytes->resize(static_cast<size_t>(done));
@@ -294,16 +298,47 @@ bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, 
   return true;
 }
 
-// A file on the host's disk, whole: a MAG file whose comment has not ended
-// within the stored comment bound ends there, as the viewer reads it.
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  if (!codec::ReadFileBytes(path, bytes, error)) return false;
+bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
+                    std::string* error) {
+  const ReadAt read = [&tree, file](uint64_t offset, uint8_t* buffer, size_t count, std::string* failure) {
+    return tree.Read(file, offset, buffer, count, failure);
+  };
+  return ReadWanted(read, size, bytes, error);
+}
+
+// Standard input, whole: a MAG file whose comment has not ended within the
+// stored comment bound ends there, as the viewer reads it.
+bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* error) {
+  if (!codec::ReadFileBytes("-", bytes, error)) return false;
   const std::string_view start(reinterpret_cast<const char*>(bytes->data()),
                                std::min(bytes->size(), containers::kMostStoredCommentBytes));
   if (start.starts_with(format::kMagSignature) && start.find(static_cast<char>(kCommentEnd)) == std::string_view::npos) {
     bytes->resize(start.size());
   }
   return true;
+}
+
+// A file on the host's disk, read as a stored member is; anything but a
+// regular file is refused by the codec's reader, in its words.
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  if (IsStandardStream(path)) return ReadStandardInput(bytes, error);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fd >= 0) close(fd);
+    return codec::ReadFileBytes(path, bytes, error);
+  }
+  const ReadAt read = [fd](uint64_t offset, uint8_t* buffer, size_t count, std::string* failure) -> int64_t {
+    ssize_t got;
+    do {
+      got = pread(fd, buffer, count, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) *failure = std::string("cannot read: ") + std::strerror(errno);
+    return got;
+  };
+  const bool ok = ReadWanted(read, static_cast<uint64_t>(status.st_size), bytes, error);
+  close(fd);
+  return ok;
 }
 
 }  // namespace

@@ -202,11 +202,12 @@ TEST_F(HostileContainerTest, CommentsAreBoundedWhereverTheFileLies) {
   }
 }
 
-// A MAG member is read as far as its header says its readers can go: the
-// zeros behind a small picture are not read, a comment that has not ended
-// is read to the bound, pixel data the header declares is read whole; a
-// member that is no picture is read no further than a signature's bytes.
-TEST_F(HostileContainerTest, AMemberIsReadAsFarAsItsPictureGoes) {
+// A MAG file, stored or on the host's disk, is read as far as its header
+// says its readers can go: the zeros behind a small picture are not read, a
+// comment that has not ended is read to the bound, pixel data the header
+// declares is read whole; a file that is no picture is read no further than
+// a signature's bytes.
+TEST_F(HostileContainerTest, AFileIsReadAsFarAsItsPictureGoes) {
   const size_t headerAt = static_cast<size_t>(std::find(picture.begin(), picture.end(), uint8_t{0x1A}) - picture.begin()) + 1;
   const auto followedBy = [](Bytes bytes, size_t zeros) {
     bytes.resize(bytes.size() + zeros, 0);
@@ -233,20 +234,23 @@ TEST_F(HostileContainerTest, AMemberIsReadAsFarAsItsPictureGoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string zip = dir.Write("one.zip", zip_writer::Zip({{"A.MAG", c.bytes, true}}));
-    const std::vector<InputFile> inputs = ExpandArguments({zip}, false);
-    ASSERT_EQ(inputs.size(), 1u);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(ReadInput(inputs[0], &bytes, &error)) << error;
-    // A picture's readers use a few bytes past its own for its flags and
-    // pixels at most; its 1 MiB of zeros is left.
-    if (c.bytes.size() > c.read && c.read == picture.size()) {
-      EXPECT_LT(bytes.size(), c.read + 4096);
-      EXPECT_GE(bytes.size(), c.read);
-    } else {
-      EXPECT_EQ(bytes.size(), c.read);
+    const std::string loose = dir.Write("A.MAG", c.bytes);
+    const std::vector<InputFile> inputs = ExpandArguments({zip, loose}, false);
+    ASSERT_EQ(inputs.size(), 2u);
+    for (const InputFile& input : inputs) {
+      std::vector<uint8_t> bytes;
+      std::string error;
+      ASSERT_TRUE(ReadInput(input, &bytes, &error)) << input.shown << ": " << error;
+      // A picture's readers use a few bytes past its own for its flags and
+      // pixels at most; its 1 MiB of zeros is left.
+      if (c.bytes.size() > c.read && c.read == picture.size()) {
+        EXPECT_LT(bytes.size(), c.read + 4096) << input.shown;
+        EXPECT_GE(bytes.size(), c.read) << input.shown;
+      } else {
+        EXPECT_EQ(bytes.size(), c.read) << input.shown;
+      }
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), c.bytes.begin())) << input.shown << ": the file's own first bytes";
     }
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), c.bytes.begin())) << "the member's own first bytes";
   }
 }
 
