@@ -1,10 +1,14 @@
 #include "input_members.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -12,6 +16,7 @@
 
 #include "file_kind.h"
 #include "mag_contents.h"
+#include "mag_header.h"
 #include "picture_format.h"
 #include "picture_signatures.h"
 #include "sjis.h"
@@ -223,13 +228,16 @@ void ExpandTree(const std::string& argument, const TreeSource& how, std::vector<
   if (inputs->size() == before) inputs->push_back(Unreadable(argument, "no MAG files in the " + tree->Kind()));
 }
 
-// Fills (*bytes)[from, end) from the same offsets of a stored file: the
-// bytes held then, fewer at the file's end, or -1 with the reason.
-int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::vector<uint8_t>* bytes,
-                 std::string* error) {
+// Reads up to count bytes of a file from offset: the number read (0 at its
+// end), or -1 with the reason.
+using ReadAt = std::function<int64_t(uint64_t offset, uint8_t* buffer, size_t count, std::string* error)>;
+
+// Fills (*bytes)[from, end) from the same offsets of the file: the bytes
+// held then, fewer at the file's end, or -1 with the reason.
+int64_t ReadInto(const ReadAt& read, size_t from, std::vector<uint8_t>* bytes, std::string* error) {
   size_t done = from;
   while (done < bytes->size()) {
-    const int64_t got = tree.Read(file, done, bytes->data() + done, bytes->size() - done, error);
+    const int64_t got = read(done, bytes->data() + done, bytes->size() - done, error);
     if (got < 0) return -1;
     if (got == 0) break;
     done += static_cast<size_t>(got);
@@ -237,36 +245,49 @@ int64_t ReadInto(containers::StoredTree& tree, uint32_t file, size_t from, std::
   return static_cast<int64_t>(done);
 }
 
+// How much of a MAG file to read, by its first bytes: to the end of its
+// header once its comment has ended, then as far as its readers can use
+// (MagBytesUsed); no more than the bytes it holds when its comment has not
+// ended within the stored comment bound.
+size_t WantedMagBytes(std::string_view start, size_t size) {
+  const size_t commentEnd = start.find(static_cast<char>(kCommentEnd));
+  if (commentEnd == std::string_view::npos) return std::min(size, std::max(start.size(), containers::kMostStoredCommentBytes));
+  const size_t headerPosition = commentEnd + 1;
+  if (start.size() < headerPosition + sizeof(MagHeader)) return std::min(size, headerPosition + sizeof(MagHeader));
+  MagHeader header;
+  std::memcpy(&header, start.data() + headerPosition, sizeof header);
+  const uint64_t used = codec::MagBytesUsed(header, headerPosition);
+  return static_cast<size_t>(std::min<uint64_t>(size, std::max<uint64_t>(start.size(), used)));
+}
+
 // How much of a stored file of size bytes to read, by the bytes read so
 // far (at least those that hold a signature, behind a MacBinary header
-// too): all of what may be a picture, but no more of a MAG file whose
-// comment has not ended within the stored comment bound; only the bytes
-// read of anything else.
+// too): of a MAG file what its readers use, all of what may be another
+// picture; only the bytes read of anything else.
 size_t WantedBytes(const std::vector<uint8_t>& start, size_t size) {
   if (!format::MayBePicture(start.data(), start.size())) return start.size();
   const std::string_view bytes(reinterpret_cast<const char*>(start.data()), start.size());
-  if (!bytes.starts_with(format::kMagSignature) || bytes.find('\x1A') != std::string_view::npos) return size;
-  return std::min(size, std::max(start.size(), containers::kMostStoredCommentBytes));
+  return bytes.starts_with(format::kMagSignature) ? WantedMagBytes(bytes, size) : size;
 }
 
-// A stored file of size bytes, read to its end. One that does not begin
-// with a picture's signature is read no further than the signature's
-// bytes: what follows cannot make it a picture, and an archive's members
-// of gigabytes of zeros then cost nothing to decode. The bytes are held as
-// they come, a piece at a time, so a member that claims more than it
-// decodes (its archive's cap reached) holds no memory for the rest. A MAG
-// member ends where its comment passes the bound the viewer keeps.
-bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
-                    std::string* error) {
+// A file of size bytes (a stored member, a host file), read to its end.
+// One that does not begin with a picture's signature is read no further
+// than the signature's bytes: what follows cannot make it a picture, and an
+// archive's members of gigabytes of zeros then cost nothing to decode; a
+// MAG file is read as far as its header says its readers can use, which
+// stops the same zeros behind a small picture. The bytes are held as they
+// come, a piece at a time, so a member that claims more than it decodes
+// (its archive's cap reached) holds no memory for the rest. A MAG file ends
+// where its comment passes the bound the viewer keeps.
+bool ReadWanted(const ReadAt& read, uint64_t size, std::vector<uint8_t>* bytes, std::string* error) {
   constexpr size_t kPiece = 1 << 20;
   if (!codec::WithinFileLimit(size, error)) return false;
   bytes->clear();
-  bytes->reserve(static_cast<size_t>(size));
   size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, format::kMacBinaryHeaderBytes + format::kMagSignature.size()));
   while (bytes->size() < wanted) {
     const size_t from = bytes->size();
     bytes->resize(std::min(wanted, from + kPiece));
-    const int64_t done = ReadInto(tree, file, from, bytes, error);
+    const int64_t done = ReadInto(read, from, bytes, error);
     if (done < 0) return false;
     if (static_cast<size_t>(done) < bytes->size()) {
       bytes->resize(static_cast<size_t>(done));
@@ -275,6 +296,49 @@ bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, 
     wanted = WantedBytes(*bytes, static_cast<size_t>(size));
   }
   return true;
+}
+
+bool ReadStoredFile(containers::StoredTree& tree, uint32_t file, uint64_t size, std::vector<uint8_t>* bytes,
+                    std::string* error) {
+  const ReadAt read = [&tree, file](uint64_t offset, uint8_t* buffer, size_t count, std::string* failure) {
+    return tree.Read(file, offset, buffer, count, failure);
+  };
+  return ReadWanted(read, size, bytes, error);
+}
+
+// Standard input, whole: a MAG file whose comment has not ended within the
+// stored comment bound ends there, as the viewer reads it.
+bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* error) {
+  if (!codec::ReadFileBytes("-", bytes, error)) return false;
+  const std::string_view start(reinterpret_cast<const char*>(bytes->data()),
+                               std::min(bytes->size(), containers::kMostStoredCommentBytes));
+  if (start.starts_with(format::kMagSignature) && start.find(static_cast<char>(kCommentEnd)) == std::string_view::npos) {
+    bytes->resize(start.size());
+  }
+  return true;
+}
+
+// A file on the host's disk, read as a stored member is; anything but a
+// regular file is refused by the codec's reader, in its words.
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  if (IsStandardStream(path)) return ReadStandardInput(bytes, error);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fd >= 0) close(fd);
+    return codec::ReadFileBytes(path, bytes, error);
+  }
+  const ReadAt read = [fd](uint64_t offset, uint8_t* buffer, size_t count, std::string* failure) -> int64_t {
+    ssize_t got;
+    do {
+      got = pread(fd, buffer, count, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) *failure = std::string("cannot read: ") + std::strerror(errno);
+    return got;
+  };
+  const bool ok = ReadWanted(read, static_cast<uint64_t>(status.st_size), bytes, error);
+  close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -316,7 +380,7 @@ bool ReadInput(const InputFile& input, std::vector<uint8_t>* bytes, std::string*
     *error = input.error;
     return false;
   }
-  if (!input.tree) return codec::ReadFileBytes(input.hostPath, bytes, error);
+  if (!input.tree) return ReadHostFile(input.hostPath, bytes, error);
   return ReadStoredFile(*input.tree, input.member, input.size, bytes, error);
 }
 

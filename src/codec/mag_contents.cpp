@@ -145,6 +145,22 @@ Geometry GeometryOfFile(const MagFile& file) {
           lastLine + 1};
 }
 
+uint64_t MagBytesUsed(const MagHeader& header, uint64_t headerPosition) {
+  const bool colours256 = header.screenMode & kMode256Colours;
+  const uint64_t body = headerPosition + sizeof(MagHeader) + (colours256 ? 256 : 16) * 3;
+  // The 16-colour areas lie behind the palette, by their 16-bit lengths;
+  // the 256-colour ones where the offsets put them, the pixels last.
+  const uint64_t pixelsAt = colours256 ? headerPosition + std::max({header.flagAOffset, header.flagBOffset, header.pixelOffset})
+                                       : body + FlagALength(header) + FlagBLength(header);
+  // Columns counted as 4 pixels from x = 0 hold the columns of either
+  // depth, from wherever a machine's decoder starts its lines.
+  const int16_t lastLine = static_cast<int16_t>(header.y1 - header.y0);
+  const uint64_t lines = lastLine < 0 ? 0 : static_cast<uint64_t>(lastLine) + 1;
+  const uint64_t columns = (header.x1 >> 2) + uint64_t{1};
+  const uint64_t declaredEnd = headerPosition + header.pixelOffset + header.pixelSize;
+  return std::max({body, pixelsAt + 4 * columns * lines, declaredEnd});
+}
+
 DataAreas AreasOf(const MagFile& file) {
   const MagHeader& header = file.header;
   const uint64_t size = file.bytes.size();

@@ -47,6 +47,16 @@ inline constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
 // True when a file of size bytes may be read; false with the reason.
 bool WithinFileLimit(uint64_t size, std::string* error);
 
+// How many bytes from its start a MAG file's readers can use, by its header
+// at headerPosition (the byte behind the 1Ah): the header, the palette, the
+// flag areas where the decoders place them, then as much pixel data as the
+// picture's columns and lines can take (4 bytes a column a line: two
+// literal units) or the header declares, whichever is more. The bytes past
+// it change no picture and no finding, only the count `mag info` gives of
+// the bytes behind flag B; a file of millions of zeros behind a small
+// picture is read no further.
+uint64_t MagBytesUsed(const MagHeader& header, uint64_t headerPosition);
+
 // The whole of a file's bytes ("-" is standard input); false with the
 // reason (the system's words) for a file that cannot be opened or read, and
 // at once for anything but a regular file: a directory, a FIFO, a device.

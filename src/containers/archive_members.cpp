@@ -14,7 +14,7 @@ namespace {
 // these counted; the decoded bytes of one pass within the least and most
 // caps.
 constexpr size_t kMostNamedProblems = 20;
-constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{4} << 30;
+constexpr uint64_t kLeastDecodedCap = uint64_t{64} << 20, kMostDecodedCap = uint64_t{2} << 30;
 
 // A path as a message shows it: a long one by its first folders and its name.
 std::string ShownPath(const std::vector<std::string>& parts) {
@@ -200,21 +200,33 @@ int64_t ArchiveMembers::ReadChecked(uint32_t file, void* buffer, size_t count, s
   return got;
 }
 
-bool ArchiveMembers::LoadWhole(uint32_t file, std::string* error) {
-  wholeFile_ = ArchiveIndex::kRoot;
-  streamFile_ = ArchiveIndex::kRoot;
-  std::string reason;
-  if (!StartMember(listing_->index.Member(file), &reason)) {
-    *error = MemberError(listing_->index.Entry(file), reason);
-    return false;
+bool ArchiveMembers::KeepDecodedTo(uint32_t file, uint64_t end, std::string* error) {
+  if (wholeFile_ == file && whole_.size() >= end) return true;
+  // The stream goes on from the bytes kept, unless another read moved it.
+  if (wholeFile_ != file || streamFile_ != file || streamOffset_ != whole_.size()) {
+    wholeFile_ = ArchiveIndex::kRoot;
+    streamFile_ = ArchiveIndex::kRoot;
+    whole_.clear();
+    std::string reason;
+    if (!StartMember(listing_->index.Member(file), &reason)) {
+      *error = MemberError(listing_->index.Entry(file), reason);
+      return false;
+    }
+    wholeFile_ = streamFile_ = file;
+    streamOffset_ = 0;
   }
-  whole_.resize(listing_->index.Entry(file).size);
-  for (size_t done = 0; done < whole_.size();) {
-    const int64_t got = ReadChecked(file, whole_.data() + done, whole_.size() - done, error);
-    if (got < 0) return false;
-    done += static_cast<size_t>(got);
+  while (whole_.size() < end) {
+    const size_t from = whole_.size();
+    whole_.resize(static_cast<size_t>(end));
+    const int64_t got = ReadChecked(file, whole_.data() + from, whole_.size() - from, error);
+    if (got < 0) {
+      wholeFile_ = streamFile_ = ArchiveIndex::kRoot;
+      whole_.clear();
+      return false;
+    }
+    whole_.resize(from + static_cast<size_t>(got));
+    streamOffset_ = whole_.size();
   }
-  wholeFile_ = file;
   return true;
 }
 
@@ -256,7 +268,7 @@ int64_t ArchiveMembers::Read(uint32_t file, uint64_t offset, void* buffer, size_
     return static_cast<int64_t>(count);
   }
   if (size <= kWholeMemberLimit) {
-    if (wholeFile_ != file && !LoadWhole(file, error)) return -1;
+    if (!KeepDecodedTo(file, offset + count, error)) return -1;
     std::memcpy(buffer, whole_.data() + offset, count);
     return static_cast<int64_t>(count);
   }

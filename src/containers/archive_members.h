@@ -74,10 +74,12 @@ struct ArchiveListing {
 };
 
 // A stored tree over an archive whose members decode front to back. A member
-// of up to kWholeMemberLimit bytes is decoded whole on its first read and kept
+// of up to kWholeMemberLimit bytes is kept as far as it has been decoded
 // until another is read, so a reader that seeks inside a picture decodes it
-// once; a larger one streams, decoding again from its start when a read goes
-// back. Reading the members in order never goes back in the archive.
+// once, and one that reads only its first bytes (a picture's header says
+// where its data ends) decodes no more; a larger one streams, decoding again
+// from its start when a read goes back. Reading the members in order never
+// goes back in the archive.
 class ArchiveMembers : public StoredTree {
  public:
   static constexpr uint64_t kWholeMemberLimit = 16u << 20;
@@ -123,14 +125,15 @@ class ArchiveMembers : public StoredTree {
   std::shared_ptr<ArchiveListing> listing_;
 
  private:
-  bool LoadWhole(uint32_t file, std::string* error);
+  // Decodes the member into whole_ up to end, going on from what is kept.
+  bool KeepDecodedTo(uint32_t file, uint64_t end, std::string* error);
   bool StreamTo(uint32_t file, uint64_t offset, std::string* error);
   // Reads up to count bytes of the started member, reporting a member that
   // ends before its stored size.
   int64_t ReadChecked(uint32_t file, void* buffer, size_t count, std::string* error);
 
   uint32_t wholeFile_ = ArchiveIndex::kRoot;  // the root: nothing kept
-  std::vector<uint8_t> whole_;
+  std::vector<uint8_t> whole_;  // its first bytes, as far as decoded
   uint32_t streamFile_ = ArchiveIndex::kRoot;
   uint64_t streamOffset_ = 0;
 };
@@ -139,9 +142,10 @@ class ArchiveMembers : public StoredTree {
 // members front to back (going back to an earlier member starts another):
 // decodedPerByte times the archive's size, some hundred as no real
 // collection compresses better, at least enough for any picture and at
-// most 4 GiB. Names and headers decoded count, as do members passed. A
-// small file that decodes to gigabytes of zeros ends there, named, instead
-// of taking minutes.
+// most 2 GiB, three CD-ROMs of pictures, which zlib decodes in about four
+// seconds. Names and headers decoded count, as do members passed. A small
+// file that decodes to gigabytes of zeros ends there, named, instead of
+// taking minutes.
 uint64_t DecodedCap(uint64_t archiveBytes, uint64_t decodedPerByte);
 // The reason given once a pass reaches the cap.
 std::string DecodedCapReached(uint64_t cap);

@@ -27,10 +27,10 @@ constexpr uint32_t kMostArchiveMembers = 100000;  // members one archive, image 
 constexpr size_t kMostPathBytes = 1024;           // of a member's stored path
 // A MAG file's comment runs from its signature to the byte 1Ah. A real one
 // is a line or a few; a member of an archive can hold gigabytes of text
-// behind the signature, decoded from a few kilobytes. So a stored member
-// that begins as a MAG file ends, for the viewer and the tool alike, where
-// its comment passes this many bytes from its start. (A file on the host's
-// own disk keeps whatever comment its owner wrote.)
+// behind the signature, decoded from a few kilobytes, and a sparse file on
+// the host's disk as many at no cost. So a file that begins as a MAG file,
+// stored or on the host's disk, ends for the viewer and the tool alike
+// where its comment passes this many bytes from its start.
 constexpr size_t kMostStoredCommentBytes = 64 << 10;
 
 // One entry of a stored directory, as the tree stores it.

@@ -7,6 +7,7 @@
 
 #include "dos_state.h"
 #include "machine.h"
+#include "mag_comment_bound.h"
 #include "sjis.h"
 
 namespace platform {
@@ -113,7 +114,7 @@ int Dos::Open(const char* dosPath, DosOpenMode mode) {
   std::unique_ptr<VolumeFile> opened;
   Location location;
   if (dosPath != nullptr && *dosPath != '\0' && Resolve(dosPath, &location)) {
-    opened = location.volume->Open(location.place);
+    opened = BoundMagComment(location.volume->Open(location.place));
   }
   int handle = -1;
   if (opened) {

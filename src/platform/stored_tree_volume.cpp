@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <new>
-#include <string_view>
 #include <unordered_map>
 
 #include "dos_names.h"
@@ -15,31 +14,13 @@ namespace {
 
 constexpr uint8_t kAttributeDirectory = 0x10;
 
-// A stored member that begins as a MAG file ends where its comment passes
-// the bound the tool keeps too (stored_tree.h), as the program copies the
-// comment to the console.
-constexpr uint64_t kMostCommentBytes = containers::kMostStoredCommentBytes;
-constexpr char kMagSignature[] = "MAKI0";
-constexpr uint8_t kCommentEnd = 0x1A;
-
 // A member read from its start through the tree.
 class StoredFile : public VolumeFile {
  public:
   StoredFile(std::shared_ptr<containers::StoredTree> tree, uint32_t id) : tree_(std::move(tree)), id_(id) {}
   int64_t Read(void* buffer, size_t count) override {
-    if (state_ == State::kInComment) count = static_cast<size_t>(std::min<uint64_t>(count, kMostCommentBytes - offset_));
-    if (count == 0) return 0;
     const int64_t got = ReadTree(buffer, count);
-    if (got <= 0) return got;
-    const std::string_view bytes(static_cast<const char*>(buffer), static_cast<size_t>(got));
-    if (state_ == State::kStart) {
-      const bool mag = offset_ == 0 && bytes.substr(0, sizeof kMagSignature - 1) == kMagSignature;
-      state_ = mag ? State::kInComment : State::kPast;
-    }
-    if (state_ == State::kInComment && bytes.find(static_cast<char>(kCommentEnd)) != std::string_view::npos) {
-      state_ = State::kPast;
-    }
-    offset_ += static_cast<uint64_t>(got);
+    if (got > 0) offset_ += static_cast<uint64_t>(got);
     return got;
   }
 
@@ -55,11 +36,9 @@ class StoredFile : public VolumeFile {
   }
 
  private:
-  enum class State { kStart, kInComment, kPast };
   std::shared_ptr<containers::StoredTree> tree_;
   uint32_t id_;
   uint64_t offset_ = 0;
-  State state_ = State::kStart;
 };
 
 }  // namespace

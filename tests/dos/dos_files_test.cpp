@@ -1,11 +1,14 @@
 // Opening and reading files by DOS path: binary and text mode, lines, read
-// errors against short counts, names that do not open, the open trace.
+// errors against short counts, names that do not open, the open trace, the
+// bound on a MAG comment on every volume.
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "dos_fixture.h"
+#include "zip_writer.h"
 
 namespace {
 
@@ -154,6 +157,55 @@ TEST_F(DosTest, RemembersTheLastFileOpenedInEachMode) {
   dos().Open("D:\\NONE.MAG", DosOpenMode::kBinary);  // fails: the last success stays
   EXPECT_EQ(dos().LastOpened(DosOpenMode::kBinary), "d:\\b.mag");
   EXPECT_EQ(dos().LastOpened(DosOpenMode::kText), "D:\\A.DOC");
+}
+
+// A file that begins as a MAG file and has no 1Ah within 64 KiB of its
+// start ends there, on the host's disk as in an archive; every other file
+// reads whole. Each file is read as the loader reads a comment, a byte at a
+// time at first, then in blocks.
+TEST_F(DosTest, AMagCommentEndsWithin64KiBOnEveryVolume) {
+  constexpr size_t kBound = 64 << 10;
+  const auto file = [](std::string start, size_t size, size_t commentEnd = std::string::npos) {
+    std::string bytes = start + std::string(size - start.size(), 'A');
+    if (commentEnd != std::string::npos) bytes[commentEnd] = '\x1A';
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t read;  // how many of the bytes DOS delivers
+  } cases[] = {
+      {"a comment ended early", file("MAKI02  ", 200000, 20), 200000},
+      {"no end to the comment", file("MAKI02  ", 200000), kBound},
+      {"the end on the bound's last byte", file("MAKI02  ", 200000, kBound - 1), 200000},
+      {"the end just past the bound", file("MAKI02  ", 200000, kBound), kBound},
+      {"an older MAKI01 picture", file("MAKI01A ", 100000), kBound},
+      {"a comment shorter than the bound, unended", file("MAKI02  ", 1000), 1000},
+      {"a file of no picture", file("PK", 200000), 200000},
+      {"the signature further in", file("xMAKI02 ", 200000), 200000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("A.MAG", c.bytes);
+    const std::vector<uint8_t> data(c.bytes.begin(), c.bytes.end());
+    std::ofstream(HostPathOf("a.zip"), std::ios::binary) << [&] {
+      const std::vector<uint8_t> zip = zip_writer::Zip({{"A.MAG", data, true}});
+      return std::string(zip.begin(), zip.end());
+    }();
+    ASSERT_TRUE(dos().MapDrive('E', HostPathOf("a.zip")));
+    for (const char* path : {"D:\\A.MAG", "E:\\A.MAG"}) {
+      const int handle = dos().Open(path, DosOpenMode::kBinary);
+      ASSERT_GE(handle, 0) << path;
+      std::string read;
+      char byte = 0;
+      while (read.size() < 100 && dos().Read(handle, &byte, 1).count == 1) read += byte;
+      std::vector<char> block(65535);
+      for (uint16_t got; (got = dos().Read(handle, block.data(), 65535).count) > 0;) read.append(block.data(), got);
+      dos().Close(handle);
+      EXPECT_EQ(read.size(), c.read) << path;
+      EXPECT_TRUE(read == c.bytes.substr(0, c.read)) << path << ": the bytes as the file holds them";
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "input_members.h"
 #include "lzh_writer.h"
+#include "mag_header.h"
 #include "mag_fixture.h"
 #include "tool_run.h"
 #include "zip_writer.h"
@@ -157,37 +159,122 @@ TEST_F(HostileContainerTest, NamesFromInsideShowTheirControlsAsMarks) {
   EXPECT_FALSE(HasRawControls(info.out + info.err));
 }
 
-// A comment the viewer copies from an archive member ends within 64 KiB; the
-// same file on the host's disk keeps its whole comment.
-TEST_F(HostileContainerTest, CommentsFromArchivesAreBounded) {
+// A comment the viewer copies ends within 64 KiB, from an archive member
+// and a file on the host's disk alike, and the tool reads each as the viewer
+// does: a picture whose comment ends within the bound shows and converts
+// whole, one whose comment runs past it is read to the bound and fails.
+TEST_F(HostileContainerTest, CommentsAreBoundedWhereverTheFileLies) {
+  ClearViewerSettings();
+  // The viewer's words in Shift-JIS: "the header could not be read".
+  const std::string kHeaderNotRead = "\x83\x77\x83\x62\x83\x5f\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd";
+  const auto withComment = [this](size_t length) {
+    Bytes bytes = picture;
+    const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0x1A});
+    bytes.insert(end, length, 'A');
+    return bytes;
+  };
   // The signature, then text: sized whole first (GCC 12 misreads an append
   // to an 8-byte vector in a release build).
   Bytes talkative(8 + 300000, 'A');
   std::copy_n(picture.begin(), 8, talkative.begin());
-  const std::string zip = dir.Write("talk.zip", zip_writer::Zip({{"TALK.MAG", talkative, true}}));
-  const std::string loose = dir.Write("TALK.MAG", talkative);
-  const tool_test::Run fromArchive = Viewer({"/K", zip});
-  EXPECT_GT(Count(fromArchive.out, "AAAA"), 1000u);
-  EXPECT_LT(fromArchive.out.size(), size_t{70} << 10);
-  const tool_test::Run fromDisk = Viewer({"/K", loose});
-  EXPECT_GT(fromDisk.out.size(), 300000u);
+  const struct {
+    const char* what;
+    Bytes bytes;
+    bool shows;
+  } cases[] = {
+      {"a comment of 60000 bytes", withComment(60000), true},
+      {"a comment of 100000 bytes", withComment(100000), false},
+      {"text to the end of the file", talkative, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = dir.Write("talk.zip", zip_writer::Zip({{"TALK.MAG", c.bytes, true}}));
+    const std::string loose = dir.Write("TALK.MAG", c.bytes);
+    for (const std::string& file : {loose, zip}) {
+      const tool_test::Run viewer = Viewer({"/K", file});
+      EXPECT_GT(Count(viewer.out, "AAAA"), 1000u) << file;
+      EXPECT_LT(viewer.out.size(), size_t{70} << 10) << file;
+      EXPECT_EQ(viewer.out.find(kHeaderNotRead) == std::string::npos, c.shows) << file;
+      const tool_test::Run info = tool_test::RunMag({"info", file});
+      EXPECT_EQ(info.status, c.shows ? 0 : 2) << file << ": " << info.err;
+      EXPECT_EQ(info.err.find("the file ends inside the comment") != std::string::npos, !c.shows) << info.err;
+    }
+  }
 }
 
-// The tool reads an archive member as the viewer does: a picture whose
-// comment runs past 64 KiB ends there inside an archive, and reads whole
-// on the host's disk.
-TEST_F(HostileContainerTest, TheToolBoundsCommentsFromArchivesAsTheViewerDoes) {
+// A MAG file, stored or on the host's disk, is read as far as its header
+// says its readers can go: the zeros behind a small picture are not read, a
+// comment that has not ended is read to the bound, pixel data the header
+// declares is read whole; a file that is no picture is read no further than
+// a signature's bytes.
+TEST_F(HostileContainerTest, AFileIsReadAsFarAsItsPictureGoes) {
+  const size_t headerAt = static_cast<size_t>(std::find(picture.begin(), picture.end(), uint8_t{0x1A}) - picture.begin()) + 1;
+  const auto followedBy = [](Bytes bytes, size_t zeros) {
+    bytes.resize(bytes.size() + zeros, 0);
+    return bytes;
+  };
+  Bytes declaring = picture;
+  MagHeader header;
+  std::memcpy(&header, declaring.data() + headerAt, sizeof header);
+  header.pixelSize += 30000;
+  std::memcpy(declaring.data() + headerAt, &header, sizeof header);
+  Bytes talkative(8 + 300000, 'A');
+  std::copy_n(picture.begin(), 8, talkative.begin());
+  const struct {
+    const char* what;
+    Bytes bytes;
+    size_t read;
+  } cases[] = {
+      {"a picture alone", picture, picture.size()},
+      {"a picture and zeros behind it", followedBy(picture, 1 << 20), picture.size()},
+      {"pixel data the header declares", followedBy(declaring, 100000), headerAt + header.pixelOffset + header.pixelSize},
+      {"a comment that has not ended", talkative, 64 << 10},
+      {"no picture", Bytes(1 << 20, 'P'), 128 + 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = dir.Write("one.zip", zip_writer::Zip({{"A.MAG", c.bytes, true}}));
+    const std::string loose = dir.Write("A.MAG", c.bytes);
+    const std::vector<InputFile> inputs = ExpandArguments({zip, loose}, false);
+    ASSERT_EQ(inputs.size(), 2u);
+    for (const InputFile& input : inputs) {
+      std::vector<uint8_t> bytes;
+      std::string error;
+      ASSERT_TRUE(ReadInput(input, &bytes, &error)) << input.shown << ": " << error;
+      // A picture's readers use a few bytes past its own for its flags and
+      // pixels at most; its 1 MiB of zeros is left.
+      if (c.bytes.size() > c.read && c.read == picture.size()) {
+        EXPECT_LT(bytes.size(), c.read + 4096) << input.shown;
+        EXPECT_GE(bytes.size(), c.read) << input.shown;
+      } else {
+        EXPECT_EQ(bytes.size(), c.read) << input.shown;
+      }
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), c.bytes.begin())) << input.shown << ": the file's own first bytes";
+    }
+  }
+}
+
+// Members of small pictures, each behind megabytes of zeros, whole or
+// streamed by the reader (up to 16 MiB and beyond), all show and convert:
+// the zeros are not decoded, so the archive's pass stays far within its cap
+// (64 MiB for an archive this small) while the members hold 120 MiB.
+TEST_F(HostileContainerTest, ZerosBehindSmallPicturesAreNotDecoded) {
   ClearViewerSettings();
-  Bytes longComment = picture;
-  const auto end = std::find(longComment.begin(), longComment.end(), uint8_t{0x1A});
-  ASSERT_NE(end, longComment.end());
-  longComment.insert(end, 100000, 'A');
-  const std::string loose = dir.Write("LONG.MAG", longComment);
-  const std::string zip = dir.Write("long.zip", zip_writer::Zip({{"LONG.MAG", longComment, true}}));
-  EXPECT_EQ(tool_test::RunMag({"info", loose}).status, 0);
-  const tool_test::Run member = tool_test::RunMag({"info", zip});
-  EXPECT_EQ(member.status, 2) << member.out;
-  EXPECT_NE(member.err.find("the file ends inside the comment"), std::string::npos) << member.err;
+  for (const size_t zeros : {size_t{15} << 20, size_t{20} << 20}) {
+    SCOPED_TRACE(zeros);
+    Bytes member = picture;
+    member.resize(picture.size() + zeros, 0);
+    std::vector<zip_writer::Member> members;
+    for (int i = 0; i < 8; ++i) members.push_back({"P" + std::to_string(i) + ".MAG", member, true});
+    const std::string zip = dir.Write("zeros.zip", zip_writer::Zip(members));
+    const tool_test::Run info = tool_test::RunMag({"info", zip});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(Count(info.out, "findings"), 8u) << info.out;
+    const std::string out = dir.path() + "/out" + std::to_string(zeros);
+    const tool_test::Run topng = tool_test::RunMag({"topng", "-q", "-j", "8", "-o", out, zip});
+    EXPECT_EQ(topng.status, 0) << topng.err;
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(fs::exists(out + "/P" + std::to_string(i) + ".png")) << i;
+  }
 }
 
 // Many pictures of one name show under aliases, each its own.
@@ -244,7 +331,16 @@ TEST_F(HostileContainerTest, ThumbnailAlwaysReplacesItsOutputNeverItsInput) {
 TEST_F(HostileContainerTest, TheViewerSurvivesMemoryRunningOut) {
   if (ZEDEZO_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator cannot be preloaded over";
   ClearViewerSettings();
-  Bytes big{'M', 'A', 'K', 'I', '0', '2', ' ', ' '};
+  // A picture of 640 x 32768 pixels whose flags, past their empty areas,
+  // all read 0: every pixel comes from the pixel data, so the viewer reads
+  // all of the 8 MiB, which the reader keeps as it decodes them.
+  Bytes big{'M', 'A', 'K', 'I', '0', '2', ' ', ' ', 0x1A};
+  MagHeader header{};
+  header.x1 = 639;
+  header.y1 = 32767;
+  header.flagAOffset = header.flagBOffset = header.pixelOffset = sizeof(MagHeader) + 48;
+  const uint8_t* headerBytes = reinterpret_cast<const uint8_t*>(&header);
+  big.insert(big.end(), headerBytes, headerBytes + sizeof header);
   big.resize(8u << 20, 0);
   const std::string zip = dir.Write("pics.zip", zip_writer::Zip({{"GOOD.MAG", picture, true}, {"BIG.MAG", big, true}}));
   const std::string snapshots = dir.path() + "/snap";
@@ -256,7 +352,7 @@ TEST_F(HostileContainerTest, TheViewerSurvivesMemoryRunningOut) {
       dir.path());
   EXPECT_EQ(viewer.status, 1) << viewer.err;
   EXPECT_NE(viewer.out.find("GOOD.MAG"), std::string::npos) << viewer.out;
-  EXPECT_NE(viewer.out.find("BIG.MAG  : \xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x81\xbf\xe5\x87\xba\xe6\x9d\xa5\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"),
+  EXPECT_NE(viewer.out.find("BIG.MAG  : \n\n\xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x81\xbf\xe5\x87\xba\xe6\x9d\xa5\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"),
             std::string::npos)
       << viewer.out;  // 読み込み出来ません: cannot be read
   EXPECT_TRUE(fs::exists(snapshots + "/0001.png"));
