@@ -571,6 +571,7 @@ TEST(HeadlessInXtermTest, ANonUtf8TerminalGetsNothingTypedIntoTheShell) {
 // bar above the terminal: the viewer's whole screen is found dot for dot
 // somewhere in the window, as a 640 x 400 image drawn at its own size.
 TEST(KonsoleTest, ShowsTheScreenDotForDot) {
+  test_environment::ClearViewerVariables();
   for (const std::string tool : {"Xvfb", "import", "stream", "konsole"}) {
     if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
   }
