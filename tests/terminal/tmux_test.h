@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,9 +51,15 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chron
 class TmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char* locale = std::getenv("LC_ALL");
+    if (locale != nullptr) savedLocale_ = locale;
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    // The server and every pane take this process's environment.
+    // The server and every pane take this process's environment: none of
+    // the runner's viewer settings, and a UTF-8 locale, as a person's
+    // terminal has, also on a machine that sets none (a test that wants
+    // another locale names it in the viewer's variables).
     test_environment::ClearViewerVariables();
+    setenv("LC_ALL", "C.UTF-8", 1);
     // A server of our own, so no other tmux is touched.
     socket_ = "zedezo-test-" + std::to_string(getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -61,7 +68,14 @@ class TmuxTest : public ::testing::Test {
     }
   }
 
-  void TearDown() override { Tmux("kill-server"); }
+  void TearDown() override {
+    Tmux("kill-server");
+    if (savedLocale_) {
+      setenv("LC_ALL", savedLocale_->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
 
   std::string Tmux(const std::string& arguments) { return Output("tmux -L " + socket_ + " " + arguments + " 2>&1"); }
 
@@ -130,6 +144,7 @@ class TmuxTest : public ::testing::Test {
 
   mag_fixture::FixtureDir dir_;
   std::string socket_;
+  std::optional<std::string> savedLocale_;  // the runner's LC_ALL, given back
 };
 
 }  // namespace tmux_test
