@@ -85,6 +85,9 @@ std::vector<Finding> FindingsOf(const MagFile& file, const DataAreas& areas, con
   }
   if (const MagMachine machine = MachineOf(file); !machine.refusal.empty()) {
     Fault(findings, machine.refusal);
+  } else if (std::string empty = GeometryProblem(file).empty() ? EmptyShapeProblem(file, machine) : "";
+             !empty.empty()) {
+    Fault(findings, std::move(empty));
   } else if (!machine.pc98) {
     Remark(findings, std::string("saved on the ") + machine.name +
                          ": the tool and the plug-ins show its colours and shape, the viewer the PC-98's");

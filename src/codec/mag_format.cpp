@@ -55,6 +55,10 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height, std::st
     *error = machine.refusal;
     return false;
   }
+  if (std::string problem = EmptyShapeProblem(file, machine); !problem.empty()) {
+    *error = std::move(problem);
+    return false;
+  }
   ShownSize(file, machine, width, height);
   return true;
 }

@@ -208,6 +208,10 @@ bool ShowAsMachine(const MagFile& file, const MagMachine& machine, bool withScre
              " in a screen mode of its own";
     return false;
   }
+  if (std::string problem = EmptyShapeProblem(file, machine); !problem.empty()) {
+    *error = std::move(problem);
+    return false;
+  }
   picture->shownPalette = file.palette;
   for (Rgb& colour : picture->shownPalette) colour = Widen(colour, machine.dac, file.Colours256());
   picture->lines200 = machine.tallPixels;
@@ -249,6 +253,14 @@ void ShownSize(const MagFile& file, const MagMachine& machine, int* width, int* 
   }
   *width = shown * machine.pixelWidth;
   *height = machine.tallPixels ? 2 * shape.lines : shape.lines;
+}
+
+std::string EmptyShapeProblem(const MagFile& file, const MagMachine& machine) {
+  int width = 0, height = 0;
+  ShownSize(file, machine, &width, &height);
+  if (width > 0 && height > 0) return {};
+  return std::string("the picture is too narrow for its screen mode on the ") + machine.name +
+         ": one stored pixel a line holds no whole byte of its colours";
 }
 
 }  // namespace codec

@@ -54,4 +54,8 @@ MagFile BytesFromColumnStart(const MagFile& file, const MagMachine& machine);
 // width and height in stored pixels.
 void ShownSize(const MagFile& file, const MagMachine& machine, int* width, int* height);
 
+// Why the machine would show no dot of the picture (a 16-colour YJK
+// picture one stored pixel wide holds no byte of YJK), or empty.
+std::string EmptyShapeProblem(const MagFile& file, const MagMachine& machine);
+
 }  // namespace codec

@@ -160,6 +160,25 @@ TEST(MagMachineTest, AnUnknownMsxModeIsRefusedByName) {
   EXPECT_NE(thumbErr.str().find("screen mode 0Ch"), std::string::npos) << thumbErr.str();
 }
 
+// A 16-colour picture one stored pixel wide holds no byte of YJK: the
+// commands refuse it by that reason, where a picture of no dots would fail
+// later with none, or pass as a picture of nothing.
+TEST(MagMachineTest, AYjkPictureWithNoWholeByteIsRefusedByThatReason) {
+  mag_fixture::FixtureDir dir;
+  for (const uint8_t mode : {0x20, 0x24, 0x40, 0x44}) {
+    const std::string path = dir.Write("PIC.MAG", MachineFile(0x03, mode, false, mag_fixture::Filled(1, 8, 1)));
+    const std::string reason = "too narrow for its screen mode";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTopng({"-q", path}, out, err, false), 2) << int{mode};
+    EXPECT_NE(err.str().find(reason), std::string::npos) << int{mode} << ": " << err.str();
+    std::ostringstream checked, checkErr;
+    EXPECT_EQ(RunCheck({path}, checked, checkErr), 2) << int{mode};
+    EXPECT_NE(checked.str().find(reason), std::string::npos) << int{mode} << ": " << checked.str();
+    std::ostringstream thumb, thumbErr;
+    EXPECT_EQ(RunThumbnail({path, dir.path() + "/t.png"}, thumb, thumbErr), 2) << int{mode};
+  }
+}
+
 TEST(MagMachineTest, InfoNamesTheMachineAndMode) {
   struct Case {
     uint8_t machine, flags;
